@@ -1,0 +1,19 @@
+// Pairs each benchmark with its baseline from the same run and prints one table.
+#pragma once
+
+#include <string>
+
+namespace furrow::bench {
+
+// Declares a comparison: benchmarks named "NAME/ours" and "NAME/baseline" are
+// paired, and the ratio ours / baseline is judged against `goal` (at most).
+struct Goal {
+    Goal(std::string name, double goal);
+};
+
+} // namespace furrow::bench
+
+#define FURROW_BENCH_CAT2(a, b) a##b
+#define FURROW_BENCH_CAT(a, b) FURROW_BENCH_CAT2(a, b)
+#define FURROW_BENCH_GOAL(name, goal)                                                              \
+    static const ::furrow::bench::Goal FURROW_BENCH_CAT(furrow_goal_, __LINE__){name, goal}
