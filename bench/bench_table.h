@@ -16,4 +16,6 @@ struct Goal {
 #define FURROW_BENCH_CAT2(a, b) a##b
 #define FURROW_BENCH_CAT(a, b) FURROW_BENCH_CAT2(a, b)
 #define FURROW_BENCH_GOAL(name, goal)                                                              \
-    static const ::furrow::bench::Goal FURROW_BENCH_CAT(furrow_goal_, __LINE__){name, goal}
+    static const ::furrow::bench::Goal FURROW_BENCH_CAT(furrow_goal_, __LINE__) {                  \
+        name, goal                                                                                 \
+    }

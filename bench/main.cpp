@@ -34,7 +34,9 @@ public:
 
 } // namespace
 
-Goal::Goal(std::string name, double goal) { goals().emplace_back(std::move(name), goal); }
+Goal::Goal(std::string name, double goal) {
+    goals().emplace_back(std::move(name), goal);
+}
 
 } // namespace furrow::bench
 
@@ -46,8 +48,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-28s %14s %14s %8s %6s  %s\n", "benchmark", "ours", "baseline", "ratio",
-                "goal", "verdict");
+    std::printf("\n%-28s %14s %14s %8s %6s  %s\n", "benchmark", "ours", "baseline", "ratio", "goal",
+                "verdict");
     int outside = 0;
     for (const auto& [name, goal] : goals()) {
         auto ours = reporter.figures.find(name + "/ours");

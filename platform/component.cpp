@@ -23,12 +23,18 @@ void Component::set_enabled(bool enabled) {
 SequenceHandle Component::start_sequence(Sequence sequence) {
     return engine_->start_sequence(*this, std::move(sequence));
 }
-void Component::stop_sequence(SequenceHandle handle) { engine_->stop_sequence(*this, handle); }
-void Component::stop_all_sequences() { engine_->stop_sequences(*this); }
+void Component::stop_sequence(SequenceHandle handle) {
+    engine_->stop_sequence(*this, handle);
+}
+void Component::stop_all_sequences() {
+    engine_->stop_sequences(*this);
+}
 void Component::invoke(std::string_view operation, double seconds) {
     engine_->invoke(*this, operation, seconds);
 }
-void Component::cancel_invoke() { engine_->cancel_invoke(*this, {}); }
+void Component::cancel_invoke() {
+    engine_->cancel_invoke(*this, {});
+}
 void Component::cancel_invoke(std::string_view operation) {
     if (!operation.empty()) engine_->cancel_invoke(*this, operation);
 }
@@ -52,7 +58,9 @@ std::string detail::short_type_name(const char* mangled) {
     return name;
 }
 
-void detail::register_component_type(const ComponentType& type) { registry()[type.name] = &type; }
+void detail::register_component_type(const ComponentType& type) {
+    registry()[type.name] = &type;
+}
 
 const ComponentType* find_component_type(std::string_view name) {
     auto it = registry().find(name);
@@ -61,7 +69,8 @@ const ComponentType* find_component_type(std::string_view name) {
 
 std::vector<const ComponentType*> all_component_types() {
     std::vector<const ComponentType*> out;
-    for (const auto& [name, type] : registry()) out.push_back(type);
+    for (const auto& [name, type] : registry())
+        out.push_back(type);
     return out;
 }
 

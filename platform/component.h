@@ -93,10 +93,10 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;        // OnEnable called, OnDisable not yet
-    bool destroying_ = false;  // removal requested
+    bool live_ = false;       // OnEnable called, OnDisable not yet
+    bool destroying_ = false; // removal requested
     int list_index_[3] = {-1, -1, -1};
-    int routines_ = 0;         // running sequences owned by this component
+    int routines_ = 0; // running sequences owned by this component
 };
 
 namespace detail {

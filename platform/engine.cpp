@@ -33,7 +33,8 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::find(std::string_view path) const {
-    while (path.starts_with('/')) path.remove_prefix(1);
+    while (path.starts_with('/'))
+        path.remove_prefix(1);
     if (path.empty()) return nullptr;
     const auto slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
@@ -48,7 +49,8 @@ GameObject* Scene::find(std::string_view path) const {
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       clock_(options_.real_clock ? Clock::real_clock() : Clock::virtual_clock(options_.frame_time)),
-      scene_dir_(options_.scene_dir.empty() ? std::filesystem::path(FURROW_SCENE_DIR) : options_.scene_dir) {
+      scene_dir_(options_.scene_dir.empty() ? std::filesystem::path(FURROW_SCENE_DIR)
+                                            : options_.scene_dir) {
     active_ = std::make_unique<Scene>(*this, "", -1);
     active_->live_ = true;
     surviving_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
@@ -70,22 +72,29 @@ Engine::~Engine() {
     if (current_engine == this) current_engine = nullptr;
 }
 
-Engine& Engine::current() { return *current_engine; }
-bool Engine::has_current() { return current_engine != nullptr; }
+Engine& Engine::current() {
+    return *current_engine;
+}
+bool Engine::has_current() {
+    return current_engine != nullptr;
+}
 
 Store& Engine::store() {
     if (!store_) store_ = std::make_unique<Store>(":memory:");
     return *store_;
 }
 
-void Engine::set_store(std::unique_ptr<Store> store) { store_ = std::move(store); }
+void Engine::set_store(std::unique_ptr<Store> store) {
+    store_ = std::move(store);
+}
 
 void Engine::read_build_list() {
     std::ifstream in(scene_dir_ / "build.json");
     if (!in) return;
     try {
         const auto list = nlohmann::json::parse(in);
-        for (const auto& name : list) build_list_.push_back(name.get<std::string>());
+        for (const auto& name : list)
+            build_list_.push_back(name.get<std::string>());
     } catch (const nlohmann::json::exception& e) {
         log_error("build.json: " + std::string(e.what()));
     }
@@ -111,6 +120,7 @@ void Engine::step() {
     time_.scaled_delta_ = static_cast<float>(dt * time_.time_scale_);
     time_.real_time_ += dt;
     time_.scaled_time_ += dt * time_.time_scale_;
+    dispatch_.drain();
     // 2. Fixed steps, physics and contacts.
     fixed_accumulator_ += dt * time_.time_scale_;
     run_fixed_steps();
@@ -124,20 +134,24 @@ void Engine::step() {
     // 6. LateUpdate.
     run_list(late_update_list);
     // 7. Render passes.
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->render();
     // 8. Removals, then a pending scene change.
     process_destroys();
     process_scene_change();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->end_of_frame();
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->end_of_frame();
 }
 
 void Engine::run_frames(int frames) {
-    for (int i = 0; i < frames; ++i) step();
+    for (int i = 0; i < frames; ++i)
+        step();
 }
 
 void Engine::run_for(double seconds) {
     const double end = time_.real_time_ + seconds - time_slack;
-    while (time_.real_time_ < end) step();
+    while (time_.real_time_ < end)
+        step();
 }
 
 void Engine::run_fixed_steps() {
@@ -149,7 +163,8 @@ void Engine::run_fixed_steps() {
         ++steps;
         time_.in_fixed_step_ = true;
         run_list(fixed_update_list);
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixed_step(Time::fixed_step);
+        for (std::size_t i = 0; i < systems_.size(); ++i)
+            systems_[i]->fixed_step(Time::fixed_step);
         time_.in_fixed_step_ = false;
     }
     if (steps == max_steps) fixed_accumulator_ = 0;
@@ -200,7 +215,8 @@ void Engine::run_list(int list) {
 // ---------------------------------------------------------------- objects
 
 GameObject* Engine::create_object(std::string name, GameObject* parent) {
-    return create_object_in(parent && parent->scene() ? *parent->scene() : *active_, std::move(name), parent);
+    return create_object_in(parent && parent->scene() ? *parent->scene() : *active_,
+                            std::move(name), parent);
 }
 
 GameObject* Engine::create_object_in(Scene& scene, std::string name, GameObject* parent) {
@@ -208,8 +224,10 @@ GameObject* Engine::create_object_in(Scene& scene, std::string name, GameObject*
     GameObject* object = owned.get();
     object->scene_ = &scene;
     object->parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(owned));
-    else scene.roots_.push_back(std::move(owned));
+    if (parent)
+        parent->children_.push_back(std::move(owned));
+    else
+        scene.roots_.push_back(std::move(owned));
     return object;
 }
 
@@ -316,21 +334,25 @@ void Engine::destroy_callbacks(GameObject& object) {
             c.OnDestroy();
         }
     }
-    for (std::size_t i = 0; i < object.children_.size(); ++i) destroy_callbacks(*object.children_[i]);
+    for (std::size_t i = 0; i < object.children_.size(); ++i)
+        destroy_callbacks(*object.children_[i]);
 }
 
 void Engine::destroy_now(GameObject& object) {
     destroy_callbacks(object);
     auto remove_from = [&](std::vector<std::unique_ptr<GameObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const auto& p) { return p.get() == &object; });
         if (it == list.end()) return false;
         auto owned = std::move(*it); // deleted after it has left the list
         list.erase(it);
         owned.reset();
         return true;
     };
-    if (object.parent_) remove_from(object.parent_->children_);
-    else if (object.scene_) remove_from(object.scene_->roots_);
+    if (object.parent_)
+        remove_from(object.parent_->children_);
+    else if (object.scene_)
+        remove_from(object.scene_->roots_);
 }
 
 void Engine::destroy_component_now(Component& c) {
@@ -371,7 +393,8 @@ void Engine::dont_destroy_on_load(GameObject* object) {
     GameObject* root = object->root();
     if (root->scene_ == surviving_.get() || !root->scene_) return;
     auto& list = root->scene_->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == root; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == root; });
     if (it == list.end()) return;
     surviving_->roots_.push_back(std::move(*it));
     list.erase(it);
@@ -382,10 +405,12 @@ void Engine::for_each_object(const std::function<void(GameObject&)>& visit) cons
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         if (o.destroying_) return;
         visit(o);
-        for (std::size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+        for (std::size_t i = 0; i < o.children_.size(); ++i)
+            walk(*o.children_[i]);
     };
     for (const Scene* scene : {active_.get(), surviving_.get()})
-        for (std::size_t i = 0; i < scene->roots_.size(); ++i) walk(*scene->roots_[i]);
+        for (std::size_t i = 0; i < scene->roots_.size(); ++i)
+            walk(*scene->roots_[i]);
 }
 
 GameObject* Engine::find(std::string_view path) const {
@@ -430,7 +455,11 @@ struct CopyResolver : Resolver {
 
 void remap(FieldValue& value, const std::map<const Object*, Object*>& map) {
     if (auto* list = std::get_if<FieldValue::List>(&value.data)) {
-        for (FieldValue& v : *list) remap(v, map);
+        for (FieldValue& v : *list)
+            remap(v, map);
+    } else if (auto* members = std::get_if<FieldValue::Map>(&value.data)) {
+        for (auto& m : *members)
+            remap(m.value, map);
     } else if (auto* object = std::get_if<Object*>(&value.data)) {
         if (auto it = map.find(*object); it != map.end()) *object = it->second;
     }
@@ -445,7 +474,7 @@ GameObject* Engine::instantiate(const GameObject& original, GameObject* parent) 
     std::map<const Object*, Object*> map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     std::function<GameObject*(const GameObject&, GameObject*)> clone = [&](const GameObject& src,
-                                                                          GameObject* into) {
+                                                                           GameObject* into) {
         GameObject* copy = create_object_in(staging, src.name(), into);
         copy->tag_ = src.tag_;
         copy->layer_ = src.layer_;
@@ -487,8 +516,10 @@ GameObject* Engine::instantiate(const GameObject& original, GameObject* parent) 
     staging.roots_.clear();
     Scene& target = parent && parent->scene_ ? *parent->scene_ : *active_;
     owned->parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(owned));
-    else target.roots_.push_back(std::move(owned));
+    if (parent)
+        parent->children_.push_back(std::move(owned));
+    else
+        target.roots_.push_back(std::move(owned));
     copy->set_scene_recursive(&target);
     if (target.live_ && copy->active_in_hierarchy()) activation_changed(*copy, true);
     return copy;
@@ -502,7 +533,8 @@ GameObject* Engine::instantiate(const GameObject& original, Vec3 position, Quat 
     GameObject& src = const_cast<GameObject&>(original);
     const Mat4 to_local = parent ? parent->world_to_local() : Mat4::identity();
     src.local_position_ = to_local.multiply_point(position);
-    src.local_rotation_ = parent ? (parent->rotation().inverse() * rotation).normalized() : rotation;
+    src.local_rotation_ =
+        parent ? (parent->rotation().inverse() * rotation).normalized() : rotation;
     GameObject* copy = instantiate(original, parent);
     src.local_position_ = saved_position;
     src.local_rotation_ = saved_rotation;
@@ -541,7 +573,8 @@ void Engine::resume(Routine& r) {
     r.resume_point.resume();
     r.running = false;
     current_routine_ = previous;
-    if (r.done && r.owner && !r.owner_alive.expired() && r.owner->routines_ > 0) r.owner->routines_ -= 1;
+    if (r.done && r.owner && !r.owner_alive.expired() && r.owner->routines_ > 0)
+        r.owner->routines_ -= 1;
 }
 
 bool Engine::wait_over(const Routine& r) const {
@@ -589,9 +622,8 @@ void Engine::stop_sequence(Component& owner, SequenceHandle handle) {
 }
 
 std::size_t Engine::running_sequences() const {
-    return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(), [](const auto& r) {
-        return !r->done && !r->stopped;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        routines_.begin(), routines_.end(), [](const auto& r) { return !r->done && !r->stopped; }));
 }
 
 // ---------------------------------------------------------------- delayed calls
@@ -600,7 +632,8 @@ void Engine::invoke(Component& owner, std::string_view operation, double seconds
     Declaration d(owner);
     owner.declare(d);
     if (!d.find_operation(operation)) {
-        log_error("delayed call of unknown operation " + owner.class_name() + "." + std::string(operation));
+        log_error("delayed call of unknown operation " + owner.class_name() + "." +
+                  std::string(operation));
         return;
     }
     delayed_.push_back({&owner, owner.liveness(), std::string(operation),
@@ -626,7 +659,8 @@ void Engine::run_delayed_calls() {
         auto due = delayed_.end();
         for (auto it = delayed_.begin(); it != delayed_.end(); ++it) {
             if (it->order >= pass_end || it->due > time_.scaled_time_ + time_slack) continue;
-            if (due == delayed_.end() || it->due < due->due || (it->due == due->due && it->order < due->order))
+            if (due == delayed_.end() || it->due < due->due ||
+                (it->due == due->due && it->order < due->order))
                 due = it;
         }
         if (due == delayed_.end()) return;
@@ -645,7 +679,8 @@ void Engine::set_application_paused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
     std::vector<Ref<Component>> targets;
-    for (Component* c : live_components()) targets.emplace_back(c);
+    for (Component* c : live_components())
+        targets.emplace_back(c);
     for (auto& ref : targets)
         if (Component* c = ref.get(); c && c->live_) c->OnApplicationPause(paused);
 }
@@ -653,7 +688,8 @@ void Engine::set_application_paused(bool paused) {
 // ---------------------------------------------------------------- scenes
 
 void Engine::load_scene(std::string_view name) {
-    pending_load_ = std::make_unique<PendingLoad>(PendingLoad{std::string(name), build_index_of(name)});
+    pending_load_ =
+        std::make_unique<PendingLoad>(PendingLoad{std::string(name), build_index_of(name)});
 }
 
 void Engine::load_scene(int build_index) {
@@ -713,6 +749,10 @@ bool Engine::load_scene_now(std::string_view name) {
 void Engine::process_scene_change() {
     for (auto it = async_loads_.begin(); it != async_loads_.end();) {
         AsyncLoad& load = **it;
+        // On the virtual clock a load is ready by the end of the frame that
+        // started it, so headless runs repeat exactly; on the real clock the
+        // frames go on while the worker parses.
+        if (clock_.is_virtual() && load.worker_.joinable()) load.worker_.join();
         if (!load.parsed_.load()) {
             ++it;
             continue;
@@ -749,7 +789,8 @@ void Engine::process_scene_change() {
     switch_to(blueprint, pending->name, pending->build_index);
 }
 
-void Engine::switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::string& name, int build_index) {
+void Engine::switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::string& name,
+                       int build_index) {
     auto scene = std::make_unique<Scene>(*this, name, build_index);
     std::string error;
     if (!build_scene(*blueprint, *this, *scene, error)) {
@@ -759,7 +800,8 @@ void Engine::switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::str
         return;
     }
     // The old scene leaves with its callbacks, then the new one comes alive.
-    for (std::size_t i = 0; i < active_->roots_.size(); ++i) destroy_callbacks(*active_->roots_[i]);
+    for (std::size_t i = 0; i < active_->roots_.size(); ++i)
+        destroy_callbacks(*active_->roots_[i]);
     process_destroys();
     auto old = std::move(active_);
     active_ = std::move(scene);

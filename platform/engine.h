@@ -3,6 +3,7 @@
 
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/dispatch.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/time.h"
@@ -120,6 +121,8 @@ public:
     const Time& time() const { return time_; }
     Clock& clock() { return clock_; }
     AssetRegistry& assets() { return assets_; }
+    // Callbacks from other threads; drained at the start of every frame.
+    DispatchQueue& dispatch() { return dispatch_; }
     Store& store();
     void set_store(std::unique_ptr<Store> store);
 
@@ -137,10 +140,10 @@ public:
     void destroy(GameObject* object);
     void destroy(Component* component);
     void dont_destroy_on_load(GameObject* object);
-    GameObject* find(std::string_view path) const;      // in the active and surviving scenes
+    GameObject* find(std::string_view path) const;         // in the active and surviving scenes
     GameObject* find_by_name(std::string_view name) const; // first active object so named
     std::vector<GameObject*> find_with_tag(std::string_view tag) const; // active objects
-    template <class T> std::vector<T*> find_components() const; // live components
+    template <class T> std::vector<T*> find_components() const;         // live components
     template <class T> T* find_component() const {
         auto all = find_components<T>();
         return all.empty() ? nullptr : all.front();
@@ -238,6 +241,7 @@ private:
     Clock clock_;
     Time time_;
     AssetRegistry assets_;
+    DispatchQueue dispatch_;
     std::unique_ptr<Store> store_;
     std::filesystem::path scene_dir_;
     std::vector<std::string> build_list_;

@@ -6,7 +6,8 @@
 
 namespace furrow {
 
-GameObject::GameObject(Engine& engine, std::string name) : Object(std::move(name)), engine_(&engine) {}
+GameObject::GameObject(Engine& engine, std::string name)
+    : Object(std::move(name)), engine_(&engine) {}
 
 GameObject::~GameObject() {
     // Components go first: their destructors may still look at the object.
@@ -38,8 +39,10 @@ GameObject* GameObject::find_child(std::string_view path) const {
         const auto slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         const GameObject* next = nullptr;
-        if (part == "..") next = at->parent_;
-        else if (part == "." || part.empty()) next = at;
+        if (part == "..")
+            next = at->parent_;
+        else if (part == "." || part.empty())
+            next = at;
         else
             for (const auto& c : at->children_)
                 if (c->name() == part && !c->destroying_) {
@@ -54,13 +57,15 @@ GameObject* GameObject::find_child(std::string_view path) const {
 
 GameObject* GameObject::root() {
     GameObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return o;
 }
 
 std::string GameObject::path() const {
     std::string out;
-    for (const GameObject* o = this; o; o = o->parent_) out = "/" + o->name() + out;
+    for (const GameObject* o = this; o; o = o->parent_)
+        out = "/" + o->name() + out;
     return out;
 }
 
@@ -72,7 +77,8 @@ bool GameObject::is_descendant_of(const GameObject& other) const {
 
 void GameObject::set_scene_recursive(Scene* scene) {
     scene_ = scene;
-    for (auto& c : children_) c->set_scene_recursive(scene);
+    for (auto& c : children_)
+        c->set_scene_recursive(scene);
 }
 
 void GameObject::set_parent(GameObject* parent, bool keep_world_transform) {
@@ -85,14 +91,17 @@ void GameObject::set_parent(GameObject* parent, bool keep_world_transform) {
     // Take ownership out of the old container.
     std::unique_ptr<GameObject> self;
     auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == this; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == this; });
         if (it != list.end()) {
             self = std::move(*it);
             list.erase(it);
         }
     };
-    if (parent_) take(parent_->children_);
-    else if (scene_) take(scene_->roots_);
+    if (parent_)
+        take(parent_->children_);
+    else if (scene_)
+        take(scene_->roots_);
     if (!self) return;
 
     parent_ = parent;
@@ -150,8 +159,10 @@ void GameObject::translate(Vec3 delta, bool world_space) {
 
 void GameObject::rotate(Vec3 euler_degrees, bool world_space) {
     const Quat r = Quat::euler(euler_degrees);
-    if (world_space) set_rotation(r * rotation());
-    else local_rotation_ = (local_rotation_ * r).normalized();
+    if (world_space)
+        set_rotation(r * rotation());
+    else
+        local_rotation_ = (local_rotation_ * r).normalized();
 }
 
 void GameObject::look_at(Vec3 target, Vec3 up) {

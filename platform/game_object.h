@@ -102,7 +102,8 @@ public:
             if (T* t = child->get_component_in_children<T>(include_inactive)) return t;
         return nullptr;
     }
-    template <class T> std::vector<T*> get_components_in_children(bool include_inactive = false) const {
+    template <class T>
+    std::vector<T*> get_components_in_children(bool include_inactive = false) const {
         std::vector<T*> out;
         collect_in_children(out, include_inactive);
         return out;
@@ -122,8 +123,10 @@ private:
 
     template <class T> void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
         if (!include_inactive && !active_in_hierarchy()) return;
-        for (T* t : get_components<T>()) out.push_back(t);
-        for (const auto& child : children_) child->collect_in_children(out, include_inactive);
+        for (T* t : get_components<T>())
+            out.push_back(t);
+        for (const auto& child : children_)
+            child->collect_in_children(out, include_inactive);
     }
     void set_scene_recursive(Scene* scene);
 
@@ -141,7 +144,9 @@ private:
     Vec3 local_scale_ = Vec3::one();
 };
 
-template <class T> T* Component::get_component() const { return object_->get_component<T>(); }
+template <class T> T* Component::get_component() const {
+    return object_->get_component<T>();
+}
 
 } // namespace furrow
 

@@ -8,7 +8,8 @@ void Log::write(LogLevel level, std::string_view message) {
     const LogLine line{level, std::string(message)};
     // A sink may add or remove sinks; walk a copy.
     const auto sinks = sinks_;
-    for (const auto& [id, sink] : sinks) sink(line);
+    for (const auto& [id, sink] : sinks)
+        sink(line);
 }
 
 int Log::add_sink(Sink sink) {
@@ -29,7 +30,9 @@ LogCapture::LogCapture() {
     sink_ = game_log().add_sink([this](const LogLine& line) { lines_.push_back(line); });
 }
 
-LogCapture::~LogCapture() { game_log().remove_sink(sink_); }
+LogCapture::~LogCapture() {
+    game_log().remove_sink(sink_);
+}
 
 std::size_t LogCapture::count(std::string_view message) const {
     return static_cast<std::size_t>(std::count_if(
@@ -38,16 +41,17 @@ std::size_t LogCapture::count(std::string_view message) const {
 
 std::size_t LogCapture::count(LogLevel level, std::string_view message) const {
     return static_cast<std::size_t>(
-        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) {
-            return l.level == level && l.message == message;
-        }));
+        std::count_if(lines_.begin(), lines_.end(),
+                      [&](const LogLine& l) { return l.level == level && l.message == message; }));
 }
 
 std::string format_log_line(const LogLine& line) {
     std::string out = line.level == LogLevel::info ? "info: " : "error: ";
     for (char c : line.message) {
-        if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }

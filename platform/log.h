@@ -35,8 +35,12 @@ private:
 
 // The process's log. Game code writes through log_info / log_error.
 Log& game_log();
-inline void log_info(std::string_view message) { game_log().info(message); }
-inline void log_error(std::string_view message) { game_log().error(message); }
+inline void log_info(std::string_view message) {
+    game_log().info(message);
+}
+inline void log_error(std::string_view message) {
+    game_log().error(message);
+}
 
 // Keeps every line written while it lives; tests and play scripts read it.
 class LogCapture {

@@ -4,10 +4,18 @@
 
 namespace furrow {
 
-float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+float distance(Vec3 a, Vec3 b) {
+    return (a - b).length();
+}
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 float move_towards(float current, float target, float max_delta) {
     if (std::fabs(target - current) <= max_delta) return target;
     return current + std::copysign(max_delta, target - current);
@@ -127,7 +135,8 @@ float angle_between(Quat a, Quat b) {
 
 Mat4 Mat4::identity() {
     Mat4 r;
-    for (int i = 0; i < 4; ++i) r.m[i][i] = 1;
+    for (int i = 0; i < 4; ++i)
+        r.m[i][i] = 1;
     return r;
 }
 
@@ -169,7 +178,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += at(row, k) * o.at(k, col);
+            for (int k = 0; k < 4; ++k)
+                s += at(row, k) * o.at(k, col);
             r.at(row, col) = s;
         }
     return r;
@@ -193,7 +203,8 @@ Vec3 Mat4::multiply_vector(Vec3 v) const {
 Mat4 Mat4::transposed() const {
     Mat4 r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.at(i, j) = at(j, i);
+        for (int j = 0; j < 4; ++j)
+            r.at(i, j) = at(j, i);
     return r;
 }
 
@@ -211,18 +222,22 @@ Mat4 Mat4::inverse() const {
             if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
         if (std::fabs(a[pivot][c]) < 1e-12) return identity();
         if (pivot != c)
-            for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[pivot][j]);
+            for (int j = 0; j < 8; ++j)
+                std::swap(a[c][j], a[pivot][j]);
         const double d = a[c][c];
-        for (int j = 0; j < 8; ++j) a[c][j] /= d;
+        for (int j = 0; j < 8; ++j)
+            a[c][j] /= d;
         for (int r = 0; r < 4; ++r) {
             if (r == c) continue;
             const double f = a[r][c];
-            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+            for (int j = 0; j < 8; ++j)
+                a[r][j] -= f * a[c][j];
         }
     }
     Mat4 r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.at(i, j) = static_cast<float>(a[i][j + 4]);
+        for (int j = 0; j < 4; ++j)
+            r.at(i, j) = static_cast<float>(a[i][j + 4]);
     return r;
 }
 

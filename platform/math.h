@@ -50,7 +50,9 @@ struct Vec3 {
     static constexpr Vec3 forward() { return {0, 0, 1}; }
     static constexpr Vec3 right() { return {1, 0, 0}; }
 };
-inline constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
+inline constexpr Vec3 operator*(float s, Vec3 v) {
+    return v * s;
+}
 float distance(Vec3 a, Vec3 b);
 Vec3 lerp(Vec3 a, Vec3 b, float t);
 

@@ -35,14 +35,12 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) { reset(object); }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) {
-        reset(other.get());
-    }
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) { reset(other.get()); }
 
     void reset(T* object = nullptr) {
         ptr_ = object;
-        alive_ = object ? std::weak_ptr<const char>(object->liveness()) : std::weak_ptr<const char>();
+        alive_ =
+            object ? std::weak_ptr<const char>(object->liveness()) : std::weak_ptr<const char>();
     }
 
     T* get() const { return ptr_ && !alive_.expired() ? ptr_ : nullptr; }

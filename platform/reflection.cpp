@@ -35,7 +35,8 @@ std::string numbers(const FieldValue& v, float (&out)[N], std::size_t min_count)
 
 FieldValue list_of(std::initializer_list<float> values) {
     FieldValue::List list;
-    for (float f : values) list.emplace_back(static_cast<double>(f));
+    for (float f : values)
+        list.emplace_back(static_cast<double>(f));
     return FieldValue(std::move(list));
 }
 
@@ -63,7 +64,8 @@ std::string from_value(const FieldValue& v, const Resolver&, bool& out) {
 std::string from_value(const FieldValue& v, const Resolver&, int& out) {
     double d = 0;
     if (auto e = expect_number(v, d); !e.empty()) return e;
-    if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+    if (std::floor(d) != d || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
         return "expected a whole number";
     out = static_cast<int>(d);
     return {};
@@ -118,7 +120,8 @@ std::string from_value(const FieldValue& v, const Resolver&, Quat& out) {
         out = Quat::euler({f[0], f[1], f[2]});
         return {};
     }
-    if (auto e = numbers(v, f, 4); !e.empty()) return "expected Euler degrees (3 numbers) or a quaternion (4)";
+    if (auto e = numbers(v, f, 4); !e.empty())
+        return "expected Euler degrees (3 numbers) or a quaternion (4)";
     out = Quat{f[0], f[1], f[2], f[3]}.normalized();
     return {};
 }
@@ -136,23 +139,46 @@ std::string from_value(const FieldValue& v, const Resolver&, Curve& out) {
     return {};
 }
 
-FieldValue to_value(bool v) { return FieldValue(v); }
-FieldValue to_value(int v) { return FieldValue(v); }
-FieldValue to_value(float v) { return FieldValue(static_cast<double>(v)); }
-FieldValue to_value(double v) { return FieldValue(v); }
-FieldValue to_value(const std::string& v) { return FieldValue(v); }
-FieldValue to_value(Vec2 v) { return list_of({v.x, v.y}); }
-FieldValue to_value(Vec3 v) { return list_of({v.x, v.y, v.z}); }
-FieldValue to_value(Color v) { return list_of({v.r, v.g, v.b, v.a}); }
-FieldValue to_value(Quat v) { return list_of({v.x, v.y, v.z, v.w}); }
+FieldValue to_value(bool v) {
+    return FieldValue(v);
+}
+FieldValue to_value(int v) {
+    return FieldValue(v);
+}
+FieldValue to_value(float v) {
+    return FieldValue(static_cast<double>(v));
+}
+FieldValue to_value(double v) {
+    return FieldValue(v);
+}
+FieldValue to_value(const std::string& v) {
+    return FieldValue(v);
+}
+FieldValue to_value(Vec2 v) {
+    return list_of({v.x, v.y});
+}
+FieldValue to_value(Vec3 v) {
+    return list_of({v.x, v.y, v.z});
+}
+FieldValue to_value(Color v) {
+    return list_of({v.r, v.g, v.b, v.a});
+}
+FieldValue to_value(Quat v) {
+    return list_of({v.x, v.y, v.z, v.w});
+}
 FieldValue to_value(const Curve& v) {
     FieldValue::List list;
-    for (const CurveKey& k : v.keys()) list.push_back(list_of({k.time, k.value}));
+    for (const CurveKey& k : v.keys())
+        list.push_back(list_of({k.time, k.value}));
     return FieldValue(std::move(list));
 }
 
-std::string to_text(bool v) { return v ? "true" : "false"; }
-std::string to_text(int v) { return std::to_string(v); }
+std::string to_text(bool v) {
+    return v ? "true" : "false";
+}
+std::string to_text(int v) {
+    return std::to_string(v);
+}
 std::string to_text(float v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -163,11 +189,21 @@ std::string to_text(double v) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
-std::string to_text(const std::string& v) { return v; }
-std::string to_text(Vec2 v) { return join_floats({v.x, v.y}); }
-std::string to_text(Vec3 v) { return join_floats({v.x, v.y, v.z}); }
-std::string to_text(Color v) { return join_floats({v.r, v.g, v.b, v.a}); }
-std::string to_text(Quat v) { return to_text(v.euler_angles()); }
+std::string to_text(const std::string& v) {
+    return v;
+}
+std::string to_text(Vec2 v) {
+    return join_floats({v.x, v.y});
+}
+std::string to_text(Vec3 v) {
+    return join_floats({v.x, v.y, v.z});
+}
+std::string to_text(Color v) {
+    return join_floats({v.r, v.g, v.b, v.a});
+}
+std::string to_text(Quat v) {
+    return to_text(v.euler_angles());
+}
 std::string to_text(const Curve& v) {
     std::string out = "[";
     for (std::size_t i = 0; i < v.keys().size(); ++i) {
@@ -184,16 +220,36 @@ std::string object_text(const Object* object) {
     return object->name();
 }
 
-const char* type_label(const bool*) { return "bool"; }
-const char* type_label(const int*) { return "int"; }
-const char* type_label(const float*) { return "float"; }
-const char* type_label(const double*) { return "double"; }
-const char* type_label(const std::string*) { return "text"; }
-const char* type_label(const Vec2*) { return "vector2"; }
-const char* type_label(const Vec3*) { return "vector3"; }
-const char* type_label(const Color*) { return "colour"; }
-const char* type_label(const Quat*) { return "rotation"; }
-const char* type_label(const Curve*) { return "curve"; }
+const char* type_label(const bool*) {
+    return "bool";
+}
+const char* type_label(const int*) {
+    return "int";
+}
+const char* type_label(const float*) {
+    return "float";
+}
+const char* type_label(const double*) {
+    return "double";
+}
+const char* type_label(const std::string*) {
+    return "text";
+}
+const char* type_label(const Vec2*) {
+    return "vector2";
+}
+const char* type_label(const Vec3*) {
+    return "vector3";
+}
+const char* type_label(const Color*) {
+    return "colour";
+}
+const char* type_label(const Quat*) {
+    return "rotation";
+}
+const char* type_label(const Curve*) {
+    return "curve";
+}
 
 std::string call_operation(const Operation& op, const FieldValue& argument) {
     switch (op.arg) {
@@ -216,6 +272,13 @@ std::string call_operation(const Operation& op, const FieldValue& argument) {
     }
     op.call(argument);
     return {};
+}
+
+const FieldValue* FieldValue::member(std::string_view name) const {
+    if (const auto* map = as<Map>())
+        for (const Member& m : *map)
+            if (m.name == name) return &m.value;
+    return nullptr;
 }
 
 FieldAccess* Declaration::find_field(std::string_view name) const {

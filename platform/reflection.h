@@ -28,7 +28,10 @@ class AssetRegistry;
 // strings until a Resolver turns them into objects.
 struct FieldValue {
     using List = std::vector<FieldValue>;
-    std::variant<std::monostate, bool, double, std::string, List, Object*> data;
+    // A JSON object in scene data: named parts, in the order written.
+    struct Member;
+    using Map = std::vector<Member>;
+    std::variant<std::monostate, bool, double, std::string, List, Object*, Map> data;
 
     FieldValue() = default;
     FieldValue(bool b) : data(b) {}
@@ -38,9 +41,17 @@ struct FieldValue {
     FieldValue(const char* s) : data(std::string(s)) {}
     FieldValue(List l) : data(std::move(l)) {}
     FieldValue(Object* o) : data(o) {}
+    FieldValue(Map m) : data(std::move(m)) {}
 
     bool is_null() const { return std::holds_alternative<std::monostate>(data); }
     template <class T> const T* as() const { return std::get_if<T>(&data); }
+    // A named part of a Map value, or null.
+    const FieldValue* member(std::string_view name) const;
+};
+
+struct FieldValue::Member {
+    std::string name;
+    FieldValue value;
 };
 
 // Turns names in values into objects: paths of scene objects ("/Root/Child",
@@ -111,25 +122,22 @@ const char* type_label(const Quat*);
 const char* type_label(const Curve*);
 
 template <class E>
-    requires std::is_enum_v<E>
-std::string from_value(const FieldValue& v, const Resolver& r, E& out) {
+requires std::is_enum_v<E> std::string from_value(const FieldValue& v, const Resolver& r, E& out) {
     int i = 0;
     std::string error = from_value(v, r, i);
     if (error.empty()) out = static_cast<E>(i);
     return error;
 }
 template <class E>
-    requires std::is_enum_v<E>
-FieldValue to_value(E v) {
+requires std::is_enum_v<E> FieldValue to_value(E v) {
     return to_value(static_cast<int>(v));
 }
 template <class E>
-    requires std::is_enum_v<E>
-std::string to_text(E v) {
+requires std::is_enum_v<E> std::string to_text(E v) {
     return to_text(static_cast<int>(v));
 }
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 const char* type_label(const E*) {
     return "int";
 }
@@ -137,9 +145,15 @@ const char* type_label(const E*) {
 // References: defined in platform/reflection_refs.h, which game_object.h
 // includes once the object types are complete.
 template <class T> std::string from_value(const FieldValue& v, const Resolver& r, Ref<T>& out);
-template <class T> FieldValue to_value(const Ref<T>& v) { return FieldValue(static_cast<Object*>(v.get())); }
-template <class T> std::string to_text(const Ref<T>& v) { return object_text(v.get()); }
-template <class T> const char* type_label(const Ref<T>*) { return "reference"; }
+template <class T> FieldValue to_value(const Ref<T>& v) {
+    return FieldValue(static_cast<Object*>(v.get()));
+}
+template <class T> std::string to_text(const Ref<T>& v) {
+    return object_text(v.get());
+}
+template <class T> const char* type_label(const Ref<T>*) {
+    return "reference";
+}
 
 template <class T> class TypedField : public FieldAccess {
 public:
@@ -174,7 +188,8 @@ public:
     }
     FieldValue read() const override {
         FieldValue::List list;
-        for (const T& item : value_) list.push_back(to_value(item));
+        for (const T& item : value_)
+            list.push_back(to_value(item));
         return FieldValue(std::move(list));
     }
     std::string text() const override {
@@ -253,11 +268,15 @@ public:
 
 private:
     template <class A> static constexpr Operation::Arg arg_kind() {
-        if constexpr (std::is_same_v<A, int>) return Operation::Arg::integer;
-        else if constexpr (std::is_same_v<A, float>) return Operation::Arg::real;
-        else if constexpr (std::is_same_v<A, bool>) return Operation::Arg::boolean;
+        if constexpr (std::is_same_v<A, int>)
+            return Operation::Arg::integer;
+        else if constexpr (std::is_same_v<A, float>)
+            return Operation::Arg::real;
+        else if constexpr (std::is_same_v<A, bool>)
+            return Operation::Arg::boolean;
         else {
-            static_assert(std::is_same_v<A, std::string>, "operations take int, float, bool or string");
+            static_assert(std::is_same_v<A, std::string>,
+                          "operations take int, float, bool or string");
             return Operation::Arg::text;
         }
     }

@@ -14,7 +14,7 @@ template <class T> std::string from_value(const FieldValue& v, const Resolver& r
         out.reset();
         return {};
     }
-    if (const auto* const* object = v.as<Object*>()) {
+    if (Object* const* object = v.as<Object*>()) {
         if (!*object) {
             out.reset();
             return {};

@@ -43,14 +43,15 @@ json read_json(const std::filesystem::path& file, const std::string& label) {
     }
 }
 
-const std::set<std::string> object_keys = {"name",  "tag",        "active",   "layer",
-                                           "position", "rotation", "scale",   "components",
+const std::set<std::string> object_keys = {"name",     "tag",      "active",   "layer",
+                                           "position", "rotation", "scale",    "components",
                                            "children", "prefab",   "overrides"};
 
 // Expands prefab placements into plain objects, so building needs no files.
 class PrefabExpander {
 public:
-    PrefabExpander(std::filesystem::path dir, std::string file) : dir_(std::move(dir)), file_(std::move(file)) {}
+    PrefabExpander(std::filesystem::path dir, std::string file)
+        : dir_(std::move(dir)), file_(std::move(file)) {}
 
     json expand(const json& desc, const std::string& path) {
         if (!desc.is_object()) fail(file_ + ": " + path, "an object must be a JSON object");
@@ -60,7 +61,8 @@ public:
         if (out.contains("children")) {
             if (!out["children"].is_array()) fail(file_ + ": " + own, "children must be a list");
             json children = json::array();
-            for (const json& child : out["children"]) children.push_back(expand(child, own));
+            for (const json& child : out["children"])
+                children.push_back(expand(child, own));
             out["children"] = std::move(children);
         }
         return out;
@@ -99,10 +101,12 @@ private:
             if (key == "prefab" || key == "overrides") continue;
             if (key == "children") {
                 if (!prefab.contains("children")) prefab["children"] = json::array();
-                for (const json& c : value) prefab["children"].push_back(c);
+                for (const json& c : value)
+                    prefab["children"].push_back(c);
             } else if (key == "components") {
                 if (!prefab.contains("components")) prefab["components"] = json::array();
-                for (const json& c : value) prefab["components"].push_back(c);
+                for (const json& c : value)
+                    prefab["components"].push_back(c);
             } else {
                 prefab[key] = value;
             }
@@ -142,7 +146,8 @@ private:
         if (!patch.is_object()) fail(here, "an override must be an object");
         for (const auto& [key, value] : patch.items()) {
             if (key != "components") {
-                if (!object_keys.contains(key) || key == "prefab" || key == "overrides" || key == "children")
+                if (!object_keys.contains(key) || key == "prefab" || key == "overrides" ||
+                    key == "children")
                     fail(here, "unknown key \"" + key + "\"");
                 (*target)[key] = value;
                 continue;
@@ -158,7 +163,8 @@ private:
                         }
                 if (!component) fail(here, "no component " + type + " to override");
                 if (!fields.is_object()) fail(here + ": " + type, "fields must be an object");
-                for (const auto& [field, v] : fields.items()) (*component)["fields"][field] = v;
+                for (const auto& [field, v] : fields.items())
+                    (*component)["fields"][field] = v;
             }
         }
     }
@@ -182,11 +188,18 @@ FieldValue to_field_value(const json& j) {
         return FieldValue(j.get<std::string>());
     case json::value_t::array: {
         FieldValue::List list;
-        for (const json& e : j) list.push_back(to_field_value(e));
+        for (const json& e : j)
+            list.push_back(to_field_value(e));
         return FieldValue(std::move(list));
     }
+    case json::value_t::object: {
+        FieldValue::Map map;
+        for (const auto& [key, value] : j.items())
+            map.push_back({key, to_field_value(value)});
+        return FieldValue(std::move(map));
+    }
     default:
-        throw LoadError{"a field value cannot be a JSON object"};
+        throw LoadError{"a field value cannot be binary data"};
     }
 }
 
@@ -218,7 +231,8 @@ struct PendingFields {
 };
 
 Vec3 read_vec3(const json& j, const std::string& where, const char* key) {
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+        !j[2].is_number())
         fail(where + ": " + key, "expected a list of 3 numbers");
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
@@ -227,13 +241,15 @@ Vec3 read_vec3(const json& j, const std::string& where, const char* key) {
 
 // Builds objects straight into a scene that is not live yet.
 struct SceneBuilder {
-    static GameObject* build_object(const json& desc, Engine& engine, Scene& scene, GameObject* parent,
-                                    const std::string& file, const std::string& parent_path,
+    static GameObject* build_object(const json& desc, Engine& engine, Scene& scene,
+                                    GameObject* parent, const std::string& file,
+                                    const std::string& parent_path,
                                     std::vector<PendingFields>& pending);
 };
 
 std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
-                                            const std::filesystem::path& prefab_dir, std::string& error,
+                                            const std::filesystem::path& prefab_dir,
+                                            std::string& error,
                                             const std::function<void(float)>& progress) {
     const std::string label = file.filename().string();
     try {
@@ -252,7 +268,8 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
             std::size_t done = 0;
             for (const json& desc : doc["objects"]) {
                 blueprint->objects.push_back(expander.expand(desc, ""));
-                if (progress) progress(0.5f + 0.5f * static_cast<float>(++done) / static_cast<float>(total));
+                if (progress)
+                    progress(0.5f + 0.5f * static_cast<float>(++done) / static_cast<float>(total));
             }
         }
         return blueprint;
@@ -274,7 +291,8 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
         if (!object_keys.contains(key) || key == "prefab" || key == "overrides")
             fail(where, "unknown key \"" + key + "\"");
 
-    GameObject* object = engine.create_object_in(scene, desc.value("name", std::string("GameObject")), parent);
+    GameObject* object =
+        engine.create_object_in(scene, desc.value("name", std::string("GameObject")), parent);
     if (desc.contains("tag")) {
         if (!desc["tag"].is_string()) fail(where + ": tag", "expected a text");
         object->set_tag(desc["tag"].get<std::string>());
@@ -287,7 +305,8 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
         if (!desc["layer"].is_number_integer()) fail(where + ": layer", "expected a whole number");
         object->set_layer(desc["layer"].get<int>());
     }
-    if (desc.contains("position")) object->set_local_position(read_vec3(desc["position"], where, "position"));
+    if (desc.contains("position"))
+        object->set_local_position(read_vec3(desc["position"], where, "position"));
     if (desc.contains("rotation"))
         object->set_local_euler_angles(read_vec3(desc["rotation"], where, "rotation"));
     if (desc.contains("scale")) object->set_local_scale(read_vec3(desc["scale"], where, "scale"));
@@ -321,7 +340,8 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
     return object;
 }
 
-bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene, std::string& error) {
+bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
+                 std::string& error) {
     try {
         std::vector<PendingFields> pending;
         for (const json& desc : blueprint.objects) {

@@ -2,11 +2,12 @@
 //
 // A scene file:   {"objects": [OBJECT, ...]}
 // An OBJECT:      {"name": "Tractor", "tag": "Player", "active": true, "layer": 0,
-//                  "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
-//                  "components": [{"type": "Class", "enabled": true, "fields": {"field": VALUE}}],
-//                  "children": [OBJECT, ...]}
+//                  "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y,
+//                  z], "components": [{"type": "Class", "enabled": true, "fields": {"field":
+//                  VALUE}}], "children": [OBJECT, ...]}
 // A prefab placed: {"prefab": "field_patch", "name": ..., "position": ..., (any OBJECT key),
-//                  "overrides": {"Child/Path": {"active": false, "components": {"Class": {"field": VALUE}}}}}
+//                  "overrides": {"Child/Path": {"active": false, "components": {"Class": {"field":
+//                  VALUE}}}}}
 // Prefabs live in scenes/prefabs/NAME.json, each one OBJECT.
 // References in field values are object paths: "/Root/Child" from the scene root,
 // or relative to the object carrying the component ("Child", "..", "../Sibling", ".").

@@ -43,9 +43,15 @@ void WaitAwaiter::await_suspend(Sequence::Handle h) noexcept {
     routine->resume_point = h;
 }
 
-WaitAwaiter wait_seconds(double seconds) { return {Wait{Wait::Kind::scaled, seconds, 0, {}}}; }
-WaitAwaiter wait_real_seconds(double seconds) { return {Wait{Wait::Kind::real, seconds, 0, {}}}; }
-WaitAwaiter next_frame() { return {Wait{Wait::Kind::frame, 0, 0, {}}}; }
+WaitAwaiter wait_seconds(double seconds) {
+    return {Wait{Wait::Kind::scaled, seconds, 0, {}}};
+}
+WaitAwaiter wait_real_seconds(double seconds) {
+    return {Wait{Wait::Kind::real, seconds, 0, {}}};
+}
+WaitAwaiter next_frame() {
+    return {Wait{Wait::Kind::frame, 0, 0, {}}};
+}
 WaitAwaiter until_loaded(std::shared_ptr<const AsyncLoad> load) {
     return {Wait{Wait::Kind::load, 0, 0, std::move(load)}};
 }

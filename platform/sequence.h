@@ -71,8 +71,8 @@ private:
 struct Wait {
     enum class Kind { none, frame, scaled, real, load };
     Kind kind = Kind::none;
-    double until = 0;                     // scaled or real time
-    std::int64_t frame = 0;               // frame to resume in
+    double until = 0;                      // scaled or real time
+    std::int64_t frame = 0;                // frame to resume in
     std::shared_ptr<const AsyncLoad> load; // for Kind::load
 };
 

@@ -15,7 +15,8 @@ void detail::register_shared_reset(std::function<void()> reset) {
 }
 
 void reset_shared_state() {
-    for (auto& reset : resets()) reset();
+    for (auto& reset : resets())
+        reset();
 }
 
 } // namespace furrow

@@ -1,0 +1,50 @@
+// Every key the game keeps in the persistent store, and the joining of words and numbers into keys.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace furrow::keys {
+
+// Current level of each mode: a zero-based index into the mode's list of levels.
+inline constexpr std::string_view story_level = "LevelNo";
+inline constexpr std::string_view tractor_level = "LevelNoNew";
+inline constexpr std::string_view cargo_level = "LevelNocargos";
+
+// Completion flags: word + level number = 1. The bare story and tractor words are also read by
+// the main menu's unlock test, though nothing writes them.
+inline constexpr std::string_view story_played = "LevelPlayed";
+inline constexpr std::string_view tractor_played = "LevelNoplayed";
+inline constexpr std::string_view cargo_played = "LevelNocARGO";
+
+// Coins: levels, the first-run reward and the shop use the balance; the garage uses the cash.
+inline constexpr std::string_view total_balance = "totalBalance";
+inline constexpr std::string_view total_cash = "TotalCash";
+
+// Garage ownership: word + vehicle number = 1.
+inline constexpr std::string_view vehicle_owned = "Vehicle";
+
+// Shop categories. The bare word holds the item last selected (for "stering" and "horn", the
+// one in use); item number + word = 1 marks a bought item.
+inline constexpr std::string_view tractor_texture = "tractor1";
+inline constexpr std::string_view wheel_texture = "tractorwheel";
+inline constexpr std::string_view flag_texture = "flag";
+inline constexpr std::string_view steering_picture = "stering";
+inline constexpr std::string_view horn = "horn";
+
+// Settings and one-time screens.
+inline constexpr std::string_view sound = "Sound";           // 1 = muted
+inline constexpr std::string_view control = "Control";       // 1 = touch buttons, else wheel
+inline constexpr std::string_view music = "Music";           // 0 = typewriter letters click
+inline constexpr std::string_view tutorial = "Tutorial";     // 2 = story tutorial shown
+inline constexpr std::string_view permission = "permission"; // 1 = policy accepted
+
+// Word then number in plain decimal: ("LevelPlayed", 7) gives "LevelPlayed7".
+// A negative number is a caller bug and throws std::invalid_argument.
+std::string word_number(std::string_view word, int n);
+
+// Number then word in plain decimal: (3, "tractorwheel") gives "3tractorwheel".
+// A negative number is a caller bug and throws std::invalid_argument.
+std::string number_word(int n, std::string_view word);
+
+} // namespace furrow::keys

@@ -1,0 +1,331 @@
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace furrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, removed afterwards.
+class StoreFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = fs::temp_directory_path() / ("furrow_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Builds a database with plain SQLite, the way another program would leave one.
+void make_database(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+TEST(StoreMemoryTest, AbsentKeyReadsZero) {
+    Store store(":memory:");
+    EXPECT_EQ(store.get("LevelNo"), 0);
+    EXPECT_FALSE(store.has("LevelNo"));
+}
+
+// Each key is its own entry: no folding of case, no prefix matching, no SQL in a key.
+TEST(StoreMemoryTest, KeysAreExactAndCaseSensitive) {
+    const std::vector<std::string> keys = {"Sound",
+                                           "sound",
+                                           "SOUND",
+                                           "",
+                                           "LevelPlayed1",
+                                           "LevelPlayed10",
+                                           "3tractorwheel",
+                                           "k'); DROP TABLE progress; --",
+                                           std::string("nul\0inside", 10),
+                                           "Straße"};
+    Store store(":memory:");
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        store.set(keys[i], static_cast<int>(i) + 100);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(store.get(keys[i]), static_cast<int>(i) + 100) << "key \"" << keys[i] << "\"";
+    EXPECT_EQ(store.get("LevelPlayed"), 0);
+    EXPECT_EQ(store.get("nul"), 0);
+    EXPECT_EQ(store.get("sounD"), 0);
+}
+
+// Each value overwrites the one before it, across the whole 32-bit range.
+TEST(StoreMemoryTest, OverwritesRoundTripEveryValue) {
+    Store store(":memory:");
+    for (const int value : {1, INT_MAX, INT_MIN, -1, 0, 150, 0}) {
+        store.set("totalBalance", value);
+        EXPECT_EQ(store.get("totalBalance"), value);
+    }
+    // A written 0 is an entry, unlike an absent key.
+    EXPECT_TRUE(store.has("totalBalance"));
+}
+
+TEST(StoreMemoryTest, InMemoryStoresAreSeparate) {
+    Store a(":memory:");
+    Store b(":memory:");
+    a.set("LevelNo", 4);
+    EXPECT_EQ(b.get("LevelNo"), 0);
+}
+
+TEST_F(StoreFileTest, ValuesSurviveReopenAndMissingDirectoriesAreCreated) {
+    const fs::path path = dir_ / "nested" / "deeper" / "progress.db";
+    {
+        Store store(path);
+        EXPECT_EQ(store.path(), path);
+        store.set("LevelNo", 3);
+        store.set("LevelNo", 5);
+        store.set("Sound", 1);
+        store.set("TotalCash", INT_MIN);
+    }
+    Store store(path);
+    EXPECT_EQ(store.get("LevelNo"), 5);
+    EXPECT_EQ(store.get("Sound"), 1);
+    EXPECT_EQ(store.get("TotalCash"), INT_MIN);
+    EXPECT_EQ(store.get("Control"), 0);
+}
+
+// Nothing is cached: what one store on a file writes, another on the same file reads.
+TEST_F(StoreFileTest, TwoStoresOnOneFileSeeEachOthersWrites) {
+    const fs::path path = dir_ / "progress.db";
+    Store writer(path);
+    Store reader(path);
+    writer.set("LevelNoNew", 2);
+    EXPECT_EQ(reader.get("LevelNoNew"), 2);
+    reader.set("LevelNoNew", 7);
+    EXPECT_EQ(writer.get("LevelNoNew"), 7);
+}
+
+// A file that is not our store is refused by name and left byte for byte as it was.
+TEST_F(StoreFileTest, ForeignFilesAreRefusedAndLeftUntouched) {
+    struct Case {
+        const char* label;
+        const char* sql;   // builds the file with SQLite when set
+        std::string bytes; // otherwise the file's contents
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"text file", nullptr, "LevelNo=3\nSound=1\n", "file is not a database"},
+        {"header then garbage", nullptr,
+         std::string("SQLite format 3\0", 16) + std::string(4080, '\xab'), ""},
+        {"keys fold case",
+         "CREATE TABLE progress(\"key\" TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER)", "",
+         "case-sensitive"},
+        {"other columns", "CREATE TABLE progress(name TEXT, amount REAL)", "", "progress"},
+        {"a view of that name", "CREATE TABLE t(a); CREATE VIEW progress AS SELECT a FROM t", "",
+         "not a table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path path = dir_ / (std::string(c.label) + ".db");
+        if (c.sql)
+            make_database(path, c.sql);
+        else
+            write_bytes(path, c.bytes);
+        const std::string before = read_bytes(path);
+
+        try {
+            Store store(path);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find("store " + path.string() + " is not a valid database"),
+                      std::string::npos)
+                << msg;
+            EXPECT_NE(msg.find(c.reason), std::string::npos) << msg;
+        }
+        EXPECT_EQ(read_bytes(path), before);
+        EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    }
+}
+
+TEST_F(StoreFileTest, UnusablePathIsReportedByName) {
+    const fs::path blocker = dir_ / "plain-file";
+    write_bytes(blocker, "x");
+    const fs::path path = blocker / "progress.db";
+    try {
+        Store store(path);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+}
+
+// Waits (bounded) for the next number the writer reports; nothing when it stops reporting.
+std::optional<int> next_report(int fd, int timeout_ms) {
+    int value = 0;
+    std::size_t got = 0;
+    while (got < sizeof value) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
+        const ssize_t n = read(fd, reinterpret_cast<char*>(&value) + got, sizeof value - got);
+        if (n <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
+    return value;
+}
+
+// A writer killed at an arbitrary moment loses none of the writes it had seen committed, and
+// leaves a database that opens cleanly.
+TEST_F(StoreFileTest, KilledWriterLosesNoCommittedWrite) {
+    const fs::path path = dir_ / "progress.db";
+    constexpr int kWantedCommits = 300;
+    constexpr int kMaxWrites = 200000;
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        try {
+            Store store(path);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int i = 1; i <= kMaxWrites && std::chrono::steady_clock::now() < deadline; ++i) {
+                store.set("k" + std::to_string(i), i);
+                store.set("k", i);
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+            }
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{child};
+
+    int last = 0;
+    while (last < kWantedCommits) {
+        const auto report = next_report(fds[0], 30000);
+        if (!report) break;
+        last = *report;
+    }
+    ASSERT_GE(last, kWantedCommits) << "the writer stopped early";
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer finished before it was killed";
+    // Reports already in the pipe were sent after their writes committed.
+    while (const auto report = next_report(fds[0], 0))
+        last = *report;
+    close(fds[0]);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string integrity;
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
+            return 0;
+        },
+        &integrity, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(integrity, "ok");
+
+    Store store(path);
+    for (int j = 1; j <= last; ++j)
+        ASSERT_EQ(store.get("k" + std::to_string(j)), j) << "lost committed write " << j;
+    // The write after the last report may have committed too, but nothing beyond it.
+    const int k = store.get("k");
+    EXPECT_GE(k, last);
+    EXPECT_LE(k, last + 1);
+    if (k == last + 1) {
+        EXPECT_EQ(store.get("k" + std::to_string(k)), k);
+    }
+    EXPECT_EQ(store.get("k" + std::to_string(last + 2)), 0);
+}
+
+// Sets or unsets an environment variable and puts it back afterwards.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvOverride() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(StoreDefaultPathTest, PrefersXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg; // nullptr = unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/xdg", "/data/xdg/furrow/progress.db"},
+        {nullptr, "/home/tester/.local/share/furrow/progress.db"},
+        {"", "/home/tester/.local/share/furrow/progress.db"},
+        // Relative values are not valid XDG directories.
+        {"relative/data", "/home/tester/.local/share/furrow/progress.db"},
+    };
+    const EnvOverride home("HOME", "/home/tester");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        const EnvOverride xdg("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(Store::default_path(), fs::path(c.expected));
+    }
+}
+
+} // namespace
+} // namespace furrow
