@@ -7,11 +7,7 @@ float Input::axis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::set_axis(std::string_view name, float value) {
-    if (value > 1) value = 1;
-    if (value < -1) value = -1;
-    axes_[std::string(name)] = value;
-}
+void Input::set_axis(std::string_view name, float value) { axes_[std::string(name)] = value; }
 
 bool Input::held(const States& s, std::string_view name) {
     auto it = s.find(name);
