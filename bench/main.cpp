@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,22 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions, the median stands for the benchmark: one slow
+        // spell on a shared machine then moves nothing.
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            figures[run.benchmark_name()] = run.GetAdjustedRealTime();
-            units[run.benchmark_name()] = benchmark::GetTimeUnitString(run.time_unit);
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && medians.contains(name)) continue;
+            if (median) medians.insert(name);
+            figures[name] = run.GetAdjustedRealTime();
+            units[name] = benchmark::GetTimeUnitString(run.time_unit);
         }
     }
     std::map<std::string, double> figures;
     std::map<std::string, std::string> units;
+    std::set<std::string> medians;
 };
 
 } // namespace
@@ -42,6 +51,16 @@ Goal::Goal(std::string name, double goal) {
 
 int main(int argc, char** argv) {
     using namespace furrow::bench;
+    // Five repetitions each unless told otherwise; the table uses the medians.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    bool told = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).starts_with("--benchmark_repetitions")) told = true;
+    if (!told) args.push_back(repetitions.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     TableReporter reporter;
