@@ -58,6 +58,15 @@ public:
     virtual void OnTriggerExit(Collider& /*other*/) {}
     virtual void OnCollisionEnter(const Collision& /*collision*/) {}
 
+    // Render passes: OnPreCull on the components of a camera's object before
+    // that camera renders; OnWillRenderObject on the components of each
+    // visible object with an enabled renderer, once per camera that draws it.
+    virtual void OnPreCull() {}
+    virtual void OnWillRenderObject() {}
+    // The animator's inverse-kinematics pass, on the components of an object
+    // with an enabled animator, once a frame per layer.
+    virtual void OnAnimatorIK(int /*layer*/) {}
+
     GameObject& game_object() const { return *object_; }
     Engine& engine() const { return *engine_; }
     const ComponentType& type() const { return *type_; }
