@@ -1,7 +1,11 @@
 // The `furrow` executable.
-#include "platform/engine.h"
+#include "app/runner.h"
 
-int main() {
-    furrow::Engine engine;
-    return 0;
+#include <iostream>
+
+int main(int argc, char** argv) {
+    furrow::RunnerOptions options;
+    if (auto code = furrow::parse_command_line(argc, argv, options, std::cout, std::cerr))
+        return *code;
+    return furrow::run(options, std::cout, std::cerr);
 }

@@ -808,9 +808,13 @@ void Engine::switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::str
     old.reset();
     process_destroys();
     active_->live_ = true;
-    for (std::size_t i = 0; i < active_->roots_.size(); ++i) {
-        GameObject& root = *active_->roots_[i];
-        if (root.active_self_ && !root.destroying_) activation_changed(root, true);
+    // A root may move to the surviving scene from its own Awake; walk a list
+    // taken before anything wakes.
+    std::vector<Ref<GameObject>> roots;
+    for (const auto& root : active_->roots_) roots.emplace_back(root.get());
+    for (auto& ref : roots) {
+        GameObject* root = ref.get();
+        if (root && root->active_self_ && !root->destroying_) activation_changed(*root, true);
     }
 }
 

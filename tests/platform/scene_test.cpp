@@ -201,3 +201,22 @@ TEST_F(SceneTest, SurvivingObjectsAreKeptAcrossLoads) {
 
 } // namespace
 } // namespace furrow::testing
+
+namespace furrow::testing {
+namespace {
+
+// Moves its object to the surviving scene as it wakes, as singletons do.
+class Keeper : public Component {
+public:
+    void Awake() override { engine().dont_destroy_on_load(&game_object()); }
+};
+FURROW_COMPONENT(Keeper);
+
+TEST_F(SceneTest, RootThatSurvivesFromAwakeDoesNotSkipTheNext) {
+    ASSERT_TRUE(engine.load_scene_now("Survivor")) << engine.last_load_error();
+    EXPECT_THAT(calls(), Contains("after:Awake"));
+    EXPECT_NE(engine.surviving_scene().find("/Keeper"), nullptr);
+}
+
+} // namespace
+} // namespace furrow::testing

@@ -1,0 +1,258 @@
+// The core play-script commands: setup, running the game, input and checks.
+#include "app/script_runner.h"
+#include "platform/device.h"
+#include "platform/input.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+
+#include <cmath>
+
+namespace furrow {
+namespace {
+
+constexpr double default_limit = 60;
+
+class EngineResolver : public Resolver {
+public:
+    explicit EngineResolver(Engine& engine) : engine_(engine) {}
+    GameObject* find_object(std::string_view path) const override { return engine_.find(path); }
+    AssetRegistry* assets() const override { return &engine_.assets(); }
+
+private:
+    Engine& engine_;
+};
+
+std::string in_quotes(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+// The component of class T that a target names: the component itself, or
+// the one on the named object.
+template <class T> T& ui_part(ScriptRun& run, const Target& target, const char* kind) {
+    Object* o = run.object(target);
+    T* part = nullptr;
+    if (auto* g = dynamic_cast<GameObject*>(o))
+        part = g->get_component<T>();
+    else if (auto* c = dynamic_cast<Component*>(o))
+        part = dynamic_cast<T*>(c) ? dynamic_cast<T*>(c) : c->game_object().get_component<T>();
+    if (!o) throw ScriptError("nothing at " + target.text());
+    if (!part) throw ScriptError(std::string("no ") + kind + " at " + target.text());
+    return *part;
+}
+
+void load(ScriptRun& run, const std::string& scene) {
+    if (!run.engine().load_scene_now(scene))
+        throw ScriptError("scene " + scene + " did not load: " + run.engine().last_load_error());
+}
+
+double limit(ScriptRun& run, Args args, std::size_t at) {
+    if (args.size() <= at) return default_limit;
+    const double seconds = run.number(args[at]);
+    if (seconds <= 0) throw ScriptError("a time limit is more than 0 seconds");
+    return seconds;
+}
+
+std::string seconds_text(double s) {
+    return to_text(s) + " s";
+}
+
+// ---------------------------------------------------------------- setup
+
+void store_set(ScriptRun& run, Args args) {
+    run.engine().store().set(args[0].text, run.integer(args[1]));
+}
+
+void device_memory(ScriptRun& run, Args args) {
+    const int mb = run.integer(args[0]);
+    if (mb < 0) throw ScriptError("memory is 0 MB or more");
+    Device::of(run.engine()).set_memory_mb(mb);
+}
+
+void device_network(ScriptRun& run, Args args) {
+    Device::of(run.engine()).set_network_reachable(run.choice(args[0], "on", "off"));
+}
+
+void device_version(ScriptRun& run, Args args) {
+    Device::of(run.engine()).set_version(args[0].text);
+}
+
+void set_field(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    BoundField field = run.field(target);
+    const FieldValue value = run.value(args[1]);
+    if (auto error = field.access->assign(value, EngineResolver(run.engine())); !error.empty())
+        throw ScriptError("cannot set " + field.label + " (" + field.access->type_name() + ") to " +
+                          args[1].text + ": " + error);
+}
+
+// ---------------------------------------------------------------- running
+
+void boot(ScriptRun& run, Args) {
+    const auto& scenes = run.engine().build_list();
+    if (scenes.empty()) throw ScriptError("the build list is empty");
+    load(run, scenes.front());
+}
+
+void load_command(ScriptRun& run, Args args) {
+    load(run, run.scene(args[0]));
+}
+
+void frames(ScriptRun& run, Args args) {
+    const int n = run.integer(args[0]);
+    if (n < 0) throw ScriptError("frames takes 0 or more");
+    run.engine().run_frames(n);
+}
+
+void wait(ScriptRun& run, Args args) {
+    run.engine().run_for(run.non_negative(args[0]));
+}
+
+void until_scene(ScriptRun& run, Args args) {
+    const std::string name = run.scene(args[0]);
+    const double seconds = limit(run, args, 1);
+    Engine& engine = run.engine();
+    const bool reached =
+        run.run_until([&] { return engine.active_scene().name() == name; }, seconds);
+    run.check(reached, "scene " + name + " within " + seconds_text(seconds),
+              "scene " + engine.active_scene().name());
+}
+
+void until_active(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    const double seconds = limit(run, args, 1);
+    const bool reached = run.run_until([&] { return run.is_active(target); }, seconds);
+    run.check(reached, target.text() + " active within " + seconds_text(seconds), "inactive");
+}
+
+void call(ScriptRun& run, Args args) {
+    const BoundOperation bound = run.operation(run.target(args[0]));
+    const Operation& op = *bound.operation;
+    if (op.arg == Operation::Arg::none && args.size() > 1)
+        throw ScriptError(op.name + " takes no argument");
+    const FieldValue argument = args.size() > 1 ? run.value(args[1]) : FieldValue();
+    if (auto error = call_operation(op, argument); !error.empty()) throw ScriptError(error);
+}
+
+void press(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    Button& button = ui_part<Button>(run, target, "Button");
+    const std::string expected = "an active, interactable button at " + target.text();
+    if (!button.is_active_and_enabled())
+        run.fail(expected, "inactive");
+    else if (!button.interactable)
+        run.fail(expected, "not interactable");
+    else
+        run.check(button.press(), expected, "no press");
+}
+
+void axis(ScriptRun& run, Args args) {
+    Input::of(run.engine()).set_axis(args[0].text, static_cast<float>(run.number(args[1])));
+}
+
+void key(ScriptRun& run, Args args) {
+    Input::of(run.engine()).set_key(args[0].text, run.choice(args[1], "down", "up"));
+}
+
+// ---------------------------------------------------------------- checks
+
+void expect_log(ScriptRun& run, Args args) {
+    const std::size_t n = run.log().count(args[0].text);
+    run.check(n > 0, "a log line " + in_quotes(args[0].text), "none");
+}
+
+void expect_nolog(ScriptRun& run, Args args) {
+    const std::size_t n = run.log().count(args[0].text);
+    run.check(n == 0, "no log line " + in_quotes(args[0].text), std::to_string(n));
+}
+
+void expect_logcount(ScriptRun& run, Args args) {
+    const int want = run.integer(args[1]);
+    if (want < 0) throw ScriptError("a count is 0 or more");
+    const std::size_t n = run.log().count(args[0].text);
+    run.check(n == static_cast<std::size_t>(want),
+              std::to_string(want) + " log lines " + in_quotes(args[0].text), std::to_string(n));
+}
+
+void expect_store(ScriptRun& run, Args args) {
+    const int want = run.integer(args[1]);
+    const int have = run.engine().store().get(args[0].text);
+    run.check(have == want, args[0].text + " = " + std::to_string(want), std::to_string(have));
+}
+
+void expect_scene(ScriptRun& run, Args args) {
+    const std::string want = run.scene(args[0]);
+    const std::string& have = run.engine().active_scene().name();
+    run.check(have == want, "scene " + want, "scene " + (have.empty() ? "(none)" : have));
+}
+
+void expect_active(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    const bool want = run.choice(args[1], "true", "false");
+    const bool have = run.is_active(target);
+    run.check(have == want, target.text() + " active " + to_text(want), to_text(have));
+}
+
+void expect_field(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    const BoundField field = run.field(target);
+    const FieldValue want = run.value(args[1]);
+    const FieldValue have = field.access->read();
+    run.check(values_match(have, want, field.access->type_name()),
+              field.label + " " + (args[1].quoted ? in_quotes(args[1].text) : args[1].text),
+              field.access->type_name() == "text" ? in_quotes(field.access->text())
+                                                  : field.access->text());
+}
+
+void expect_text(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    const Text& text = ui_part<Text>(run, target, "Text");
+    run.check(text.text == args[1].text, "text " + in_quotes(args[1].text), in_quotes(text.text));
+}
+
+void expect_timescale(ScriptRun& run, Args args) {
+    const double want = run.non_negative(args[0]);
+    const double have = run.engine().time().time_scale();
+    run.check(std::abs(have - want) <= 1e-6, "time scale " + args[0].text, to_text(have));
+}
+
+const CommandRegistration core_commands{{
+    {"store set", "store set KEY INT", 2, 2, store_set},
+    {"device memory", "device memory MB", 1, 1, device_memory},
+    {"device network", "device network on|off", 1, 1, device_network},
+    {"device version", "device version TEXT", 1, 1, device_version},
+    {"set", "set CLASS.FIELD VALUE", 2, 2, set_field},
+    {"boot", "boot", 0, 0, boot},
+    {"load", "load SCENE", 1, 1, load_command},
+    {"frames", "frames N", 1, 1, frames},
+    {"wait", "wait SECONDS", 1, 1, wait},
+    {"until scene", "until scene NAME [SECONDS]", 1, 2, until_scene},
+    {"until active", "until active TARGET [SECONDS]", 1, 2, until_active},
+    {"call", "call CLASS.OPERATION [ARG]", 1, 2, call},
+    {"press", "press TARGET", 1, 1, press},
+    {"axis", "axis NAME VALUE", 2, 2, axis},
+    {"key", "key NAME down|up", 2, 2, key},
+    {"pause", "pause", 0, 0,
+     [](ScriptRun& run, Args) { run.engine().set_application_paused(true); }},
+    {"resume", "resume", 0, 0,
+     [](ScriptRun& run, Args) { run.engine().set_application_paused(false); }},
+    {"expect log", "expect log \"TEXT\"", 1, 1, expect_log},
+    {"expect nolog", "expect nolog \"TEXT\"", 1, 1, expect_nolog},
+    {"expect logcount", "expect logcount \"TEXT\" N", 2, 2, expect_logcount},
+    {"expect store", "expect store KEY INT", 2, 2, expect_store},
+    {"expect scene", "expect scene NAME", 1, 1, expect_scene},
+    {"expect active", "expect active TARGET true|false", 2, 2, expect_active},
+    {"expect field", "expect field CLASS.FIELD VALUE", 2, 2, expect_field},
+    {"expect text", "expect text TARGET \"TEXT\"", 2, 2, expect_text},
+    {"expect timescale", "expect timescale VALUE", 1, 1, expect_timescale},
+}};
+
+} // namespace
+} // namespace furrow

@@ -1,0 +1,176 @@
+#include "app/runner.h"
+
+#include "app/script_runner.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/shared_state.h"
+#include "platform/store.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <unistd.h>
+
+namespace furrow {
+namespace {
+
+// A store file of its own for one script run, removed with its SQLite side files.
+class TemporaryStore {
+public:
+    explicit TemporaryStore(std::filesystem::path dir) {
+        if (dir.empty()) dir = std::filesystem::temp_directory_path();
+        std::string name = (dir / "furrow-store-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) throw StoreError("cannot create a store file in " + dir.string());
+        ::close(fd);
+        path_ = name;
+    }
+    ~TemporaryStore() {
+        std::error_code ec;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(path_.string() + suffix, ec);
+    }
+    TemporaryStore(const TemporaryStore&) = delete;
+    TemporaryStore& operator=(const TemporaryStore&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes every log line to a stream while it lives.
+class LogEcho {
+public:
+    explicit LogEcho(std::ostream& out)
+        : id_(game_log().add_sink([&out](const LogLine& line) {
+              out << format_log_line(line) << '\n';
+              out.flush();
+          })) {}
+    ~LogEcho() { game_log().remove_sink(id_); }
+    LogEcho(const LogEcho&) = delete;
+    LogEcho& operator=(const LogEcho&) = delete;
+
+private:
+    int id_;
+};
+
+int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
+    const auto& scenes = engine.build_list();
+    if (scenes.empty()) {
+        err << "furrow: the build list names no start-up scene\n";
+        return exit_failed;
+    }
+    if (!engine.load_scene_now(scenes.front())) {
+        err << "furrow: the start-up scene did not load: " << engine.last_load_error() << '\n';
+        return exit_failed;
+    }
+    const Device& device = Device::of(engine);
+    const double end =
+        options.seconds ? *options.seconds - 1e-6 : std::numeric_limits<double>::infinity();
+    while (!device.quit_requested() && engine.time().real_time_precise() < end)
+        engine.step();
+    return exit_ok;
+}
+
+} // namespace
+
+std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerOptions& options,
+                                      std::ostream& out, std::ostream& err) {
+    CLI::App app{"Furrow, the tractor and farming game."};
+    app.set_version_flag("--version", "furrow " FURROW_VERSION);
+    app.add_flag("--headless", options.headless,
+                 "Run without a window on the virtual clock, with fixed frame times");
+    auto* script = app.add_option("--script", options.script, "Run a play script and exit")
+                       ->check(CLI::ExistingFile);
+    app.add_option("--store", options.store,
+                   "The saved-progress file (default: " + Store::default_path().string() +
+                       "; a script run without it gets a fresh store, removed afterwards)");
+    app.add_option("--device-memory", options.device_memory_mb,
+                   "The device memory the game sees, in MB")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--fps", options.fps, "Virtual frames per second (default 60)")
+        ->check(CLI::Range(1.0, 1000.0));
+    app.add_option("--log", options.log_file, "Also write the log lines to this file");
+    app.add_option("--seconds", options.seconds,
+                   "Stop a game run after this many seconds of frames (default: until the game "
+                   "quits)")
+        ->check(CLI::NonNegativeNumber)
+        ->excludes(script);
+    app.footer("Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
+               "Play scripts are described in docs/play-scripts.md.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? exit_ok : exit_usage;
+    }
+    if (!options.headless) {
+        err << "furrow: only headless runs exist so far; add --headless\n";
+        return exit_usage;
+    }
+    return std::nullopt;
+}
+
+int run(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    std::string script;
+    if (!options.script.empty()) {
+        std::ifstream in(options.script, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            err << "furrow: cannot read " << options.script.string() << '\n';
+            return exit_usage;
+        }
+        script = text.str();
+    }
+    std::ofstream log_file;
+    if (!options.log_file.empty()) {
+        log_file.open(options.log_file);
+        if (!log_file) {
+            err << "furrow: cannot write " << options.log_file.string() << '\n';
+            return exit_usage;
+        }
+    }
+    std::optional<LogEcho> file_echo;
+    if (log_file.is_open()) file_echo.emplace(log_file);
+
+    // Every run starts from the class-wide values the process started with.
+    reset_shared_state();
+    std::optional<TemporaryStore> temporary;
+    EngineOptions engine_options;
+    engine_options.frame_time = 1.0 / options.fps;
+    engine_options.scene_dir = options.scene_dir;
+    Engine engine(engine_options);
+    try {
+        std::filesystem::path store_path = Store::default_path();
+        if (options.store) {
+            store_path = *options.store;
+        } else if (!options.script.empty()) {
+            temporary.emplace(options.temp_dir);
+            store_path = temporary->path();
+        }
+        engine.set_store(std::make_unique<Store>(store_path));
+    } catch (const StoreError& e) {
+        err << "furrow: " << e.what() << '\n';
+        return exit_usage;
+    }
+    if (options.device_memory_mb) Device::of(engine).set_memory_mb(*options.device_memory_mb);
+
+    int code = exit_ok;
+    if (!options.script.empty()) {
+        ScriptRun script_run(engine, out, err);
+        code = script_run.run(script);
+    } else {
+        LogEcho echo(out);
+        code = play(engine, options, err);
+    }
+    // The engine, and the store with it, closes before the temporary file goes.
+    return code;
+}
+
+} // namespace furrow

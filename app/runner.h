@@ -1,0 +1,36 @@
+// The `furrow` executable: its command line, and a headless run of the game or a play script.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+namespace furrow {
+
+struct RunnerOptions {
+    bool headless = false;
+    std::filesystem::path script; // empty: play the game
+    std::optional<std::filesystem::path>
+        store; // none: the user's store, or a fresh one for a script
+    std::optional<int> device_memory_mb;
+    double fps = 60;                 // virtual frames per second
+    std::filesystem::path log_file;  // empty: stdout only
+    std::optional<double> seconds;   // a game run stops after this much time
+    std::filesystem::path temp_dir;  // for a script's fresh store; empty: the system's
+    std::filesystem::path scene_dir; // empty: the game's scenes
+};
+
+// Exit codes.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failed = 1; // a check failed, or the game did not start
+inline constexpr int exit_usage = 2;  // a bad command line or script
+
+// Reads the command line into `options`. Returns an exit code when the process
+// ends here (--help, --version, a bad command line), nothing when it runs on.
+std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerOptions& options,
+                                      std::ostream& out, std::ostream& err);
+
+// Runs the game, or the script, headless; returns the exit code.
+int run(const RunnerOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace furrow

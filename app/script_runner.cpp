@@ -1,0 +1,293 @@
+#include "app/script_runner.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+namespace furrow {
+namespace {
+
+std::map<std::string, CommandSpec, std::less<>>& table() {
+    static std::map<std::string, CommandSpec, std::less<>> commands;
+    return commands;
+}
+
+bool opens_group(const std::string& word) {
+    auto it = table().lower_bound(word + " ");
+    return it != table().end() && it->first.starts_with(word + " ");
+}
+
+} // namespace
+
+void register_command(CommandSpec spec) {
+    std::string name = spec.name;
+    table()[name] = std::move(spec);
+}
+
+const CommandSpec* find_command(const std::vector<Word>& words, std::size_t& name_words) {
+    if (words.empty() || words[0].quoted) return nullptr;
+    if (words.size() > 1 && !words[1].quoted) {
+        auto it = table().find(words[0].text + " " + words[1].text);
+        if (it != table().end()) {
+            name_words = 2;
+            return &it->second;
+        }
+    }
+    auto it = table().find(words[0].text);
+    if (it == table().end()) return nullptr;
+    name_words = 1;
+    return &it->second;
+}
+
+std::vector<const CommandSpec*> all_commands() {
+    std::vector<const CommandSpec*> out;
+    for (const auto& [name, spec] : table())
+        out.push_back(&spec);
+    return out;
+}
+
+ScriptRun::ScriptRun(Engine& engine, std::ostream& out, std::ostream& err)
+    : engine_(engine), out_(out), err_(err) {
+    echo_sink_ =
+        game_log().add_sink([this](const LogLine& line) { out_ << format_log_line(line) << '\n'; });
+}
+
+ScriptRun::~ScriptRun() {
+    game_log().remove_sink(echo_sink_);
+}
+
+int ScriptRun::run(std::string_view script) {
+    std::vector<ScriptLine> lines;
+    try {
+        lines = parse_script(script);
+    } catch (const ScriptError& e) {
+        err_ << "script error: line " << e.line << ": " << e.what() << '\n';
+        return 2;
+    }
+    return run(lines);
+}
+
+int ScriptRun::run(const std::vector<ScriptLine>& lines) {
+    // Names and argument counts first, so a typo near the end does not cost
+    // the whole run before it shows.
+    std::vector<std::pair<const CommandSpec*, std::size_t>> commands;
+    for (const ScriptLine& line : lines) {
+        std::size_t name_words = 0;
+        const CommandSpec* spec = find_command(line.words, name_words);
+        std::string problem;
+        if (!spec) {
+            // Name both words when the first opens a group ("store set").
+            std::string name = line.words[0].text;
+            if (line.words.size() > 1 && opens_group(name)) name += " " + line.words[1].text;
+            problem = "unknown command \"" + name + "\"";
+        } else {
+            const auto count = static_cast<int>(line.words.size() - name_words);
+            if (count < spec->min_args || count > spec->max_args) problem = "usage: " + spec->usage;
+        }
+        if (!problem.empty()) {
+            err_ << "script error: line " << line.number << ": " << problem << '\n';
+            return 2;
+        }
+        commands.emplace_back(spec, name_words);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        line_ = lines[i].number;
+        const auto& [spec, name_words] = commands[i];
+        try {
+            spec->run(*this, Args(lines[i].words).subspan(name_words));
+        } catch (const ScriptError& e) {
+            out_.flush();
+            err_ << "script error: line " << line_ << ": " << e.what() << '\n';
+            return 2;
+        } catch (const std::exception& e) {
+            // Not the script's fault (a store that cannot be written): the run failed.
+            out_.flush();
+            err_ << "run failed: line " << line_ << ": " << e.what() << '\n';
+            return 1;
+        }
+    }
+    out_ << passed_ << " passed, " << failed_ << " failed\n";
+    return failed_ == 0 ? 0 : 1;
+}
+
+void ScriptRun::pass() {
+    ++passed_;
+    out_ << "ok: line " << line_ << '\n';
+}
+
+void ScriptRun::fail(std::string_view expected, std::string_view found) {
+    ++failed_;
+    out_ << "FAILED line " << line_ << ": expected " << expected << " found " << found << '\n';
+}
+
+// ---------------------------------------------------------------- arguments
+
+FieldValue ScriptRun::value(const Word& word) const {
+    FieldValue v;
+    if (auto error = parse_value(word, v); !error.empty()) throw ScriptError(error);
+    return v;
+}
+
+double ScriptRun::number(const Word& word) const {
+    FieldValue v;
+    const double* d = nullptr;
+    if (!word.quoted && parse_value(word, v).empty()) d = v.as<double>();
+    if (!d) throw ScriptError("expected a number, not \"" + word.text + "\"");
+    return *d;
+}
+
+double ScriptRun::non_negative(const Word& word) const {
+    const double d = number(word);
+    if (d < 0) throw ScriptError("expected a number of 0 or more, not " + word.text);
+    return d;
+}
+
+int ScriptRun::integer(const Word& word) const {
+    const double d = number(word);
+    if (std::floor(d) != d || d < -2147483648.0 || d > 2147483647.0)
+        throw ScriptError("expected a whole number, not " + word.text);
+    return static_cast<int>(d);
+}
+
+bool ScriptRun::choice(const Word& word, std::string_view yes, std::string_view no) const {
+    if (!word.quoted && word.text == yes) return true;
+    if (!word.quoted && word.text == no) return false;
+    throw ScriptError("expected " + std::string(yes) + " or " + std::string(no) + ", not \"" +
+                      word.text + "\"");
+}
+
+Target ScriptRun::target(const Word& word) const {
+    Target t;
+    if (word.quoted) throw ScriptError("a target is not quoted: \"" + word.text + "\"");
+    if (auto error = parse_target(word.text, t); !error.empty()) throw ScriptError(error);
+    return t;
+}
+
+std::string ScriptRun::scene(const Word& word) const {
+    const std::filesystem::path file = engine_.scene_dir() / (word.text + ".json");
+    std::error_code ec;
+    if (word.text.empty() || word.text.find('/') != std::string::npos ||
+        !std::filesystem::is_regular_file(file, ec))
+        throw ScriptError("unknown scene \"" + word.text + "\"");
+    return word.text;
+}
+
+// ---------------------------------------------------------------- targets
+
+const ComponentType& ScriptRun::component_type(std::string_view class_name) const {
+    const ComponentType* type = find_component_type(class_name);
+    if (!type) throw ScriptError("unknown class " + std::string(class_name));
+    return *type;
+}
+
+std::vector<Component*> ScriptRun::active_components(std::string_view class_name) const {
+    const ComponentType& type = component_type(class_name);
+    std::vector<Component*> out;
+    for (Component* c : engine_.live_components())
+        if (&c->type() == &type) out.push_back(c);
+    return out;
+}
+
+Component& ScriptRun::component(std::string_view class_name) const {
+    auto all = active_components(class_name);
+    if (all.empty()) throw ScriptError("no active " + std::string(class_name));
+    if (all.size() > 1) {
+        std::string where;
+        for (Component* c : all)
+            where += " " + c->game_object().path();
+        throw ScriptError(std::to_string(all.size()) + " active " + std::string(class_name) +
+                          " (on" + where + "); a target needs exactly one");
+    }
+    return *all.front();
+}
+
+BoundField ScriptRun::field(const Target& target) const {
+    if (target.is_path() || target.member.empty())
+        throw ScriptError("expected CLASS.FIELD, not " + target.text());
+    const ComponentType& type = component_type(target.class_name);
+    BoundField bound;
+    bound.label = target.text();
+    // A stand-in instance tells whether the field exists and whether it is
+    // class-wide, before any instance is needed.
+    if (type.create) {
+        bound.stand_in = type.create();
+        bound.declaration = std::make_unique<Declaration>(*bound.stand_in);
+        bound.stand_in->declare(*bound.declaration);
+        const DeclaredField* declared = bound.declaration->find_declared(target.member);
+        if (!declared) throw ScriptError(target.class_name + " has no field " + target.member);
+        if (declared->shared) bound.access = declared->access.get();
+    }
+    if (!bound.access) {
+        Component& c = component(target.class_name);
+        bound.declaration = std::make_unique<Declaration>(c);
+        c.declare(*bound.declaration);
+        bound.access = bound.declaration->find_field(target.member);
+        if (!bound.access) throw ScriptError(target.class_name + " has no field " + target.member);
+    }
+    if (target.index) {
+        if (!bound.access->is_array())
+            throw ScriptError(target.class_name + "." + target.member + " is not a list");
+        bound.entry = bound.access->element(*target.index);
+        if (!bound.entry)
+            throw ScriptError(target.class_name + "." + target.member + " has " +
+                              std::to_string(bound.access->size()) + " entries, no entry " +
+                              std::to_string(*target.index));
+        bound.access = bound.entry.get();
+    }
+    return bound;
+}
+
+BoundOperation ScriptRun::operation(const Target& target) const {
+    if (target.is_path() || target.member.empty() || target.index)
+        throw ScriptError("expected CLASS.OPERATION, not " + target.text());
+    const ComponentType& type = component_type(target.class_name);
+    const std::string missing = target.class_name + " has no operation " + target.member;
+    if (type.create) {
+        auto stand_in = type.create();
+        Declaration probe(*stand_in);
+        stand_in->declare(probe);
+        if (!probe.find_operation(target.member)) throw ScriptError(missing);
+    }
+    Component& c = component(target.class_name);
+    BoundOperation bound;
+    bound.declaration = std::make_unique<Declaration>(c);
+    c.declare(*bound.declaration);
+    bound.operation = bound.declaration->find_operation(target.member);
+    if (!bound.operation) throw ScriptError(missing);
+    return bound;
+}
+
+Object* ScriptRun::object(const Target& target) const {
+    if (target.is_path()) return engine_.find(target.path);
+    if (target.member.empty()) return &component(target.class_name);
+    BoundField f = field(target);
+    const FieldValue v = f.access->read();
+    if (v.is_null()) return nullptr;
+    Object* const* o = v.as<Object*>();
+    if (!o) throw ScriptError(f.label + " is not a reference");
+    return *o;
+}
+
+bool ScriptRun::is_active(const Target& target) const {
+    if (!target.is_path() && target.member.empty()) {
+        const auto all = active_components(target.class_name);
+        if (all.size() > 1) component(target.class_name); // names them in the error
+        return all.size() == 1;
+    }
+    Object* o = object(target);
+    if (auto* g = dynamic_cast<GameObject*>(o)) return g->active_in_hierarchy();
+    if (auto* c = dynamic_cast<Component*>(o)) return c->is_active_and_enabled();
+    return false;
+}
+
+bool ScriptRun::run_until(const std::function<bool()>& done, double seconds) {
+    const double end = engine_.time().real_time_precise() + seconds - 1e-6;
+    while (!done()) {
+        if (engine_.time().real_time_precise() >= end) return false;
+        engine_.step();
+    }
+    return true;
+}
+
+} // namespace furrow

@@ -1,0 +1,166 @@
+// The executable's command line and its headless runs, in process.
+#include "app/runner.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/shared_state.h"
+#include "platform/store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace furrow {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Counts its frames in the log and asks the game to quit after `frames` of them.
+class RunnerQuitter : public Component {
+public:
+    int frames = 0; // 0: never quits
+    void declare(Declaration& d) override { d.field("frames", frames); }
+    void Update() override {
+        log_info("frame");
+        if (--frames == 0) Device::of(engine()).quit();
+    }
+};
+FURROW_COMPONENT(RunnerQuitter);
+
+class RunnerTest : public ::testing::Test {
+protected:
+    RunnerTest() {
+        dir = std::filesystem::temp_directory_path() /
+              ("furrow-runner-test-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "tmp");
+        write("scenes/build.json", R"(["Boot"])");
+        scene_with_quitter(0);
+        options.headless = true;
+        options.scene_dir = dir / "scenes";
+        options.temp_dir = dir / "tmp";
+    }
+    ~RunnerTest() override {
+        std::filesystem::remove_all(dir);
+        reset_shared_state();
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
+    void scene_with_quitter(int frames) {
+        write("scenes/Boot.json", R"({"objects": [{"name": "Quitter", "components": [)"
+                                  R"({"type": "RunnerQuitter", "fields": {"frames": )" +
+                                      std::to_string(frames) + "}}]}]}");
+    }
+    std::filesystem::path script(const std::string& text) {
+        write("test.play", text);
+        return dir / "test.play";
+    }
+    int run_with(const RunnerOptions& o) {
+        out.str({});
+        err.str({});
+        return run(o, out, err);
+    }
+
+    std::filesystem::path dir;
+    RunnerOptions options;
+    std::ostringstream out, err;
+    LogCapture log;
+};
+
+TEST_F(RunnerTest, CommandLine) {
+    const std::string existing = script("boot\n").string();
+    const std::string missing = (dir / "missing.play").string();
+    const struct {
+        std::vector<const char*> args;
+        std::optional<int> code;
+    } cases[] = {
+        {{"--headless"}, std::nullopt},
+        {{"--headless", "--script", existing.c_str(), "--fps", "30"}, std::nullopt},
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{}, 2}, // a window does not exist yet
+        {{"--headless", "--fast"}, 2},
+        {{"--headless", "--fps", "0"}, 2},
+        {{"--headless", "--device-memory", "-5"}, 2},
+        {{"--headless", "--script", missing.c_str()}, 2},
+        {{"--headless", "--script", existing.c_str(), "--seconds", "3"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"furrow"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunnerOptions parsed;
+        std::ostringstream o, e;
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), parsed, o, e),
+                  c.code)
+            << ::testing::PrintToString(c.args) << e.str();
+    }
+
+    const char* argv[] = {"furrow",          "--headless", "--store",   "/x/p.db",
+                          "--device-memory", "256",        "--fps",     "30",
+                          "--log",           "/x/run.log", "--seconds", "2.5"};
+    RunnerOptions parsed;
+    std::ostringstream o, e;
+    ASSERT_EQ(parse_command_line(std::size(argv), argv, parsed, o, e), std::nullopt) << e.str();
+    EXPECT_EQ(parsed.store, std::filesystem::path("/x/p.db"));
+    EXPECT_EQ(parsed.device_memory_mb, 256);
+    EXPECT_EQ(parsed.fps, 30);
+    EXPECT_EQ(parsed.log_file, "/x/run.log");
+    EXPECT_EQ(parsed.seconds, 2.5);
+}
+
+TEST_F(RunnerTest, AScriptWithoutAStoreGetsAFreshOneRemovedAfterwards) {
+    options.script = script("store set Coins 5\nexpect store Coins 5\n");
+    EXPECT_EQ(run_with(options), 0) << out.str() << err.str();
+    options.script = script("expect store Coins 0\n");
+    EXPECT_EQ(run_with(options), 0) << out.str() << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+}
+
+TEST_F(RunnerTest, AScriptWritesIntoTheStoreItIsGiven) {
+    options.store = dir / "progress.db";
+    options.script = script("store set Coins 5\n");
+    ASSERT_EQ(run_with(options), 0) << err.str();
+    EXPECT_EQ(Store(dir / "progress.db").get("Coins"), 5);
+}
+
+TEST_F(RunnerTest, AGameRunStopsWhenTheGameQuitsOrAfterItsSeconds) {
+    options.store = dir / "progress.db";
+    options.log_file = dir / "run.log";
+    scene_with_quitter(10);
+    EXPECT_EQ(run_with(options), 0) << err.str();
+    EXPECT_EQ(log.count("frame"), 10u);
+    EXPECT_THAT(out.str(), HasSubstr("info: frame\n"));
+    std::ifstream file(dir / "run.log");
+    std::string first;
+    std::getline(file, first);
+    EXPECT_EQ(first, "info: frame");
+
+    log.clear();
+    scene_with_quitter(0);
+    options.seconds = 0.5;
+    options.fps = 30;
+    EXPECT_EQ(run_with(options), 0) << err.str();
+    EXPECT_EQ(log.count("frame"), 15u);
+}
+
+TEST_F(RunnerTest, AGameRunWhoseStartUpSceneFailsExitsWithOne) {
+    options.store = dir / "progress.db";
+    write("scenes/Boot.json", "{ not json");
+    EXPECT_EQ(run_with(options), 1);
+    EXPECT_THAT(err.str(), HasSubstr("the start-up scene did not load"));
+}
+
+TEST_F(RunnerTest, AStoreThatCannotOpenIsABadCommandLine) {
+    write("not-a-db", "this is not a database file, it is text that goes on long enough");
+    options.store = dir / "not-a-db";
+    EXPECT_EQ(run_with(options), 2);
+}
+
+} // namespace
+} // namespace furrow

@@ -1,0 +1,199 @@
+// Play scripts run in process against small test components.
+#include "app/script_runner.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/sample_components.h"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+namespace furrow::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Writes what it is told to the log.
+class Talker : public Component {
+public:
+    void declare(Declaration& d) override {
+        d.operation("Say", &Talker::Say).operation("Complain", &Talker::Complain);
+    }
+    void Say(std::string text) { log_info(text); }
+    void Complain(std::string text) { log_error(text); }
+};
+FURROW_COMPONENT(Talker);
+
+class ScriptRunTest : public EngineTest {
+protected:
+    int run(std::string_view script) {
+        out.str({});
+        err.str({});
+        ScriptRun r(engine, out, err);
+        return r.run(script);
+    }
+
+    std::ostringstream out, err;
+};
+
+TEST_F(ScriptRunTest, ClassWideFieldsNeedNoInstanceButSceneFieldsDo) {
+    EXPECT_EQ(run("set Sampler.total 5\nexpect field Sampler.total 5"), 0) << err.str();
+    EXPECT_EQ(Sampler::total.get(), 5);
+    EXPECT_EQ(run("set Sampler.count 1"), 2);
+    EXPECT_EQ(err.str(), "script error: line 1: no active Sampler\n");
+}
+
+TEST_F(ScriptRunTest, SetsFieldsOfEveryKind) {
+    auto* s = make_with<Sampler>("Manager");
+    make("Props");
+    s->prices = {100, 200};
+    s->points.resize(2);
+    const int code = run(R"(
+set Sampler.flag true
+set Sampler.count -3
+set Sampler.speed 2.5
+set Sampler.text "two words"
+set Sampler.offset (1,2,3)
+set Sampler.tint (1,0.5,0)
+set Sampler.turn (0,90,0)
+set Sampler.target /Props
+set Sampler.peer /Manager
+set Sampler.prices[1] 250
+set Sampler.points[0] /Props
+expect field Sampler.turn (0,90,0)
+expect field Sampler.target /Props
+expect field Sampler.prices [100,250]
+set Sampler.target null
+)");
+    ASSERT_EQ(code, 0) << err.str();
+    EXPECT_TRUE(s->flag);
+    EXPECT_EQ(s->count, -3);
+    EXPECT_FLOAT_EQ(s->speed, 2.5f);
+    EXPECT_EQ(s->text, "two words");
+    EXPECT_EQ(s->offset, Vec3(1, 2, 3));
+    EXPECT_FLOAT_EQ(s->tint.a, 1);
+    EXPECT_NEAR(s->turn.euler_angles().y, 90, 1e-3);
+    EXPECT_FALSE(s->target);
+    EXPECT_EQ(s->peer.get(), s);
+    EXPECT_THAT(s->prices, ElementsAre(100, 250));
+    EXPECT_EQ(s->points[0].get(), engine.find("/Props"));
+}
+
+TEST_F(ScriptRunTest, BadTargetsAndValuesAreScriptErrors) {
+    auto* s = make_with<Sampler>("Manager");
+    s->prices = {1, 2};
+    make_with<Sampler>("Other")->game_object().set_active(false);
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"set Sampler.prices[2] 5", "Sampler.prices has 2 entries, no entry 2"},
+        {"set Sampler.count[0] 5", "Sampler.count is not a list"},
+        {"set Sampler.count \"5\"", "cannot set Sampler.count (int) to 5: expected a number"},
+        {"set Sampler.target /Nowhere",
+         "cannot set Sampler.target (reference) to /Nowhere: no object at \"/Nowhere\""},
+        {"set Sampler 5", "expected CLASS.FIELD, not Sampler"},
+        {"set /Manager 5", "expected CLASS.FIELD, not /Manager"},
+        {"call Sampler.Add \"x\"", "Add takes a whole number"},
+        {"call Sampler.Add", "Add takes a whole number"},
+        {"call Sampler.Ping 1", "Ping takes no argument"},
+        {"call Sampler.count", "Sampler has no operation count"},
+        {"expect active Sampler maybe", "expected true or false, not \"maybe\""},
+        {"key Space pressed", "expected down or up, not \"pressed\""},
+        {"frames -1", "frames takes 0 or more"},
+        {"until active /Manager 0", "a time limit is more than 0 seconds"},
+        {"expect text /Manager \"x\"", "no Text at /Manager"},
+        {"press /Nowhere", "nothing at /Nowhere"},
+        {"expect field Sampler.target.x 1", "not a target: Sampler.target.x"},
+        {"load \"../First\"", "unknown scene \"../First\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), 2) << c.line;
+        EXPECT_EQ(err.str(), "script error: line 1: " + std::string(c.error) + "\n") << c.line;
+    }
+}
+
+TEST_F(ScriptRunTest, CallsOperationsWithEachKindOfArgument) {
+    auto* s = make_with<Sampler>("Manager");
+    s->speed = 2;
+    ASSERT_EQ(run("call Sampler.Ping\ncall Sampler.Say \"hi there\"\ncall Sampler.Add 4\n"
+                  "call Sampler.Toggle true\ncall Sampler.Scale 1.5"),
+              0)
+        << err.str();
+    EXPECT_THAT(s->heard, ElementsAre("Ping", "hi there"));
+    EXPECT_EQ(Sampler::total.get(), 4);
+    EXPECT_TRUE(s->flag);
+    EXPECT_FLOAT_EQ(s->speed, 3);
+}
+
+TEST_F(ScriptRunTest, SeveralActiveInstancesAreNamedInTheError) {
+    make_with<Sampler>("A");
+    make_with<Sampler>("B", make("Group"));
+    EXPECT_EQ(run("call Sampler.Ping"), 2);
+    EXPECT_THAT(err.str(), HasSubstr("2 active Sampler (on /A /Group/B)"));
+    EXPECT_EQ(run("expect active Sampler true"), 2);
+}
+
+TEST_F(ScriptRunTest, ActiveMeansActiveInTheHierarchy) {
+    GameObject* parent = make("Parent");
+    make_with<Sampler>("Child", parent);
+    parent->set_active(false);
+    EXPECT_EQ(run("expect active /Parent/Child false\nexpect active Sampler false\n"
+                  "expect active /Missing false"),
+              0)
+        << out.str() << err.str();
+    parent->set_active(true);
+    EXPECT_EQ(run("expect active /Parent/Child true\nexpect active Sampler true"), 0) << out.str();
+}
+
+TEST_F(ScriptRunTest, PrintsLogLinesChecksAndSummaryInOrder) {
+    make_with<Talker>("Talker");
+    log_info("before the run"); // written before the run began: not counted
+    const int code = run(R"(call Talker.Say "two\nlines"
+expect log "two\nlines"
+call Talker.Complain "bad \"thing\""
+expect logcount "bad \"thing\"" 2
+expect nolog "before the run")");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out.str(), "info: two\\nlines\n"
+                         "ok: line 2\n"
+                         "error: bad \"thing\"\n"
+                         "FAILED line 4: expected 2 log lines \"bad \\\"thing\\\"\" found 1\n"
+                         "ok: line 5\n"
+                         "2 passed, 1 failed\n");
+}
+
+TEST_F(ScriptRunTest, ABadLineStopsTheScriptBeforeAnythingRuns) {
+    EXPECT_EQ(run("frames 5\nexpect scene First\nfly away"), 2);
+    EXPECT_EQ(engine.time().frame_count(), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "script error: line 3: unknown command \"fly\"\n");
+    EXPECT_EQ(run("frames"), 2);
+    EXPECT_EQ(err.str(), "script error: line 1: usage: frames N\n");
+}
+
+TEST_F(ScriptRunTest, UntilStopsAtTheLimit) {
+    GameObject* later = make("Later");
+    later->set_active(false);
+    EXPECT_EQ(run("until active /Later 1.5"), 1);
+    EXPECT_NEAR(engine.time().real_time(), 1.5, 1e-4);
+    EXPECT_THAT(out.str(),
+                HasSubstr("FAILED line 1: expected /Later active within 1.5 s found inactive"));
+    later->set_active(true);
+    const auto frames_before = engine.time().frame_count();
+    EXPECT_EQ(run("until active /Later"), 0);
+    EXPECT_EQ(engine.time().frame_count(), frames_before); // already there: no frame runs
+}
+
+TEST_F(ScriptRunTest, LoadsAndWaitsForScenes) {
+    EXPECT_EQ(run("boot\nexpect scene First\nexpect field Recorder.label \"manager\"\n"
+                  "load Second\nexpect scene Second"),
+              0)
+        << out.str() << err.str();
+    engine.load_scene("Farm");
+    EXPECT_EQ(run("until scene Farm 1"), 0) << out.str();
+    EXPECT_EQ(engine.time().frame_count(), 1);
+}
+
+} // namespace
+} // namespace furrow::testing
