@@ -132,6 +132,23 @@ void until_active(ScriptRun& run, Args args) {
     run.check(reached, target.text() + " active within " + seconds_text(seconds), "inactive");
 }
 
+// Waits for a value that work on another thread (a fetch, an ad) brings in.
+void until_field(ScriptRun& run, Args args) {
+    const Target target = run.target(args[0]);
+    const FieldValue want = run.value(args[1]);
+    const double seconds = limit(run, args, 2);
+    std::string last;
+    const bool reached = run.run_until(
+        [&] {
+            const BoundField field = run.field(target);
+            last = field.access->text();
+            return values_match(field.access->read(), want, field.access->type_name());
+        },
+        seconds);
+    run.check(reached, target.text() + " " + args[1].text + " within " + seconds_text(seconds),
+              last);
+}
+
 void call(ScriptRun& run, Args args) {
     const BoundOperation bound = run.operation(run.target(args[0]));
     const Operation& op = *bound.operation;
@@ -235,6 +252,7 @@ const CommandRegistration core_commands{{
     {"wait", "wait SECONDS", 1, 1, wait},
     {"until scene", "until scene NAME [SECONDS]", 1, 2, until_scene},
     {"until active", "until active TARGET [SECONDS]", 1, 2, until_active},
+    {"until field", "until field CLASS.FIELD VALUE [SECONDS]", 2, 3, until_field},
     {"call", "call CLASS.OPERATION [ARG]", 1, 2, call},
     {"press", "press TARGET", 1, 1, press},
     {"axis", "axis NAME VALUE", 2, 2, axis},

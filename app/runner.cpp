@@ -4,6 +4,7 @@
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/remote_config.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 
@@ -101,6 +102,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                    "quits)")
         ->check(CLI::NonNegativeNumber)
         ->excludes(script);
+    app.add_option("--remote-config-url", options.remote_config_url,
+                   "Where the start-up scene fetches its remote settings (http or https); "
+                   "without it the game starts on the built-in values");
     app.footer("Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
                "Play scripts are described in docs/play-scripts.md.");
     try {
@@ -160,6 +164,7 @@ int run(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
         return exit_usage;
     }
     if (options.device_memory_mb) Device::of(engine).set_memory_mb(*options.device_memory_mb);
+    RemoteConfigClient::set_default_url(options.remote_config_url);
 
     int code = exit_ok;
     if (!options.script.empty()) {

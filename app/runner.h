@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace furrow {
 
@@ -18,6 +19,7 @@ struct RunnerOptions {
     std::optional<double> seconds;   // a game run stops after this much time
     std::filesystem::path temp_dir;  // for a script's fresh store; empty: the system's
     std::filesystem::path scene_dir; // empty: the game's scenes
+    std::string remote_config_url;   // empty: no remote configuration service
 };
 
 // Exit codes.

@@ -1,5 +1,7 @@
 #include "platform/dispatch.h"
 
+#include <chrono>
+
 namespace furrow {
 
 void DispatchQueue::post(std::function<void()> task) {
@@ -20,6 +22,39 @@ void DispatchQueue::drain() {
 bool DispatchQueue::empty() const {
     std::lock_guard lock(mutex_);
     return tasks_.empty();
+}
+
+void DispatchQueue::expect() {
+    std::lock_guard lock(mutex_);
+    ++expected_;
+}
+
+void DispatchQueue::post_expected(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (expected_ > 0) --expected_;
+    }
+    arrived_.notify_all();
+}
+
+void DispatchQueue::abandon_expected() {
+    {
+        std::lock_guard lock(mutex_);
+        if (expected_ > 0) --expected_;
+    }
+    arrived_.notify_all();
+}
+
+bool DispatchQueue::wait_for_expected(double max_seconds) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::duration<double>(max_seconds),
+                             [this] { return expected_ == 0; });
+}
+
+int DispatchQueue::expected() const {
+    std::lock_guard lock(mutex_);
+    return expected_;
 }
 
 } // namespace furrow

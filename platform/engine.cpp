@@ -120,6 +120,11 @@ void Engine::step() {
     time_.scaled_delta_ = static_cast<float>(dt * time_.time_scale_);
     time_.real_time_ += dt;
     time_.scaled_time_ += dt * time_.time_scale_;
+    // Headless runs wait for the other threads' expected results (a fetch, a
+    // simulated ad), so they arrive in the same frame on every run. A result
+    // that never comes holds a frame back for at most a minute.
+    if (clock_.is_virtual() && dispatch_.expected() > 0 && !dispatch_.wait_for_expected(60))
+        log_error("a result expected from another thread did not come within 60 s");
     dispatch_.drain();
     // 2. Fixed steps, physics and contacts.
     fixed_accumulator_ += dt * time_.time_scale_;
@@ -811,7 +816,8 @@ void Engine::switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::str
     // A root may move to the surviving scene from its own Awake; walk a list
     // taken before anything wakes.
     std::vector<Ref<GameObject>> roots;
-    for (const auto& root : active_->roots_) roots.emplace_back(root.get());
+    for (const auto& root : active_->roots_)
+        roots.emplace_back(root.get());
     for (auto& ref : roots) {
         GameObject* root = ref.get();
         if (root && root->active_self_ && !root->destroying_) activation_changed(*root, true);

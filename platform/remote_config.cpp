@@ -244,11 +244,16 @@ FetchTask RemoteConfigClient::fetch(double cache_expiry_seconds,
     const double seconds = timeout();
     // The worker hands the task and completion straight back, so nothing of the
     // caller's is ever released on the worker thread.
+    engine_.dispatch().expect();
     workers_.emplace_back([this, alive, task, done = std::move(done), target, seconds]() mutable {
         Response response = request(target, seconds, stopping_);
-        if (stopping_) return;
-        engine_.dispatch().post([this, alive, task = std::move(task), done = std::move(done),
-                                 response = std::move(response)]() {
+        if (stopping_) {
+            engine_.dispatch().abandon_expected();
+            return;
+        }
+        engine_.dispatch().post_expected([this, alive, task = std::move(task),
+                                          done = std::move(done),
+                                          response = std::move(response)]() {
             if (alive.expired()) return;
             in_flight_ = false;
             if (response.ok) {

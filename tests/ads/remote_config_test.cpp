@@ -251,12 +251,17 @@ TEST_F(RemoteConfigTest, FailedDependencyCheckTakesTheFetchFailurePath) {
 }
 
 TEST_F(RemoteConfigTest, FetchStillPendingShowsPending) {
-    // Another fetch is on its way when the start-up asks.
+    // Another fetch is on its way when the start-up asks: it leaves just
+    // before the start-up's own request, in the same frame (on the virtual
+    // clock a fetch from an earlier frame would already be back).
     server.hang();
     client.set_timeout(0.5);
-    client.fetch(0, {});
+    const int sink = game_log().add_sink([this](const LogLine& line) {
+        if (line.message == "Fetching data...") client.fetch(0, {});
+    });
     start();
     run_start_up();
+    game_log().remove_sink(sink);
 
     const char* pending = "FetchComplete was unsuccessful\nLastFetchStatus: Pending";
     EXPECT_EQ(manager->init_ads_calls, 1);

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <thread>
 
 namespace furrow::testing {
@@ -51,6 +52,34 @@ TEST_F(DispatchTest, TaskPostedWhileDrainingWaitsForTheNextFrame) {
     frames(1);
     ASSERT_EQ(ran_at.size(), 2u);
     EXPECT_EQ(ran_at[1], ran_at[0] + 1);
+}
+
+} // namespace
+} // namespace furrow::testing
+
+namespace furrow::testing {
+namespace {
+
+// On the virtual clock a frame waits for results other threads were expected
+// to post, so they land in the same frame on every run.
+TEST_F(EngineTest, VirtualClockFrameWaitsForExpectedResults) {
+    bool arrived = false;
+    engine.dispatch().expect();
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine.dispatch().post_expected([&] { arrived = true; });
+    });
+    frames(1);
+    EXPECT_TRUE(arrived);
+    worker.join();
+}
+
+TEST_F(EngineTest, AbandonedExpectationReleasesTheFrame) {
+    engine.dispatch().expect();
+    std::thread worker([&] { engine.dispatch().abandon_expected(); });
+    worker.join();
+    frames(1);
+    EXPECT_EQ(engine.dispatch().expected(), 0);
 }
 
 } // namespace

@@ -183,9 +183,9 @@ TEST_F(RemoteConfigClientTest, AFetchAskedForWhileOneIsOnItsWayIsPending) {
     FetchTask second = client.fetch(0, {});
     ASSERT_TRUE(finish(second));
     EXPECT_EQ(second.status(), LastFetchStatus::Pending);
-    EXPECT_EQ(client.info().last_fetch_status, LastFetchStatus::Pending);
     ASSERT_TRUE(finish(first));
     EXPECT_EQ(first.status(), LastFetchStatus::Failure);
+    EXPECT_EQ(client.info().last_fetch_status, LastFetchStatus::Failure);
     EXPECT_EQ(client.requests(), 1);
 }
 
