@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include "app/profile_command.h"
 #include "app/script_runner.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -105,6 +106,13 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     app.add_option("--remote-config-url", options.remote_config_url,
                    "Where the start-up scene fetches its remote settings (http or https); "
                    "without it the game starts on the built-in values");
+    CLI::App* profile =
+        app.add_subcommand("profile", "Run the profiling scene's profilers on the real clock and "
+                                      "write each profile as CSV and an SVG plot");
+    profile->add_option("--scene", options.profile_scene,
+                        "The profiling scene (default Profiling)");
+    profile->add_option("--out", options.profile_out,
+                        "Where the CSV and SVG files go (default profile-results)");
     app.footer("Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
                "Play scripts are described in docs/play-scripts.md.");
     try {
@@ -113,6 +121,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         const int code = app.exit(e, out, err);
         return code == 0 ? exit_ok : exit_usage;
     }
+    options.profile = profile->parsed();
+    if (options.profile) return std::nullopt; // always headless, on the real clock
     if (!options.headless) {
         err << "furrow: only headless runs exist so far; add --headless\n";
         return exit_usage;
@@ -121,6 +131,13 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
 }
 
 int run(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.profile) {
+        ProfileCommandOptions profile;
+        profile.scene = options.profile_scene;
+        profile.out_dir = options.profile_out;
+        profile.scene_dir = options.scene_dir;
+        return run_profile_command(profile, out, err);
+    }
     std::string script;
     if (!options.script.empty()) {
         std::ifstream in(options.script, std::ios::binary);

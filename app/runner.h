@@ -20,6 +20,10 @@ struct RunnerOptions {
     std::filesystem::path temp_dir;  // for a script's fresh store; empty: the system's
     std::filesystem::path scene_dir; // empty: the game's scenes
     std::string remote_config_url;   // empty: no remote configuration service
+    // `furrow profile`: run the profiling scene's profilers on the real clock.
+    bool profile = false;
+    std::string profile_scene = "Profiling";
+    std::filesystem::path profile_out = "profile-results";
 };
 
 // Exit codes.

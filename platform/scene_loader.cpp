@@ -85,7 +85,12 @@ private:
         if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
             fail(where, "prefab \"" + name + "\" places itself (cycle)");
         stack_.push_back(name);
-        json prefab = read_json(dir_ / (name + ".json"), "prefab " + name);
+        // A field of patches places one prefab many times: read it once.
+        auto cached = cache_.find(name);
+        if (cached == cache_.end())
+            cached =
+                cache_.emplace(name, read_json(dir_ / (name + ".json"), "prefab " + name)).first;
+        json prefab = cached->second;
         if (prefab.contains("prefab") || prefab.contains("overrides")) {
             // A prefab built on another prefab.
             prefab = place(prefab, parent_path);
@@ -172,6 +177,7 @@ private:
     std::filesystem::path dir_;
     std::string file_;
     std::vector<std::string> stack_;
+    std::map<std::string, json> cache_;
 };
 
 FieldValue to_field_value(const json& j) {
