@@ -1,0 +1,215 @@
+// Inside the engine only: the Bullet side of the physics world. Included by
+// platform .cpp files alone, never by a header that game code sees.
+#pragma once
+
+#include "platform/physics/physics_world.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace furrow::detail {
+
+inline btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline Quat quat(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+// An object's world pose as the physics sees it, compared exactly to notice
+// when code has moved the object.
+struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale = Vec3::one();
+    bool operator==(const Pose&) const = default;
+    btTransform transform() const { return btTransform(bt(rotation), bt(position)); }
+};
+Pose world_pose(const GameObject& object);
+
+// The local transforms of an object and its parents as last seen: when none
+// changed, neither did the world pose, and nothing needs working out.
+struct PoseKey {
+    struct Level {
+        const GameObject* object = nullptr;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    static constexpr int max_depth = 4;
+    Level levels[max_depth];
+    int depth = -1; // -1: unknown, or too deep to keep
+
+    bool same(const GameObject& o) const;
+    void take(const GameObject& o);
+};
+
+struct BodyState;
+
+// Which Bullet object stands for a collision object: a collider of its own, or
+// a body (whose compound children are colliders).
+enum UserKind : int { user_collider = 1, user_body = 2 };
+
+struct ColliderState {
+    Collider* collider = nullptr;
+    std::uint64_t id = 0;
+    bool character = false;    // a character capsule: kinematic, moved by Move()
+    BodyState* body = nullptr; // the body it moves with, if any
+    bool resolved = false;
+
+    ShapeSpec spec;
+    Vec3 scale = Vec3::one();
+    bool trigger = false;
+    std::unique_ptr<btCollisionShape> shape;
+    // Its own Bullet object: static colliders, triggers and character capsules.
+    // Solid colliders of a body are children of the body's compound instead.
+    std::unique_ptr<btRigidBody> object;
+    int child_index = -1;
+    btTransform local = btTransform::getIdentity(); // within the body, centre included
+    Pose synced;
+    PoseKey key;
+
+    // Where the shape sits in the world for an object pose.
+    btTransform shape_transform(const Pose& pose) const;
+};
+
+struct BodyState {
+    Rigidbody* rigidbody = nullptr;
+    std::uint64_t id = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderState*> members; // solid colliders, in id order
+    bool shape_dirty = true;
+    Pose synced;
+    float mass = -1;
+    bool kinematic = false;
+    bool gravity = true;
+    // Velocities going into the step: what a collision's relative velocity is made of.
+    btVector3 linear_before{0, 0, 0}, angular_before{0, 0, 0};
+};
+
+// Joints and vehicles hook into the step through this.
+class WorldExtension {
+public:
+    virtual ~WorldExtension() = default;
+    virtual void pre_step(float /*dt*/) {}
+    virtual void post_step() {}
+    // The body is about to leave the world; drop anything that points at it.
+    virtual void body_leaving(BodyState& /*body*/) {}
+};
+
+struct ContactPair {
+    std::uint64_t a = 0, b = 0; // collider ids, a < b
+    Ref<Collider> first, second;
+    bool trigger = false;
+    bool operator<(const ContactPair& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+// A pair found touching in this step's manifolds.
+struct Touch {
+    std::uint64_t a = 0, b = 0;
+    ColliderState* first = nullptr;
+    ColliderState* second = nullptr;
+    bool trigger = false;
+    Vec3 point, normal; // normal from the second towards the first
+    bool before(const ContactPair& p) const { return a != p.a ? a < p.a : b < p.b; }
+    bool after(const ContactPair& p) const { return a != p.a ? a > p.a : b > p.b; }
+};
+
+// Sweep and ray filters.
+struct QueryFilter {
+    int layer_mask = all_layers;
+    bool hit_triggers = true;
+    bool solid_only = false; // characters and vehicles: skip triggers and non-solid shapes
+    const btCollisionObject* ignore = nullptr;
+    const BodyState* ignore_body = nullptr;
+};
+
+struct QueryHit {
+    ColliderState* collider = nullptr;
+    btVector3 point, normal;
+    float fraction = 1;
+};
+
+struct WorldImpl {
+    explicit WorldImpl(Engine& engine);
+    ~WorldImpl();
+
+    Engine& engine;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::unique_ptr<btOverlapFilterCallback> pair_filter;
+
+    std::vector<std::unique_ptr<ColliderState>> colliders; // id order
+    std::vector<std::unique_ptr<BodyState>> bodies;        // id order
+    std::vector<WorldExtension*> extensions;
+    std::uint64_t next_id = 1;
+    bool topology_dirty = false;
+
+    std::vector<ContactPair> contacts; // reported and still touching, sorted
+    std::vector<ContactPair> next_contacts;
+    std::vector<Touch> touches;
+    struct Event {
+        enum class Kind { trigger_exit, trigger_enter, collision_enter } kind;
+        Ref<Collider> a, b;
+        Vec3 point, normal, velocity_a, velocity_b;
+    };
+    std::vector<Event> pending_exits; // from colliders that left between steps
+    // Shapes a body's compound may still point at until it is rebuilt.
+    std::vector<std::unique_ptr<btCollisionShape>> graveyard;
+
+    void add(Collider& c, bool character);
+    void remove(Collider& c);
+    void add(Rigidbody& rb);
+    void remove(Rigidbody& rb);
+
+    // Brings Bullet up to date with the objects: attachments, shapes, poses,
+    // body settings, and (given a step) drag.
+    void prepare(float dt = 0);
+    void step(float dt);
+
+    // Which collider a hit on a collision object names (child index for compounds).
+    ColliderState* collider_of(const btCollisionObject* object, int child) const;
+    BodyState* body_of(const btCollisionObject* object) const;
+    bool passes(const ColliderState& c, const QueryFilter& filter) const;
+
+    // Closest hits; colliders the query starts inside are skipped.
+    bool ray(const btVector3& from, const btVector3& to, const QueryFilter& filter, QueryHit& hit);
+    bool sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               const QueryFilter& filter, QueryHit& hit);
+
+    ColliderState* state_of(const Collider& c) const;
+    BodyState* state_of(const Rigidbody& rb) const;
+
+private:
+    void resolve_attachments();
+    void place(ColliderState& c);
+    void unplace(ColliderState& c);
+    void rebuild_shape(ColliderState& c);
+    void rebuild_compound(BodyState& b);
+    void configure_body(BodyState& b);
+    void sync_collider(ColliderState& c);
+    void sync_body(BodyState& b, float dt);
+    void write_back(BodyState& b);
+    void collect_contacts(std::vector<Event>& events);
+    void deliver(std::vector<Event>& events);
+    void end_contacts_of(ColliderState& c);
+};
+
+// The Bullet body of a rigid body, once it is in the world (null before).
+btRigidBody* bullet_body(Rigidbody& rigidbody);
+
+} // namespace furrow::detail

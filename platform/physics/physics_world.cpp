@@ -1,0 +1,860 @@
+#include "platform/physics/physics_world.h"
+
+#include "platform/physics/bullet_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace furrow {
+namespace detail {
+namespace {
+
+// Contact points further apart than this do not count as touching.
+constexpr float touch_distance = 0.01f;
+// Bullet needs finite rays.
+constexpr float longest_query = 1.0e5f;
+
+constexpr int static_group = btBroadphaseProxy::StaticFilter;
+constexpr int static_mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+constexpr int moving_group = btBroadphaseProxy::DefaultFilter;
+constexpr int kinematic_group = btBroadphaseProxy::KinematicFilter;
+constexpr int all_mask = btBroadphaseProxy::AllFilter;
+
+bool doomed(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (o->is_destroying()) return true;
+    return false;
+}
+
+Vec3 abs(Vec3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+// Two parts of one body never touch each other.
+struct PairFilter : btOverlapFilterCallback {
+    explicit PairFilter(const WorldImpl& w) : world(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        const BodyState* b0 = world.body_of(o0);
+        return !b0 || b0 != world.body_of(o1);
+    }
+    const WorldImpl& world;
+};
+
+} // namespace
+
+Pose world_pose(const GameObject& o) {
+    const GameObject* parent = o.parent();
+    if (!parent) return {o.local_position(), o.local_rotation(), o.local_scale()};
+    const Pose up = world_pose(*parent);
+    return {up.position + up.rotation * up.scale.scaled(o.local_position()),
+            up.rotation * o.local_rotation(), up.scale.scaled(o.local_scale())};
+}
+
+bool PoseKey::same(const GameObject& o) const {
+    if (depth < 0) return false;
+    const GameObject* g = &o;
+    for (int i = 0; i < depth; ++i, g = g->parent()) {
+        const Level& l = levels[i];
+        if (g != l.object || !(g->local_position() == l.position) ||
+            !(g->local_rotation() == l.rotation) || !(g->local_scale() == l.scale))
+            return false;
+    }
+    return g == nullptr;
+}
+
+void PoseKey::take(const GameObject& o) {
+    depth = 0;
+    for (const GameObject* g = &o; g; g = g->parent()) {
+        if (depth == max_depth) {
+            depth = -1;
+            return;
+        }
+        levels[depth++] = {g, g->local_position(), g->local_rotation(), g->local_scale()};
+    }
+}
+
+btTransform ColliderState::shape_transform(const Pose& pose) const {
+    btTransform t = pose.transform();
+    t.setOrigin(t(bt(spec.center.scaled(pose.scale))));
+    return t;
+}
+
+WorldImpl::WorldImpl(Engine& e) : engine(e) {
+    world.setGravity(btVector3(0, PhysicsWorld::default_gravity, 0));
+    // Static colliders are moved only through prepare(), which refreshes their boxes.
+    world.setForceUpdateAllAabbs(false);
+    pair_filter = std::make_unique<PairFilter>(*this);
+    world.getPairCache()->setOverlapFilterCallback(pair_filter.get());
+}
+
+WorldImpl::~WorldImpl() {
+    for (auto& c : colliders) {
+        if (c->object) world.removeRigidBody(c->object.get());
+        c->collider->state_ = nullptr;
+    }
+    for (auto& b : bodies) {
+        if (b->body->isInWorld()) world.removeRigidBody(b->body.get());
+        b->rigidbody->state_ = nullptr;
+    }
+    world.getPairCache()->setOverlapFilterCallback(nullptr);
+    bodies.clear();
+    colliders.clear();
+}
+
+ColliderState* WorldImpl::state_of(const Collider& c) const {
+    return c.state_;
+}
+BodyState* WorldImpl::state_of(const Rigidbody& rb) const {
+    return rb.state_;
+}
+
+BodyState* WorldImpl::body_of(const btCollisionObject* object) const {
+    if (!object) return nullptr;
+    if (object->getUserIndex() == user_body)
+        return static_cast<BodyState*>(object->getUserPointer());
+    if (object->getUserIndex() == user_collider)
+        return static_cast<ColliderState*>(object->getUserPointer())->body;
+    return nullptr;
+}
+
+ColliderState* WorldImpl::collider_of(const btCollisionObject* object, int child) const {
+    if (!object) return nullptr;
+    if (object->getUserIndex() == user_collider)
+        return static_cast<ColliderState*>(object->getUserPointer());
+    if (object->getUserIndex() != user_body) return nullptr;
+    const auto* b = static_cast<const BodyState*>(object->getUserPointer());
+    if (b->members.empty()) return nullptr;
+    if (child >= 0 && static_cast<std::size_t>(child) < b->members.size())
+        return b->members[static_cast<std::size_t>(child)];
+    return b->members.front();
+}
+
+bool WorldImpl::passes(const ColliderState& c, const QueryFilter& f) const {
+    if (c.trigger && (!f.hit_triggers || f.solid_only)) return false;
+    if (f.ignore_body && c.body == f.ignore_body) return false;
+    if (c.object && c.object.get() == f.ignore) return false;
+    const int layer = c.collider->game_object().layer();
+    return layer >= 0 && layer < 32 && (f.layer_mask & (1 << layer)) != 0;
+}
+
+// ---------------------------------------------------------------- membership
+
+void WorldImpl::add(Collider& c, bool character) {
+    if (c.state_) return;
+    auto state = std::make_unique<ColliderState>();
+    state->collider = &c;
+    state->id = next_id++;
+    state->character = character;
+    c.state_ = state.get();
+    colliders.push_back(std::move(state));
+    topology_dirty = true;
+}
+
+void WorldImpl::remove(Collider& c) {
+    ColliderState* s = c.state_;
+    if (!s) return;
+    end_contacts_of(*s);
+    unplace(*s);
+    if (s->body && s->shape) {
+        // The body's compound still points at the shape until it is rebuilt.
+        graveyard.push_back(std::move(s->shape));
+    }
+    c.state_ = nullptr;
+    std::erase_if(colliders, [&](const auto& p) { return p.get() == s; });
+    topology_dirty = true;
+}
+
+void WorldImpl::add(Rigidbody& rb) {
+    if (rb.state_) return;
+    auto state = std::make_unique<BodyState>();
+    state->rigidbody = &rb;
+    state->id = next_id++;
+    state->compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, state->compound.get());
+    state->body = std::make_unique<btRigidBody>(info);
+    state->body->setUserPointer(state.get());
+    state->body->setUserIndex(user_body);
+    state->body->setDamping(0, 0); // drag is ours, applied each step
+    state->body->setFlags(state->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb.state_ = state.get();
+    bodies.push_back(std::move(state));
+    topology_dirty = true;
+}
+
+void WorldImpl::remove(Rigidbody& rb) {
+    BodyState* b = rb.state_;
+    if (!b) return;
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        extensions[i]->body_leaving(*b);
+    if (b->body->isInWorld()) world.removeRigidBody(b->body.get());
+    for (auto& c : colliders) {
+        if (c->body != b) continue;
+        unplace(*c);
+        c->body = nullptr;
+        c->resolved = false;
+    }
+    rb.state_ = nullptr;
+    std::erase_if(bodies, [&](const auto& p) { return p.get() == b; });
+    topology_dirty = true;
+}
+
+void WorldImpl::end_contacts_of(ColliderState& s) {
+    std::erase_if(contacts, [&](const ContactPair& p) {
+        if (p.a != s.id && p.b != s.id) return false;
+        if (p.trigger)
+            pending_exits.push_back({Event::Kind::trigger_exit, p.first, p.second, {}, {}, {}, {}});
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- placing
+
+void WorldImpl::rebuild_shape(ColliderState& c) {
+    const ShapeSpec& s = c.spec;
+    const Vec3 scale = abs(c.scale);
+    std::unique_ptr<btCollisionShape> shape;
+    switch (s.kind) {
+    case ShapeSpec::Kind::box: {
+        Vec3 half = abs(s.size.scaled(scale)) * 0.5f;
+        half = {std::max(half.x, 1e-3f), std::max(half.y, 1e-3f), std::max(half.z, 1e-3f)};
+        auto box = std::make_unique<btBoxShape>(bt(half));
+        // Thin boxes (a flat field patch) need a margin smaller than themselves.
+        box->setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
+        shape = std::move(box);
+        break;
+    }
+    case ShapeSpec::Kind::cylinder: {
+        Vec3 half = abs(s.size.scaled(scale)) * 0.5f;
+        half = {std::max(half.x, 1e-3f), std::max(half.y, 1e-3f), std::max(half.z, 1e-3f)};
+        shape = std::make_unique<btCylinderShape>(bt(half));
+        break;
+    }
+    case ShapeSpec::Kind::sphere:
+        shape = std::make_unique<btSphereShape>(
+            std::max(1e-3f, s.radius * std::max({scale.x, scale.y, scale.z})));
+        break;
+    case ShapeSpec::Kind::capsule: {
+        const int axis = std::clamp(s.direction, 0, 2);
+        const float along = axis == 0 ? scale.x : axis == 1 ? scale.y : scale.z;
+        const float across = axis == 0   ? std::max(scale.y, scale.z)
+                             : axis == 1 ? std::max(scale.x, scale.z)
+                                         : std::max(scale.x, scale.y);
+        const float radius = std::max(1e-3f, s.radius * across);
+        const float straight = std::max(0.0f, s.height * along - 2 * radius);
+        if (axis == 0)
+            shape = std::make_unique<btCapsuleShapeX>(radius, straight);
+        else if (axis == 2)
+            shape = std::make_unique<btCapsuleShapeZ>(radius, straight);
+        else
+            shape = std::make_unique<btCapsuleShape>(radius, straight);
+        break;
+    }
+    }
+    if (c.shape) graveyard.push_back(std::move(c.shape));
+    c.shape = std::move(shape);
+}
+
+void WorldImpl::place(ColliderState& c) {
+    if (!c.trigger && !c.character && c.body) {
+        auto& m = c.body->members;
+        m.insert(std::upper_bound(
+                     m.begin(), m.end(), &c,
+                     [](const ColliderState* x, const ColliderState* y) { return x->id < y->id; }),
+                 &c);
+        c.body->shape_dirty = true;
+        return;
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape.get());
+    c.object = std::make_unique<btRigidBody>(info);
+    const bool moving = c.character || c.body;
+    int flags = c.object->getCollisionFlags();
+    if (moving)
+        flags =
+            (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c.object->setCollisionFlags(flags);
+    if (moving) c.object->setActivationState(DISABLE_DEACTIVATION);
+    c.object->setUserPointer(&c);
+    c.object->setUserIndex(user_collider);
+    const btTransform t = c.shape_transform(c.synced);
+    c.object->setWorldTransform(t);
+    c.object->setInterpolationWorldTransform(t);
+    world.addRigidBody(c.object.get(), moving ? kinematic_group : static_group,
+                       moving ? all_mask : static_mask);
+}
+
+void WorldImpl::unplace(ColliderState& c) {
+    if (c.object) {
+        world.removeRigidBody(c.object.get());
+        c.object.reset();
+    } else if (c.body) {
+        auto& m = c.body->members;
+        if (std::erase(m, &c)) c.body->shape_dirty = true;
+        c.child_index = -1;
+    }
+}
+
+void WorldImpl::resolve_attachments() {
+    for (auto& cp : colliders) {
+        ColliderState& c = *cp;
+        BodyState* body = nullptr;
+        if (!c.character)
+            for (const GameObject* o = &c.collider->game_object(); o && !body; o = o->parent())
+                for (Rigidbody* rb : o->get_components<Rigidbody>())
+                    if (rb->state_) {
+                        body = rb->state_;
+                        break;
+                    }
+        if (c.resolved && body == c.body) continue;
+        if (c.resolved) unplace(c);
+        c.body = body;
+        if (!c.shape) {
+            c.synced = world_pose(c.collider->game_object());
+            c.spec = c.collider->shape();
+            c.scale = c.synced.scale;
+            c.trigger = c.collider->is_trigger;
+            rebuild_shape(c);
+        }
+        place(c);
+        c.resolved = true;
+    }
+    topology_dirty = false;
+}
+
+void WorldImpl::configure_body(BodyState& b) {
+    Rigidbody& rb = *b.rigidbody;
+    const float mass = std::max(rb.mass, 1e-4f);
+    const bool kinematic = rb.is_kinematic;
+    const bool gravity = rb.use_gravity;
+    const bool settings_changed =
+        mass != b.mass || kinematic != b.kinematic || gravity != b.gravity;
+    if (!settings_changed && !b.shape_dirty && b.body->isInWorld()) return;
+
+    btRigidBody& body = *b.body;
+    if (body.isInWorld()) world.removeRigidBody(&body);
+    if (b.shape_dirty) {
+        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.members.size()));
+        for (std::size_t i = 0; i < b.members.size(); ++i) {
+            ColliderState& m = *b.members[i];
+            m.child_index = static_cast<int>(i);
+            compound->addChildShape(m.local, m.shape.get());
+        }
+        body.setCollisionShape(compound.get());
+        b.compound = std::move(compound);
+        b.shape_dirty = false;
+    }
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic) {
+        if (b.members.empty())
+            inertia = btVector3(1, 1, 1) * (0.4f * mass);
+        else
+            b.compound->calculateLocalInertia(mass, inertia);
+    }
+    body.setMassProps(kinematic ? 0 : mass, inertia);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(flags);
+    body.setGravity(gravity && !kinematic ? world.getGravity() : btVector3(0, 0, 0));
+    if (kinematic) {
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+    }
+    body.updateInertiaTensor();
+    b.mass = mass;
+    b.kinematic = kinematic;
+    b.gravity = gravity;
+    world.addRigidBody(&body, kinematic ? kinematic_group : moving_group, all_mask);
+}
+
+// ---------------------------------------------------------------- syncing
+
+void WorldImpl::sync_collider(ColliderState& c) {
+    const GameObject& object = c.collider->game_object();
+    const bool moved = !c.key.same(object);
+    if (moved) c.key.take(object);
+    const Pose pose = moved ? world_pose(object) : c.synced;
+    const ShapeSpec spec = c.collider->shape();
+    const bool trigger = c.collider->is_trigger;
+    if (!(spec == c.spec) || !(pose.scale == c.scale) || trigger != c.trigger) {
+        unplace(c);
+        c.spec = spec;
+        c.scale = pose.scale;
+        c.trigger = trigger;
+        c.synced = pose;
+        rebuild_shape(c);
+        place(c);
+        return;
+    }
+    if (c.object) {
+        if (pose == c.synced) return;
+        c.synced = pose;
+        const btTransform t = c.shape_transform(pose);
+        c.object->setWorldTransform(t);
+        c.object->setInterpolationWorldTransform(t);
+        world.updateSingleAabb(c.object.get());
+        return;
+    }
+    if (!c.body) return;
+    // A solid part of a body: keep its place within the body.
+    if (!moved && !c.body->shape_dirty) return;
+    c.synced = pose;
+    const Pose body_pose = world_pose(c.body->rigidbody->game_object());
+    btTransform local = c.shape_transform(pose);
+    if (&c.collider->game_object() != &c.body->rigidbody->game_object())
+        local = body_pose.transform().inverse() * local;
+    else
+        local = btTransform(btQuaternion::getIdentity(), bt(spec.center.scaled(pose.scale)));
+    if (local == c.local) return;
+    c.local = local;
+    if (c.child_index >= 0 && !c.body->shape_dirty)
+        c.body->compound->updateChildTransform(c.child_index, local, true);
+}
+
+void WorldImpl::sync_body(BodyState& b, float dt) {
+    configure_body(b);
+    btRigidBody& body = *b.body;
+    const Pose pose = world_pose(b.rigidbody->game_object());
+    if (!(pose == b.synced)) {
+        // Code moved the object: the body goes with it.
+        b.synced = pose;
+        const btTransform t = pose.transform();
+        body.setWorldTransform(t);
+        // A kinematic body keeps its previous pose as the interpolation pose, so
+        // Bullet gives it the velocity of the move and it pushes what it meets.
+        if (!b.kinematic) body.setInterpolationWorldTransform(t);
+        body.activate(true);
+        world.updateSingleAabb(&body);
+    }
+    if (b.kinematic || dt <= 0) return;
+    Rigidbody& rb = *b.rigidbody;
+    const float keep = std::max(0.0f, 1.0f - rb.drag * dt);
+    const float keep_turning = std::max(0.0f, 1.0f - rb.angular_drag * dt);
+    if (keep != 1.0f) body.setLinearVelocity(body.getLinearVelocity() * keep);
+    if (keep_turning != 1.0f) body.setAngularVelocity(body.getAngularVelocity() * keep_turning);
+    b.linear_before = body.getLinearVelocity();
+    b.angular_before = body.getAngularVelocity();
+}
+
+void WorldImpl::prepare(float dt) {
+    if (topology_dirty) resolve_attachments();
+    for (auto& c : colliders)
+        sync_collider(*c);
+    for (auto& b : bodies)
+        sync_body(*b, dt);
+    graveyard.clear();
+}
+
+void WorldImpl::write_back(BodyState& b) {
+    if (b.kinematic || !b.body->isActive()) return;
+    GameObject& o = b.rigidbody->game_object();
+    const btTransform& t = b.body->getWorldTransform();
+    o.set_position_and_rotation(vec(t.getOrigin()), quat(t.getRotation()).normalized());
+    b.synced = world_pose(o);
+}
+
+void WorldImpl::step(float dt) {
+    prepare(dt);
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        extensions[i]->pre_step(dt);
+
+    world.stepSimulation(dt, 0, dt);
+
+    for (auto& b : bodies)
+        write_back(*b);
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        extensions[i]->post_step();
+
+    std::vector<Event> events = std::move(pending_exits);
+    pending_exits.clear();
+    collect_contacts(events);
+    deliver(events);
+}
+
+// ---------------------------------------------------------------- contacts
+
+void WorldImpl::collect_contacts(std::vector<Event>& events) {
+    touches.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int j = 0; j < n; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > touch_distance) continue;
+            ColliderState* c0 = collider_of(o0, pt.m_index0);
+            ColliderState* c1 = collider_of(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const bool trigger = c0->trigger || c1->trigger;
+            if (!trigger) {
+                // Collisions need a body that physics moves; the character
+                // capsule reports its own hits from Move().
+                if (c0->character || c1->character) continue;
+                const bool dynamic0 = c0->body && !c0->body->kinematic && !c0->object;
+                const bool dynamic1 = c1->body && !c1->body->kinematic && !c1->object;
+                if (!dynamic0 && !dynamic1) continue;
+            }
+            const bool flip = c1->id < c0->id;
+            Touch t;
+            t.first = flip ? c1 : c0;
+            t.second = flip ? c0 : c1;
+            t.a = t.first->id;
+            t.b = t.second->id;
+            t.trigger = trigger;
+            t.point = vec(pt.getPositionWorldOnB());
+            t.normal = vec(flip ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+            touches.push_back(t);
+            break; // one point per manifold is enough to know the pair touches
+        }
+    }
+    std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    touches.erase(
+        std::unique(touches.begin(), touches.end(),
+                    [](const Touch& x, const Touch& y) { return x.a == y.a && x.b == y.b; }),
+        touches.end());
+
+    auto velocity_at = [](const ColliderState* s, Vec3 point) -> Vec3 {
+        if (!s->body || s->body->kinematic) return {};
+        const BodyState& b = *s->body;
+        const btVector3 arm = bt(point) - b.body->getCenterOfMassPosition();
+        return vec(b.linear_before + b.angular_before.cross(arm));
+    };
+    auto exit = [&](const ContactPair& p) {
+        if (p.trigger)
+            events.push_back({Event::Kind::trigger_exit, p.first, p.second, {}, {}, {}, {}});
+    };
+
+    std::vector<Event> enters;
+    next_contacts.clear();
+    std::size_t k = 0;
+    for (const Touch& t : touches) {
+        while (k < contacts.size() && !t.before(contacts[k]) && t.after(contacts[k]))
+            exit(contacts[k++]);
+        if (k < contacts.size() && !t.before(contacts[k])) {
+            // Known pair. One that changed kind (a collider became a trigger) starts over.
+            ContactPair& known = contacts[k++];
+            if (known.trigger == t.trigger) {
+                next_contacts.push_back(std::move(known));
+                continue;
+            }
+            exit(known);
+        }
+        ContactPair p;
+        p.a = t.a;
+        p.b = t.b;
+        p.first = t.first->collider;
+        p.second = t.second->collider;
+        p.trigger = t.trigger;
+        enters.push_back({t.trigger ? Event::Kind::trigger_enter : Event::Kind::collision_enter,
+                          p.first, p.second, t.point, t.normal, velocity_at(t.first, t.point),
+                          velocity_at(t.second, t.point)});
+        next_contacts.push_back(std::move(p));
+    }
+    while (k < contacts.size())
+        exit(contacts[k++]);
+    std::swap(contacts, next_contacts);
+    for (auto& e : enters)
+        events.push_back(std::move(e));
+}
+
+void WorldImpl::deliver(std::vector<Event>& events) {
+    std::vector<Ref<Component>> targets;
+    for (const Event& e : events) {
+        const bool entering = e.kind != Event::Kind::trigger_exit;
+        for (int side = 0; side < 2; ++side) {
+            auto usable = [&]() {
+                Collider* a = e.a.get();
+                Collider* b = e.b.get();
+                if (!a || !b) return false;
+                if (doomed(a->game_object()) || doomed(b->game_object())) return false;
+                // An enter is void once either side has left the world.
+                return !entering || (a->state_ && b->state_);
+            };
+            if (!usable()) break;
+            Collider& self = side == 0 ? *e.a : *e.b;
+            targets.clear();
+            for (const auto& c : self.game_object().components())
+                targets.emplace_back(c.get());
+            if (Rigidbody* rb = self.attached_rigidbody();
+                rb && &rb->game_object() != &self.game_object())
+                for (const auto& c : rb->game_object().components())
+                    targets.emplace_back(c.get());
+            for (const Ref<Component>& ref : targets) {
+                Component* target = ref.get();
+                if (!target || !target->is_active_and_enabled() || !usable()) continue;
+                Collider& other = side == 0 ? *e.b : *e.a;
+                switch (e.kind) {
+                case Event::Kind::trigger_enter:
+                    target->OnTriggerEnter(other);
+                    break;
+                case Event::Kind::trigger_exit:
+                    target->OnTriggerExit(other);
+                    break;
+                case Event::Kind::collision_enter: {
+                    Collision collision;
+                    collision.collider = &other;
+                    collision.point = e.point;
+                    collision.normal = side == 0 ? e.normal : -e.normal;
+                    collision.relative_velocity =
+                        side == 0 ? e.velocity_b - e.velocity_a : e.velocity_a - e.velocity_b;
+                    target->OnCollisionEnter(collision);
+                    break;
+                }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    RayCallback(const WorldImpl& w, const QueryFilter& f) : world(w), filter(f) {}
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderState* c = world.collider_of(r.m_collisionObject, child);
+        // A ray that starts inside a shape does not hit it.
+        if (!c || !world.passes(*c, filter) || r.m_hitFraction <= 0) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit.collider = c;
+        hit.fraction = r.m_hitFraction;
+        hit.normal = normal_in_world
+                         ? r.m_hitNormalLocal
+                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+    const WorldImpl& world;
+    const QueryFilter& filter;
+    QueryHit hit;
+};
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(const WorldImpl& w, const QueryFilter& f, btVector3 motion)
+        : world(w), filter(f), direction(motion.safeNormalize()) {}
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normal_in_world) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderState* c = world.collider_of(r.m_hitCollisionObject, child);
+        if (!c || !world.passes(*c, filter)) return m_closestHitFraction;
+        const btVector3 normal =
+            normal_in_world
+                ? r.m_hitNormalLocal
+                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (skip_receding) {
+            // Moving away from (or along) a surface we already touch is free.
+            if (normal.dot(direction) >= -1e-4f) return m_closestHitFraction;
+        } else if (r.m_hitFraction <= 0) {
+            return m_closestHitFraction; // overlapping at the start
+        }
+        m_closestHitFraction = r.m_hitFraction;
+        hit.collider = c;
+        hit.fraction = r.m_hitFraction;
+        hit.normal = normal;
+        hit.point = r.m_hitPointLocal;
+        return r.m_hitFraction;
+    }
+    const WorldImpl& world;
+    const QueryFilter& filter;
+    btVector3 direction;
+    bool skip_receding = false;
+    QueryHit hit;
+};
+
+} // namespace
+
+bool WorldImpl::ray(const btVector3& from, const btVector3& to, const QueryFilter& filter,
+                    QueryHit& hit) {
+    RayCallback cb(*this, filter);
+    world.rayTest(from, to, cb);
+    if (!cb.hit.collider) return false;
+    hit = cb.hit;
+    hit.point = from.lerp(to, hit.fraction);
+    return true;
+}
+
+bool WorldImpl::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                      const QueryFilter& filter, QueryHit& hit) {
+    SweepCallback cb(*this, filter, to.getOrigin() - from.getOrigin());
+    cb.skip_receding = filter.solid_only;
+    world.convexSweepTest(&shape, from, to, cb, 0);
+    if (!cb.hit.collider) return false;
+    hit = cb.hit;
+    return true;
+}
+
+btRigidBody* bullet_body(Rigidbody& rigidbody) {
+    PhysicsWorld* w = rigidbody.engine().find_system<PhysicsWorld>();
+    BodyState* b = w ? w->impl().state_of(rigidbody) : nullptr;
+    return b ? b->body.get() : nullptr;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<detail::WorldImpl>(engine)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec3 PhysicsWorld::gravity() const {
+    return detail::vec(impl_->world.getGravity());
+}
+
+void PhysicsWorld::set_gravity(Vec3 g) {
+    impl_->world.setGravity(detail::bt(g));
+    for (auto& b : impl_->bodies)
+        b->gravity = !b->gravity; // makes configure_body apply the new value
+}
+
+void PhysicsWorld::fixed_step(float dt) {
+    impl_->step(dt);
+}
+
+void PhysicsWorld::add(Collider& c) {
+    impl_->add(c, false);
+}
+void PhysicsWorld::remove(Collider& c) {
+    impl_->remove(c);
+}
+void PhysicsWorld::add(Rigidbody& rb) {
+    impl_->add(rb);
+}
+void PhysicsWorld::remove(Rigidbody& rb) {
+    impl_->remove(rb);
+}
+
+std::size_t PhysicsWorld::collider_count() const {
+    return impl_->colliders.size();
+}
+std::size_t PhysicsWorld::body_count() const {
+    return impl_->bodies.size();
+}
+
+namespace {
+detail::QueryFilter filter_for(int mask, TriggerQuery triggers) {
+    detail::QueryFilter f;
+    f.layer_mask = mask;
+    f.hit_triggers = triggers == TriggerQuery::collide;
+    return f;
+}
+RaycastHit to_hit(const detail::QueryHit& h, Vec3 origin) {
+    RaycastHit hit;
+    hit.point = detail::vec(h.point);
+    hit.normal = detail::vec(h.normal).normalized();
+    hit.distance = distance(origin, hit.point);
+    hit.collider = h.collider->collider;
+    return hit;
+}
+} // namespace
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                                int layer_mask, TriggerQuery triggers) {
+    const Vec3 dir = direction.normalized();
+    if (dir.sqr_length() == 0 || !(max_distance > 0)) return std::nullopt;
+    if (impl_->topology_dirty) impl_->prepare();
+    const float length = std::min(max_distance, detail::longest_query);
+    detail::QueryHit h;
+    if (!impl_->ray(detail::bt(origin), detail::bt(origin + dir * length),
+                    filter_for(layer_mask, triggers), h))
+        return std::nullopt;
+    RaycastHit hit = to_hit(h, origin);
+    hit.distance = h.fraction * length;
+    return hit;
+}
+
+std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction,
+                                                    float max_distance, int layer_mask,
+                                                    TriggerQuery triggers) {
+    const Vec3 dir = direction.normalized();
+    if (dir.sqr_length() == 0 || !(max_distance > 0) || !(radius > 0)) return std::nullopt;
+    if (impl_->topology_dirty) impl_->prepare();
+    const float length = std::min(max_distance, detail::longest_query);
+    btSphereShape sphere(radius);
+    const btTransform from(btQuaternion::getIdentity(), detail::bt(origin));
+    const btTransform to(btQuaternion::getIdentity(), detail::bt(origin + dir * length));
+    detail::QueryHit h;
+    if (!impl_->sweep(sphere, from, to, filter_for(layer_mask, triggers), h)) return std::nullopt;
+    RaycastHit hit = to_hit(h, origin);
+    // The distance the sphere travelled, as the game's ground tests expect.
+    hit.distance = h.fraction * length;
+    return hit;
+}
+
+std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius, int layer_mask,
+                                                    TriggerQuery triggers) {
+    if (impl_->topology_dirty) impl_->prepare();
+    struct Collect : btCollisionWorld::ContactResultCallback {
+        Collect(const detail::WorldImpl& w, const detail::QueryFilter& f) : world(w), filter(f) {}
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                 int index0, const btCollisionObjectWrapper* w1, int,
+                                 int index1) override {
+            if (cp.getDistance() > 0) return 0;
+            const bool probe_first = w0->getCollisionObject() == probe;
+            const btCollisionObject* other =
+                probe_first ? w1->getCollisionObject() : w0->getCollisionObject();
+            detail::ColliderState* c = world.collider_of(other, probe_first ? index1 : index0);
+            if (c && world.passes(*c, filter)) found.push_back(c);
+            return 0;
+        }
+        const detail::WorldImpl& world;
+        const detail::QueryFilter& filter;
+        const btCollisionObject* probe = nullptr;
+        std::vector<detail::ColliderState*> found;
+    };
+    const detail::QueryFilter f = filter_for(layer_mask, triggers);
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::bt(center)));
+    Collect cb(*impl_, f);
+    cb.probe = &probe;
+    impl_->world.contactTest(&probe, cb);
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](const auto* a, const auto* b) { return a->id < b->id; });
+    cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
+    std::vector<Collider*> out;
+    for (auto* c : cb.found)
+        out.push_back(c->collider);
+    return out;
+}
+
+std::vector<Collider*> PhysicsWorld::touching(const Collider& collider) const {
+    std::vector<Collider*> out;
+    const detail::ColliderState* s = collider.state_;
+    if (!s) return out;
+    for (const auto& p : impl_->contacts) {
+        if (p.a == s->id) {
+            if (Collider* c = p.second.get()) out.push_back(c);
+        } else if (p.b == s->id) {
+            if (Collider* c = p.first.get()) out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool PhysicsWorld::is_touching(const Collider& a, const Collider& b) const {
+    const auto* sa = a.state_;
+    const auto* sb = b.state_;
+    if (!sa || !sb) return false;
+    const std::uint64_t lo = std::min(sa->id, sb->id), hi = std::max(sa->id, sb->id);
+    return std::any_of(impl_->contacts.begin(), impl_->contacts.end(),
+                       [&](const detail::ContactPair& p) { return p.a == lo && p.b == hi; });
+}
+
+} // namespace furrow

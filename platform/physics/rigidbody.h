@@ -1,0 +1,67 @@
+// A rigid body: moves its object by physics, or follows it when kinematic.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/math.h"
+
+namespace furrow {
+
+class PhysicsWorld;
+
+namespace detail {
+struct BodyState;
+struct WorldImpl;
+} // namespace detail
+
+enum class ForceMode { force, impulse, velocity_change, acceleration };
+
+// The settings are plain fields: the world reads them before every step, so
+// game code may change them at any time (a level slows its vehicle with
+// `drag = 10`). Colliders on this object and on children without a body of
+// their own make up its shape.
+class Rigidbody : public Component {
+public:
+    ~Rigidbody() override;
+
+    float mass = 1;
+    // Each step the velocity is scaled by max(0, 1 - drag * step).
+    float drag = 0;
+    float angular_drag = 0.05f;
+    bool use_gravity = true;
+    // Moved only by its object's transform; forces do nothing.
+    bool is_kinematic = false;
+
+    void declare(Declaration& d) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    Vec3 velocity() const;
+    void set_velocity(Vec3 v);
+    Vec3 angular_velocity() const; // radians per second
+    void set_angular_velocity(Vec3 w);
+    // The velocity of the body at a world point.
+    Vec3 point_velocity(Vec3 world_point) const;
+
+    void add_force(Vec3 force, ForceMode mode = ForceMode::force);
+    void add_force_at_position(Vec3 force, Vec3 world_point, ForceMode mode = ForceMode::force);
+    void add_torque(Vec3 torque, ForceMode mode = ForceMode::force);
+    // An impulse (mass × velocity change) at a world point.
+    void add_impulse_at_point(Vec3 impulse, Vec3 world_point) {
+        add_force_at_position(impulse, world_point, ForceMode::impulse);
+    }
+
+    bool is_sleeping() const;
+    void wake_up();
+
+private:
+    friend class PhysicsWorld;
+    friend struct detail::WorldImpl;
+    friend struct detail::BodyState;
+    detail::BodyState* state_ = nullptr;
+    // Kept while the body is outside the world, so a body switched off and on
+    // again keeps its motion settings but not its motion.
+    Vec3 pending_velocity_;
+    Vec3 pending_angular_velocity_;
+};
+
+} // namespace furrow
