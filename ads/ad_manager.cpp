@@ -18,4 +18,25 @@ void AdmobAdManager::InitAds() {
     if (on_init_ads) on_init_ads();
 }
 
+// Placeholders until the advertising work: each request is only recorded.
+void AdmobAdManager::ShowAdmobInterstitialAd() {
+    requests.push_back({"ShowAdmobInterstitialAd"});
+}
+
+void AdmobAdManager::ShowAdmobInterstitialAdExtra() {
+    requests.push_back({"ShowAdmobInterstitialAdExtra"});
+}
+
+void AdmobAdManager::showAdmobAppOpenAd() {
+    requests.push_back({"showAdmobAppOpenAd"});
+}
+
+void AdmobAdManager::showBannerAd(int slot) {
+    requests.push_back({"showBannerAd", slot});
+}
+
+void AdmobAdManager::hideBanner(int slot) {
+    requests.push_back({"hideBanner", slot});
+}
+
 } // namespace furrow

@@ -5,6 +5,8 @@
 #include "platform/engine.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace furrow {
 
@@ -25,6 +27,22 @@ public:
     void Awake() override;
 
     void InitAds();
+
+    // Called by the level managers, the menus and the banner facade. For now they only
+    // record what was asked; the advertising work makes them show and hide real ads.
+    void ShowAdmobInterstitialAd();
+    void ShowAdmobInterstitialAdExtra();
+    void showAdmobAppOpenAd();
+    void showBannerAd(int slot);
+    void hideBanner(int slot);
+
+    // Every request above, in order, so tests can read what the game asked for.
+    struct Request {
+        std::string operation;
+        int slot = -1; // banner requests only
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests;
 };
 
 } // namespace furrow

@@ -1,0 +1,27 @@
+// The story field-work counter: each patch worked fills the progress bar, and the 67th
+// completes the level.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace furrow {
+
+class Collider;
+class GameManagertracOld;
+
+class MaterialChanger : public Component {
+public:
+    Ref<Material> newPartMat; // a worked patch
+    Ref<Material> wheatMat;   // grown wheat
+    Ref<Image> progressBar;
+    int lvlMatCount = 0; // patches worked in this level
+    Ref<GameManagertracOld> Level;
+
+    void declare(Declaration& d) override;
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+};
+
+} // namespace furrow

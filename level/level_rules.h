@@ -1,0 +1,103 @@
+// What the three level managers do alike: checked reads of stored indices, panels, placing,
+// quality and view distance by device memory, sound and control settings, the level-advance
+// step and the in-level music player.
+#pragma once
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace furrow::level_rules {
+
+// A stored number used as a position in a scene array. Outside the array an error line names
+// the key and the value, and entry 0 is used instead.
+int stored_index(Engine& engine, std::string_view key, std::size_t size);
+
+// The entry at `index`, or null when the array is too short or the entry is empty.
+template <class T> T* entry(const std::vector<Ref<T>>& list, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+    return list[static_cast<std::size_t>(index)].get();
+}
+
+// Show and hide; an empty reference is left alone.
+void set_active(GameObject* object, bool active);
+inline void set_active(const Ref<GameObject>& object, bool active) {
+    set_active(object.get(), active);
+}
+
+// Copies the start point's world position and rotation to the object.
+void move_to(GameObject* object, const GameObject* point);
+
+// Panels are modal: showing one stops time.
+void hide_all(const std::vector<Ref<GameObject>>& panels);
+void show_panel(Engine& engine, const std::vector<Ref<GameObject>>& panels, int index);
+
+// Quality level by memory in MB: 2 above 5000, 1 above 2048 up to 4999, 0 below 2048.
+// Exactly 2048 and exactly 5000 (and anything between 4999 and 5000) match no rule.
+std::optional<int> quality_for_memory(int memory_mb);
+void apply_quality(Engine& engine);
+// The story and cargo view distance: 100 up to 2048 MB, 500 above.
+float far_clip_for_memory(int memory_mb);
+void apply_far_clip(Engine& engine, Camera* camera);
+
+// "Sound" 1 mutes everything; any other value is sound on.
+bool sound_muted(Engine& engine);
+void apply_volume(Engine& engine);
+// Sets the volume back to 1 unless sound is muted (the volume is never lowered here).
+void restore_volume(Engine& engine);
+void set_volume(Engine& engine, float volume);
+// "Control" 1 drives with the touch buttons; anything else with the steering wheel.
+void apply_controller(Engine& engine);
+// The same, and the control button shows the other choice: `btnSteering` while the touch
+// buttons drive, `btnTouch` while the wheel does.
+void apply_control(Engine& engine, GameObject* btnSteering, GameObject* btnTouch);
+
+// The saved steering-wheel picture and horn sound.
+void apply_steering_picture(Engine& engine, const std::vector<Ref<Sprite>>& sprites, Image* image);
+void apply_horn(Engine& engine, const std::vector<Ref<AudioClip>>& clips, AudioSource* horn);
+
+// Moves the mode's level on by one while it is below the last level. False at the last
+// level, which stays stored as it is.
+bool advance_level(Engine& engine, std::string_view key, std::size_t level_count);
+
+// Sends a level event with the level number stored under `key` at this moment.
+void send_level_event(Engine& engine, const std::string& event_name, std::string_view key);
+
+// Physics bodies of the vehicles; an object without a body is left alone.
+void set_drag(GameObject* vehicle, float drag);
+void set_kinematic(GameObject* vehicle);
+
+// Full-screen ads through the ad manager; nothing happens while it does not exist.
+void show_interstitial();
+void show_interstitial_extra();
+
+void play(AudioSource* source);
+void reload_active_scene(Engine& engine);
+
+// The in-level music player, on the manager's own fields.
+struct MusicPlayer {
+    Ref<GameObject>& musicstopbtn;
+    Ref<GameObject>& musicpanel;
+    Ref<GameObject>& musicplaybtn;
+    std::vector<Ref<AudioClip>>& audios;
+    int& musicL;
+    Ref<AudioSource>& musicplay;
+};
+// "music", "musicpuse", "musicresume", "nextmusic", "previousmusic"; any other word does
+// nothing.
+void music_command(const MusicPlayer& player, const std::string& word);
+
+// The checkpoint payout on the checkpoint that registered last. Throws std::runtime_error
+// when none has registered; the completion step that calls it logs the error.
+void pay_checkpoints(Engine& engine);
+// A new level run starts with no checkpoint points.
+void reset_checkpoints();
+
+} // namespace furrow::level_rules

@@ -1,0 +1,18 @@
+// The milking scene's end: the bucket reaching its spot shows the completion object.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace furrow {
+
+class Collider;
+
+class milkingcomplete : public Component {
+public:
+    Ref<GameObject> complete;
+
+    void declare(Declaration& d) override;
+    void OnTriggerEnter(Collider& other) override;
+};
+
+} // namespace furrow

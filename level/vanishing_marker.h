@@ -1,0 +1,15 @@
+// A marker that goes as soon as the player reaches it.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace furrow {
+
+class Collider;
+
+class field : public Component {
+public:
+    void OnTriggerEnter(Collider& other) override;
+};
+
+} // namespace furrow
