@@ -1,6 +1,7 @@
 // The base of everything a scene can point at, and the weak handle that points.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,8 +23,15 @@ public:
 
     const std::shared_ptr<const char>& liveness() const { return alive_; }
 
+    // A number no other object of this process shares, for names made at run
+    // time (a hidden camera named after the objects it serves).
+    int instance_id() const { return instance_id_; }
+
 private:
+    static inline std::atomic<int> next_instance_id_{0};
+
     std::string name_;
+    int instance_id_ = ++next_instance_id_;
     std::shared_ptr<const char> alive_ = std::make_shared<const char>(0);
 };
 

@@ -1,0 +1,13 @@
+// Turns its object about its own x axis, half a turn a second.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace furrow {
+
+class XRoate : public Component {
+public:
+    void Update() override;
+};
+
+} // namespace furrow

@@ -1,0 +1,38 @@
+// Runs the level's one-way day-and-rain cycle on the skybox exposure and the sun's colour.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace furrow {
+
+// Phase 0 darkens to night and holds, phase 1 brightens to day and dims to a
+// rainy sky, phase 2 keeps that sky for the rest of the level.
+class SkyController : public Component {
+public:
+    Ref<Light> lt;
+    float changeskyexp = 8;
+    float speed = 1; // seconds per unit of exposure
+    bool Inc = false;
+    bool Dec = false;
+    float r = 1, g = 1, b = 1;
+    int count = 0;
+
+    void declare(Declaration& d) override;
+    void Start() override;
+    void Update() override;
+
+    Sequence StopForRain();
+    Sequence StopForDayRain();
+
+private:
+    void write_exposure();
+    void set_light();
+    void dim_light(float step);
+
+    // Each hold is started once in its phase, however many frames sit at the bottom.
+    bool rain_started_ = false;
+    bool day_rain_started_ = false;
+};
+
+} // namespace furrow
