@@ -1,4 +1,5 @@
 #include "app/script_runner.h"
+#include "platform/ad_network.h"
 
 #include <cmath>
 #include <filesystem>
@@ -49,6 +50,8 @@ std::vector<const CommandSpec*> all_commands() {
 
 ScriptRun::ScriptRun(Engine& engine, std::ostream& out, std::ostream& err)
     : engine_(engine), out_(out), err_(err) {
+    // A script closes full-screen ads itself (`ads close`); a player's go by themselves.
+    AdNetwork::of(engine).set_display_seconds(0);
     echo_sink_ =
         game_log().add_sink([this](const LogLine& line) { out_ << format_log_line(line) << '\n'; });
 }

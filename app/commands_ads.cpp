@@ -1,0 +1,75 @@
+// Play-script commands for the simulated ad network: fill, latency and show
+// failures as settings, the viewer's close and reward, and what is on screen.
+#include "app/script_runner.h"
+#include "platform/ad_network.h"
+
+#include <string>
+
+namespace furrow {
+namespace {
+
+AdKind kind(const Word& word) {
+    if (!word.quoted)
+        if (auto k = kind_from_name(word.text)) return *k;
+    throw ScriptError("no ad kind \"" + word.text +
+                      "\" (banner, interstitial, appopen, rewarded, rewardedinterstitial)");
+}
+
+// Banners have slots of their own (`expect banner`); these are the full-screen kinds.
+AdKind full_screen_kind(const Word& word) {
+    const AdKind k = kind(word);
+    if (k == AdKind::banner)
+        throw ScriptError("a banner is no full-screen ad; use expect banner SLOT");
+    return k;
+}
+
+// `ads fill on|off` for every kind, `ads fill KIND on|off` for one.
+void ads_fill(ScriptRun& run, Args args) {
+    AdNetwork& network = AdNetwork::of(run.engine());
+    if (args.size() == 1) {
+        network.set_fill(run.choice(args[0], "on", "off"));
+        return;
+    }
+    const AdKind k = kind(args[0]);
+    network.set_fill(k, run.choice(args[1], "on", "off"));
+}
+
+void ads_latency(ScriptRun& run, Args args) {
+    AdNetwork::of(run.engine()).set_latency(run.non_negative(args[0]));
+}
+
+void ads_failshow(ScriptRun& run, Args args) {
+    AdNetwork::of(run.engine()).fail_next_show(full_screen_kind(args[0]));
+}
+
+// The viewer's actions report like `press`: they fail when no ad is there to act on.
+void ads_close(ScriptRun& run, Args) {
+    run.check(AdNetwork::of(run.engine()).close_showing(), "a full-screen ad on screen", "none");
+}
+
+void ads_reward(ScriptRun& run, Args) {
+    run.check(AdNetwork::of(run.engine()).reward_showing(),
+              "a rewarded ad on screen, its reward not yet earned", "none");
+}
+
+void expect_ad(ScriptRun& run, Args args) {
+    const AdKind k = full_screen_kind(args[0]);
+    const std::string& want = args[1].text;
+    if (args[1].quoted || (want != "showing" && want != "ready" && want != "none"))
+        throw ScriptError("expected showing, ready or none, not \"" + want + "\"");
+    const AdNetwork& network = AdNetwork::of(run.engine());
+    const std::string have = network.showing(k) ? "showing" : network.ready(k) ? "ready" : "none";
+    run.check(have == want, std::string(kind_name(k)) + " " + want, have);
+}
+
+const CommandRegistration ads_commands{{
+    {"ads fill", "ads fill on|off | ads fill KIND on|off", 1, 2, ads_fill},
+    {"ads latency", "ads latency SECONDS", 1, 1, ads_latency},
+    {"ads failshow", "ads failshow KIND", 1, 1, ads_failshow},
+    {"ads close", "ads close", 0, 0, ads_close},
+    {"ads reward", "ads reward", 0, 0, ads_reward},
+    {"expect ad", "expect ad KIND showing|ready|none", 2, 2, expect_ad},
+}};
+
+} // namespace
+} // namespace furrow
