@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace furrow::testing {
 namespace {
 
@@ -55,8 +57,9 @@ protected:
 
     int run() { return run_profile_command(options, out, err); }
 
-    std::filesystem::path root =
-        std::filesystem::path(::testing::TempDir()) / "furrow-profile-test";
+    // One folder per test process: ctest runs the cases side by side.
+    std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
+                                 ("furrow-profile-test-" + std::to_string(::getpid()));
     ProfileCommandOptions options;
     std::ostringstream out, err;
     LogCapture log;
