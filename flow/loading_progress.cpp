@@ -1,0 +1,26 @@
+#include "flow/loading_progress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace furrow::loading_progress {
+
+namespace {
+constexpr float held_back = 0.9f;
+}
+
+float fraction(float raw) {
+    return std::clamp(raw / held_back, 0.0f, 1.0f);
+}
+
+std::string percent_label(float fraction) {
+    const float hundredths = fraction * 100.0f;
+    // lrint rounds in the default mode, which sends halves to the even integer.
+    return std::to_string(std::lrint(hundredths)) + " %";
+}
+
+bool ready(float raw) {
+    return raw == held_back;
+}
+
+} // namespace furrow::loading_progress

@@ -1,0 +1,16 @@
+// The splash: shows for five seconds of game time, then opens the loading screen.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace furrow {
+
+class Welcom : public Component {
+public:
+    void Start() override;
+
+private:
+    Sequence load();
+};
+
+} // namespace furrow
