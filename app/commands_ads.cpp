@@ -1,5 +1,6 @@
 // Play-script commands for the simulated ad network: fill, latency and show
 // failures as settings, the viewer's close and reward, and what is on screen.
+#include "ads/ad_manager.h"
 #include "app/script_runner.h"
 #include "platform/ad_network.h"
 
@@ -62,6 +63,21 @@ void expect_ad(ScriptRun& run, Args args) {
     run.check(have == want, std::string(kind_name(k)) + " " + want, have);
 }
 
+// What the player sees of a slot: its view on screen, created but not on screen,
+// or no view at all (no ad manager, ads stopped, not started yet).
+void expect_banner(ScriptRun& run, Args args) {
+    const int slot = run.integer(args[0]);
+    const std::string& want = args[1].text;
+    if (args[1].quoted || (want != "shown" && want != "hidden" && want != "none"))
+        throw ScriptError("expected shown, hidden or none, not \"" + want + "\"");
+    std::string have = "none";
+    if (const AdmobAdManager* ads = AdmobAdManager::instance.get().get())
+        if (slot >= 0 && slot < static_cast<int>(ads->_bannerView.size()))
+            if (const auto& view = ads->_bannerView[static_cast<std::size_t>(slot)])
+                have = view->visible() ? "shown" : "hidden";
+    run.check(have == want, "banner " + std::to_string(slot) + " " + want, have);
+}
+
 const CommandRegistration ads_commands{{
     {"ads fill", "ads fill on|off | ads fill KIND on|off", 1, 2, ads_fill},
     {"ads latency", "ads latency SECONDS", 1, 1, ads_latency},
@@ -69,6 +85,7 @@ const CommandRegistration ads_commands{{
     {"ads close", "ads close", 0, 0, ads_close},
     {"ads reward", "ads reward", 0, 0, ads_reward},
     {"expect ad", "expect ad KIND showing|ready|none", 2, 2, expect_ad},
+    {"expect banner", "expect banner SLOT shown|hidden|none", 2, 2, expect_banner},
 }};
 
 } // namespace

@@ -57,6 +57,8 @@ const Values initial{false, false, false, 0, 0, 1, 2, 0};
 class RemoteConfigTest : public EngineTest {
 protected:
     RemoteConfigTest() {
+        // The ad network never answers here, so only this start-up's own lines are logged.
+        AdNetwork::of(engine).set_latency(3600);
         client.set_url(server.url());
         client.set_timeout(2);
         manager->on_init_ads = [this] {
