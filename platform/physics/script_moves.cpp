@@ -72,9 +72,11 @@ std::string enter_trigger(Engine& engine, GameObject& mover, GameObject& target,
     Ref<GameObject> moving(&mover);
     const Vec3 shift = trigger->world_center() - mine.front()->world_center();
     place(mover, mover.position() + shift, mover.rotation());
+    const bool was_on = trigger->is_active_and_enabled();
     for (int frame = 0; frame < frame_limit; ++frame) {
         engine.step();
-        if (!wanted || !moving) return {}; // reported and handled: the trigger went away
+        // Reported and handled: the trigger went away, or its handler switched it off.
+        if (!wanted || !moving || (was_on && !wanted->is_active_and_enabled())) return {};
         for (Collider* c : colliders_of(mover))
             if (world.is_touching(*c, *wanted)) return {};
     }

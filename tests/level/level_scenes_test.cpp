@@ -1,0 +1,147 @@
+// The game's three level scenes: every level of every mode starts cleanly and carries a way to
+// finish and a way to fail, and the managers' per-level lists have an entry for every level.
+#include "core/keys.h"
+#include "level/cargo_level_manager.h"
+#include "level/story_level_manager.h"
+#include "level/tractor_level_manager.h"
+#include "platform/store.h"
+#include "tests/support/engine_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace furrow {
+namespace {
+
+struct ModeScene {
+    const char* scene;
+    std::string_view level_key;
+    int levels;
+};
+
+class LevelScenesTest : public testing::EngineTest,
+                        public ::testing::WithParamInterface<ModeScene> {
+protected:
+    LevelScenesTest() : EngineTest(testing::game_scene_dir()) {}
+
+    // Starts the mode's scene at a level and runs its first frames.
+    void play_level(int level) {
+        engine.store().set(GetParam().level_key, level);
+        ASSERT_TRUE(engine.load_scene_now(GetParam().scene)) << engine.last_load_error();
+        frames(2);
+    }
+
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const LogLine& line : log.lines())
+            if (line.level == LogLevel::error) out.push_back(line.message);
+        return out;
+    }
+
+    // Active objects with the tag inside the level's own object.
+    int tagged_in(const GameObject& level, std::string_view tag) const {
+        int n = 0;
+        for (GameObject* o : engine.find_with_tag(tag))
+            n += o->is_descendant_of(level) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
+    for (int level = 0; level < GetParam().levels; ++level) {
+        SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
+        log.clear();
+        play_level(level);
+        EXPECT_EQ(errors(), std::vector<std::string>{});
+
+        const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
+        ASSERT_NE(own, nullptr);
+        EXPECT_TRUE(own->active_in_hierarchy());
+        const bool field = tagged_in(*own, "MaterialChange") > 0;
+        EXPECT_TRUE(tagged_in(*own, "Finish") > 0 || field);
+        if (field) {
+            EXPECT_GE(tagged_in(*own, "MaterialChange"), 67);
+        }
+        EXPECT_GE(tagged_in(*own, "Fail"), 1);
+        // The other levels stay hidden.
+        const GameObject* next =
+            engine.find("/Levels/Level" + std::to_string((level + 1) % GetParam().levels));
+        ASSERT_NE(next, nullptr);
+        if (next != own) {
+            EXPECT_FALSE(next->active_in_hierarchy());
+        }
+    }
+}
+
+TEST_P(LevelScenesTest, PastTheLastLevelIsNotInTheScene) {
+    EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(GetParam().levels)), nullptr);
+    play_level(0);
+    EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(GetParam().levels)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LevelScenesTest,
+                         ::testing::Values(ModeScene{"StoryMode", keys::story_level, 20},
+                                           ModeScene{"TractorMode", keys::tractor_level, 5},
+                                           ModeScene{"CargoMode", keys::cargo_level, 6}),
+                         [](const auto& info) { return std::string(info.param.scene); });
+
+class LevelListsTest : public testing::EngineTest {
+protected:
+    LevelListsTest() : EngineTest(testing::game_scene_dir()) {}
+    template <class Manager> Manager* manager_of(const char* scene) {
+        if (!engine.load_scene_now(scene)) {
+            ADD_FAILURE() << engine.last_load_error();
+            return nullptr;
+        }
+        auto managers = engine.find_components<Manager>();
+        EXPECT_EQ(managers.size(), 1u);
+        return managers.empty() ? nullptr : managers.front();
+    }
+};
+
+// Lists the managers index by level, trolley point or setting: a short one would silently
+// leave a level's vehicle, trolley or panel unplaced.
+TEST_F(LevelListsTest, StoryListsCoverEveryIndex) {
+    auto* found = manager_of<GameManagertracOld>("StoryMode");
+    ASSERT_NE(found, nullptr);
+    auto& m = *found;
+    for (auto size :
+         {m.Level.size(), m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
+        EXPECT_EQ(size, 20u);
+    EXPECT_GE(m.trolleyPosition.size(), 11u);
+    EXPECT_GE(m.Harvesterpostion.size(), 2u);
+    EXPECT_GE(m.Player.size(), 2u);
+    EXPECT_GE(m.Panel.size(), 5u);
+    EXPECT_FALSE(m.steringSprites.empty());
+    EXPECT_FALSE(m.hornclip.empty());
+    EXPECT_FALSE(m.audios.empty());
+}
+
+TEST_F(LevelListsTest, TractorListsCoverEveryIndex) {
+    auto* found = manager_of<GameManagerTractorMode>("TractorMode");
+    ASSERT_NE(found, nullptr);
+    auto& m = *found;
+    for (auto size : {m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
+        EXPECT_EQ(size, m.LevelNew.size());
+    EXPECT_GE(m.LevelNew.size(), 5u);
+    EXPECT_GE(m.Player.size(), 2u);
+    EXPECT_GE(m.Panel.size(), 5u);
+    EXPECT_FALSE(m.steringSprites.empty());
+    EXPECT_FALSE(m.hornclip.empty());
+}
+
+TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
+    auto* found = manager_of<GameManagecARGO>("CargoMode");
+    ASSERT_NE(found, nullptr);
+    auto& m = *found;
+    for (auto size : {m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size(),
+                      m.TrollyPostion.size(), m.Props.size()})
+        EXPECT_EQ(size, m.Levelcargo.size());
+    EXPECT_GE(m.Levelcargo.size(), 6u);
+    EXPECT_GE(m.Panel.size(), 5u);
+    EXPECT_FALSE(m.steringSprites.empty());
+    EXPECT_FALSE(m.hornclip.empty());
+}
+
+} // namespace
+} // namespace furrow
