@@ -33,9 +33,7 @@ Sequence Loadinglevel::AsynchronousLoad() {
     load_ = engine().load_scene_async(SceneName);
     load_->set_allow_scene_activation(false);
     while (!load_->is_done()) {
-        const float raw = load_->progress();
-        progress = loading_progress::fraction(raw);
-        if (loading_progress::ready(raw)) load_->set_allow_scene_activation(true);
+        loading_progress::show_frame(*load_, progress, nullptr, nullptr);
         co_await next_frame();
     }
 }

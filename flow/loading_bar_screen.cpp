@@ -31,12 +31,7 @@ Sequence Loading1::AsynchronousLoad() {
     load_ = engine().load_scene_async(SceneName);
     load_->set_allow_scene_activation(false);
     while (!load_->is_done()) {
-        const float raw = load_->progress();
-        progress = loading_progress::fraction(raw);
-        if (Text* label = precentage_lbl.get())
-            label->text = loading_progress::percent_label(progress);
-        if (Image* bar = loadingImg.get()) bar->set_fill_amount(progress);
-        if (loading_progress::ready(raw)) load_->set_allow_scene_activation(true);
+        loading_progress::show_frame(*load_, progress, precentage_lbl.get(), loadingImg.get());
         co_await next_frame();
     }
 }

@@ -1,5 +1,8 @@
 #include "flow/loading_progress.h"
 
+#include "platform/engine.h"
+#include "platform/ui.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +24,14 @@ std::string percent_label(float fraction) {
 
 bool ready(float raw) {
     return raw == held_back;
+}
+
+void show_frame(AsyncLoad& load, float& progress, Text* label, Image* bar) {
+    const float raw = load.progress();
+    progress = fraction(raw);
+    if (label) label->text = percent_label(progress);
+    if (bar) bar->set_fill_amount(progress);
+    if (ready(raw)) load.set_allow_scene_activation(true);
 }
 
 } // namespace furrow::loading_progress

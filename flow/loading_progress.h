@@ -3,6 +3,12 @@
 
 #include <string>
 
+namespace furrow {
+class AsyncLoad;
+class Image;
+class Text;
+} // namespace furrow
+
 namespace furrow::loading_progress {
 
 // The load's raw progress (0 to 0.9 while held back) as a 0..1 fraction.
@@ -12,5 +18,9 @@ float fraction(float raw);
 std::string percent_label(float fraction);
 // A held-back load stands at exactly 0.9 once the scene is ready to switch in.
 bool ready(float raw);
+
+// One frame of a loading screen: `progress` from the load, the percentage on `label` and the
+// fill of `bar` (either may be null), and the switch let in once the scene is ready.
+void show_frame(AsyncLoad& load, float& progress, Text* label, Image* bar);
 
 } // namespace furrow::loading_progress
