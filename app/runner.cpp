@@ -1,7 +1,9 @@
 #include "app/runner.h"
 
+#include "app/autoplay_command.h"
 #include "app/profile_command.h"
 #include "app/script_runner.h"
+#include "app/session.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -106,6 +108,21 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     app.add_option("--remote-config-url", options.remote_config_url,
                    "Where the start-up scene fetches its remote settings (http or https); "
                    "without it the game starts on the built-in values");
+    auto* autoplay =
+        app.add_option("--autoplay", options.autoplay,
+                       "The autopilot plays level LEVEL of MODE (story, tractor, cargo), or with "
+                       "`all` every level of every mode, and exits")
+            ->expected(1, 2)
+            ->excludes(script);
+    app.add_flag("--into-fail", options.into_fail,
+                 "With --autoplay: drive into the level's Fail object; exit 0 when the level "
+                 "fails")
+        ->needs(autoplay);
+    app.add_flag("--session", options.session,
+                 "Play a whole session from start-up: first-run screen, main menu, story "
+                 "levels by the autopilot, back to the menu; ends with a summary")
+        ->excludes(script)
+        ->excludes(autoplay);
     CLI::App* profile =
         app.add_subcommand("profile", "Run the profiling scene's profilers on the real clock and "
                                       "write each profile as CSV and an SVG plot");
@@ -171,7 +188,7 @@ int run(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
         std::filesystem::path store_path = Store::default_path();
         if (options.store) {
             store_path = *options.store;
-        } else if (!options.script.empty()) {
+        } else if (!options.script.empty() || !options.autoplay.empty() || options.session) {
             temporary.emplace(options.temp_dir);
             store_path = temporary->path();
         }
@@ -187,6 +204,10 @@ int run(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.script.empty()) {
         ScriptRun script_run(engine, out, err);
         code = script_run.run(script);
+    } else if (!options.autoplay.empty()) {
+        code = run_autoplay(engine, options, out, err);
+    } else if (options.session) {
+        code = run_session(engine, options, out, err);
     } else {
         LogEcho echo(out);
         code = play(engine, options, err);

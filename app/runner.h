@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace furrow {
 
@@ -12,7 +13,7 @@ struct RunnerOptions {
     bool headless = false;
     std::filesystem::path script; // empty: play the game
     std::optional<std::filesystem::path>
-        store; // none: the user's store, or a fresh one for a script
+        store; // none: the user's store, or a fresh one for a script, autoplay or session
     std::optional<int> device_memory_mb;
     double fps = 60;                 // virtual frames per second
     std::filesystem::path log_file;  // empty: stdout only
@@ -20,6 +21,11 @@ struct RunnerOptions {
     std::filesystem::path temp_dir;  // for a script's fresh store; empty: the system's
     std::filesystem::path scene_dir; // empty: the game's scenes
     std::string remote_config_url;   // empty: no remote configuration service
+    // `--autoplay MODE LEVEL` or `--autoplay all`: the autopilot plays levels.
+    std::vector<std::string> autoplay;
+    bool into_fail = false; // the autopilot drives into the level's "Fail" object instead
+    // `--session`: a whole session from start-up, played by the autopilot.
+    bool session = false;
     // `furrow profile`: run the profiling scene's profilers on the real clock.
     bool profile = false;
     std::string profile_scene = "Profiling";
