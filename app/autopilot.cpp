@@ -1,5 +1,29 @@
 #include "app/autopilot.h"
 
+#include "characters/first_person_walk.h"
+#include "level/cargo_level_manager.h"
+#include "level/cargo_vehicle_triggers.h"
+#include "level/checkpoints.h"
+#include "level/field_work.h"
+#include "level/milking_complete.h"
+#include "level/plough_trigger.h"
+#include "level/route_arrows.h"
+#include "level/story_level_manager.h"
+#include "level/story_vehicle_triggers.h"
+#include "level/tractor_field_work.h"
+#include "level/tractor_level_manager.h"
+#include "level/tractor_vehicle_triggers.h"
+#include "platform/ad_network.h"
+#include "platform/input.h"
+#include "platform/physics/collider.h"
+#include "platform/store.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
 namespace furrow {
 
 std::optional<AutoplayMode> autoplay_mode(std::string_view word) {
@@ -36,9 +60,485 @@ std::string_view mode_level_key(AutoplayMode mode) {
     return "";
 }
 
-AutoplayResult autoplay_level(Engine&, AutoplayGoal, double) {
+std::string_view outcome_word(AutoplayResult::Outcome outcome) {
+    switch (outcome) {
+    case AutoplayResult::Outcome::completed: return "completed";
+    case AutoplayResult::Outcome::failed: return "failed";
+    case AutoplayResult::Outcome::timed_out: return "timed out";
+    }
+    return "";
+}
+
+int level_count(Engine& engine, AutoplayMode mode) {
+    switch (mode) {
+    case AutoplayMode::story:
+        if (auto* m = engine.find_component<GameManagertracOld>())
+            return static_cast<int>(m->Level.size());
+        break;
+    case AutoplayMode::tractor:
+        if (auto* m = engine.find_component<GameManagerTractorMode>())
+            return static_cast<int>(m->LevelNew.size());
+        break;
+    case AutoplayMode::cargo:
+        if (auto* m = engine.find_component<GameManagecARGO>())
+            return static_cast<int>(m->Levelcargo.size());
+        break;
+    }
+    return 0;
+}
+
+float signed_heading_deg(Vec3 forward, Vec3 to_target) {
+    const float sin_part = forward.z * to_target.x - forward.x * to_target.z;
+    const float cos_part = forward.x * to_target.x + forward.z * to_target.z;
+    if (sin_part == 0 && cos_part == 0) return 0;
+    return std::atan2(sin_part, cos_part) * rad_to_deg;
+}
+
+bool inside_turning_circle(Vec3 local, float radius) {
+    const float side = local.x >= 0 ? radius : -radius;
+    const float dx = local.x - side, dz = local.z;
+    return dx * dx + dz * dz < radius * radius;
+}
+
+std::vector<std::size_t> serpentine_order(const std::vector<Vec3>& points, Vec3 start,
+                                          float row_gap) {
+    std::vector<std::size_t> by_z(points.size());
+    std::iota(by_z.begin(), by_z.end(), std::size_t{0});
+    std::stable_sort(by_z.begin(), by_z.end(),
+                     [&](std::size_t a, std::size_t b) { return points[a].z < points[b].z; });
+    std::vector<std::vector<std::size_t>> rows;
+    for (std::size_t i : by_z) {
+        if (rows.empty() || points[i].z - points[rows.back().front()].z > row_gap * 0.5f)
+            rows.emplace_back();
+        rows.back().push_back(i);
+    }
+    if (rows.empty()) return {};
+    const auto row_z = [&](const std::vector<std::size_t>& row) { return points[row.front()].z; };
+    if (std::abs(row_z(rows.back()) - start.z) < std::abs(row_z(rows.front()) - start.z))
+        std::reverse(rows.begin(), rows.end());
+    // The first row runs away from the end nearer to the start; each next one turns back.
+    const auto& first = rows.front();
+    const auto [lo, hi] =
+        std::minmax_element(first.begin(), first.end(), [&](std::size_t a, std::size_t b) {
+            return points[a].x < points[b].x;
+        });
+    bool ascending = std::abs(points[*lo].x - start.x) <= std::abs(points[*hi].x - start.x);
+    std::vector<std::size_t> order;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+            return ascending ? points[a].x < points[b].x : points[a].x > points[b].x;
+        });
+        order.insert(order.end(), row.begin(), row.end());
+        ascending = !ascending;
+    }
+    return order;
+}
+
+namespace {
+
+constexpr double ad_close_delay = 0.5; // real seconds a viewer looks at an ad before closing it
+constexpr double stuck_window = 3.0;   // game seconds without progress that count as stuck
+constexpr float stuck_distance = 1.5f;
+constexpr double unstick_seconds = 2.5;
+constexpr float swing_out_margin = 1.6f; // how far clear of the turning circle a swing-out goes
+
+Vec3 flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
+
+bool active(const GameObject* o) {
+    return o && o->active_in_hierarchy();
+}
+
+bool active(const Ref<GameObject>& o) {
+    return active(o.get());
+}
+
+template <class T> T* live(const Ref<T>& c) {
+    T* t = c.get();
+    return t && t->is_active_and_enabled() ? t : nullptr;
+}
+
+// The active ones among `objects`, optionally leaving out those on `vehicle`.
+std::vector<GameObject*> active_of(const std::vector<Ref<GameObject>>& objects,
+                                   const GameObject* vehicle = nullptr) {
+    std::vector<GameObject*> out;
+    for (const auto& r : objects)
+        if (GameObject* o = r.get(); active(o) && !(vehicle && o->is_descendant_of(*vehicle)))
+            out.push_back(o);
+    return out;
+}
+
+GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from) {
+    GameObject* best = nullptr;
+    float best_d = std::numeric_limits<float>::infinity();
+    for (GameObject* o : objects) {
+        const float d = flat(o->position() - from).sqr_length();
+        if (d < best_d) {
+            best_d = d;
+            best = o;
+        }
+    }
+    return best;
+}
+
+// A patch still to be worked: active, its box collider still on.
+bool unworked(const GameObject* patch) {
+    if (!active(patch)) return false;
+    const auto* box = patch->get_component<BoxCollider>();
+    return box && box->enabled();
+}
+
+// What the autopilot looks at in the level, gathered once when play starts
+// (inactive objects too: checkpoints and props appear as the level goes on).
+// The handles go empty as objects are removed.
+struct LevelIndex {
+    Ref<GameObject> failed_panel, complete_panel;
+    Ref<GameObject> completing; // the picture shown while the completion sequence runs
+    bool has_manager = false;
+    std::vector<Ref<FirstPersonWalk>> walkers;
+    std::vector<Ref<Component>> vehicles; // the player's vehicle triggers, whichever mode
+    std::vector<Ref<GameObject>> arrows, checkpoints;
+    std::vector<Ref<milkingcomplete>> milkings;
+    std::vector<Ref<ActiveProps>> drop_offs;
+    std::vector<Ref<GameObject>> boarding_points, fails, finishes, patches, milk_cans, ploughs;
+
+    explicit LevelIndex(Engine& engine) {
+        engine.for_each_object([this](GameObject& o) { add(o); });
+    }
+
+private:
+    template <class M> void manager(const M& m) {
+        has_manager = true;
+        if (!m.Panel.empty()) failed_panel = m.Panel[0];
+        if (m.Panel.size() > 2) complete_panel = m.Panel[2];
+        completing = m.woaimage;
+    }
+
+    void add(GameObject& o) {
+        for (const auto& c : o.components()) {
+            Component* p = c.get();
+            if (auto* m = dynamic_cast<GameManagertracOld*>(p)) manager(*m);
+            if (auto* m = dynamic_cast<GameManagerTractorMode*>(p)) manager(*m);
+            if (auto* m = dynamic_cast<GameManagecARGO*>(p)) manager(*m);
+            if (auto* w = dynamic_cast<FirstPersonWalk*>(p)) walkers.emplace_back(w);
+            if (dynamic_cast<PlayerController*>(p) || dynamic_cast<PlayerController1*>(p) ||
+                dynamic_cast<PlayerCargo*>(p))
+                vehicles.emplace_back(p);
+            if (dynamic_cast<arrow*>(p) || dynamic_cast<arrowchange*>(p) ||
+                dynamic_cast<ArrowP*>(p))
+                arrows.emplace_back(&o);
+            if (dynamic_cast<CheckpointsNC*>(p)) checkpoints.emplace_back(&o);
+            if (auto* m = dynamic_cast<milkingcomplete*>(p)) milkings.emplace_back(m);
+            if (auto* a = dynamic_cast<ActiveProps*>(p)) drop_offs.emplace_back(a);
+        }
+        const std::pair<std::string_view, std::vector<Ref<GameObject>>*> tags[] = {
+            {"FarmerPoint", &boarding_points}, {"Fail", &fails},        {"Finish", &finishes},
+            {"MaterialChange", &patches},      {"milkcom", &milk_cans}, {"PlowTrigger", &ploughs},
+        };
+        for (const auto& [tag, list] : tags)
+            if (o.compare_tag(tag)) list->emplace_back(&o);
+    }
+};
+
+class Pilot {
+public:
+    Pilot(Engine& engine, const LevelIndex& level, AutoplayGoal goal)
+        : engine_(engine), level_(level), goal_(goal) {}
+
+    // Sets this frame's input from what the level shows.
+    void update() {
+        Input& in = Input::of(engine_);
+        close_ads();
+        in.set_axis("Mouse X", 0);
+        in.set_axis("Mouse Y", 0);
+        for (const auto& w : level_.walkers)
+            if (FirstPersonWalk* walker = live(w)) {
+                drive_nothing();
+                walk(*walker);
+                return;
+            }
+        in.set_axis("Horizontal", 0);
+        GameObject* car = vehicle();
+        if (!car) {
+            detail_ = "a vehicle to drive";
+            drive_nothing();
+            return;
+        }
+        if (active(level_.completing)) {
+            // The level is done; the completion sequence runs on by itself.
+            hold(*car);
+            return;
+        }
+        if (std::optional<Vec3> target = choose_target(*car))
+            steer_to(*car, *target);
+        else
+            hold(*car);
+    }
+
+    const std::string& detail() const { return detail_; }
+
+private:
+    void close_ads() {
+        AdNetwork& ads = AdNetwork::of(engine_);
+        bool showing = false;
+        for (AdKind kind : {AdKind::interstitial, AdKind::app_open, AdKind::rewarded,
+                            AdKind::rewarded_interstitial})
+            showing = showing || ads.showing(kind);
+        const double now = engine_.time().real_time_precise();
+        if (!showing) {
+            ad_seen_at_.reset();
+            return;
+        }
+        if (!ad_seen_at_) ad_seen_at_ = now;
+        if (now - *ad_seen_at_ >= ad_close_delay) {
+            ads.close_showing();
+            ad_seen_at_.reset();
+        }
+    }
+
+    void drive_nothing() {
+        Input& in = Input::of(engine_);
+        in.set_axis("Vertical", 0);
+        in.set_button("Handbrake", false);
+    }
+
+    void hold(GameObject& car) {
+        Input& in = Input::of(engine_);
+        in.set_axis("Horizontal", 0);
+        auto* vc = car.get_component<VehicleController>();
+        const float speed = vc ? vc->speed_kmh() : 0;
+        // Pulling back brakes while rolling; at a crawl the handbrake holds it.
+        in.set_axis("Vertical", speed > 3 ? -1.0f : speed < -3 ? 1.0f : 0.0f);
+        in.set_button("Handbrake", true);
+    }
+
+    // On foot: the walker is turned by the look axis and moved by the stick. It
+    // goes sideways (the stick's "Horizontal" only), because the vehicle reads
+    // the same stick's "Vertical" as throttle and would roll off without its
+    // driver.
+    void walk(FirstPersonWalk& walker) {
+        Input& in = Input::of(engine_);
+        in.set_axis("Vertical", 0);
+        in.set_axis("Horizontal", 0);
+        if (walker.m_WalkSpeed <= 0) {
+            detail_ = "boarding the vehicle";
+            return; // boarding: the sequence runs by itself
+        }
+        GameObject& self = walker.game_object();
+        GameObject* point = nearest(active_of(level_.boarding_points), self.position());
+        if (!point) {
+            detail_ = "a boarding point (FarmerPoint) to walk to";
+            return;
+        }
+        detail_ = "boarding point " + point->path();
+        const Vec3 to = flat(point->position() - self.position());
+        // Face so that the right-hand side looks at the point.
+        const float turn = signed_heading_deg(self.right(), to);
+        in.set_axis("Mouse X", std::clamp(turn / 2.0f, -5.0f, 5.0f));
+        if (std::abs(turn) < 15) in.set_axis("Horizontal", 1);
+    }
+
+    GameObject* vehicle() const {
+        for (const auto& v : level_.vehicles)
+            if (Component* c = live(v)) return &c->game_object();
+        return nullptr;
+    }
+
+    bool carries(const GameObject& car, const std::vector<Ref<GameObject>>& things) const {
+        for (const auto& r : things)
+            if (GameObject* o = r.get(); active(o) && o != &car && o->is_descendant_of(car))
+                return true;
+        return false;
+    }
+
+    std::optional<Vec3> aim(GameObject* o, std::string_view what) {
+        if (!o) return std::nullopt;
+        detail_ = std::string(what) + " " + o->path();
+        return o->position();
+    }
+
+    std::optional<Vec3> choose_target(GameObject& car) {
+        const Vec3 at = car.position();
+        if (goal_ == AutoplayGoal::fail) {
+            if (auto t = aim(nearest(active_of(level_.fails, &car), at), "fail object")) return t;
+            detail_ = "a Fail object to drive into";
+            return std::nullopt;
+        }
+        // The route first, nearest mark first: arrows (which open the next
+        // stretch of checkpoints) and checkpoints.
+        const std::vector<GameObject*> arrows = active_of(level_.arrows);
+        std::vector<GameObject*> route = arrows;
+        for (GameObject* o : active_of(level_.checkpoints))
+            route.push_back(o);
+        if (GameObject* mark = nearest(route, at)) {
+            const bool is_arrow = std::find(arrows.begin(), arrows.end(), mark) != arrows.end();
+            return aim(mark, is_arrow ? "route arrow" : "checkpoint");
+        }
+        // Then the level's task.
+        for (const auto& m : level_.milkings) {
+            milkingcomplete* milk = live(m);
+            if (!milk) continue;
+            if (active(milk->complete)) {
+                detail_ = "the milking at " + milk->game_object().path();
+                return std::nullopt; // the milking scene completes the level by itself
+            }
+            if (carries(car, level_.milk_cans)) return aim(&milk->game_object(), "milking spot");
+        }
+        if (carries(car, level_.ploughs)) {
+            std::vector<GameObject*> spots;
+            for (const auto& a : level_.drop_offs)
+                if (ActiveProps* p = live(a)) spots.push_back(&p->game_object());
+            if (auto t = aim(nearest(spots, at), "plough drop-off")) return t;
+        }
+        if (car.get_component<MaterialChanger>() || car.get_component<MaterialChangertractor>())
+            if (auto t = next_patch(at)) return t;
+        if (auto t = aim(nearest(active_of(level_.finishes, &car), at), "finish")) return t;
+        detail_ = "nothing left to drive to";
+        return std::nullopt;
+    }
+
+    std::optional<Vec3> next_patch(Vec3 at) {
+        if (!field_planned_) {
+            field_planned_ = true;
+            std::vector<GameObject*> patches;
+            for (const auto& r : level_.patches)
+                if (unworked(r.get())) patches.push_back(r.get());
+            std::vector<Vec3> points;
+            for (GameObject* o : patches)
+                points.push_back(o->position());
+            for (std::size_t i : serpentine_order(points, at, 4.0f))
+                field_.emplace_back(patches[i]);
+        }
+        std::size_t left = 0;
+        GameObject* next = nullptr;
+        for (const auto& p : field_)
+            if (unworked(p.get())) {
+                ++left;
+                if (!next) next = p.get();
+            }
+        if (!next) return std::nullopt;
+        detail_ = "field patch " + next->path() + " (" + std::to_string(left) + " left)";
+        return next->position();
+    }
+
+    float turning_radius(const VehicleController& vc) const {
+        float lo = 0, hi = 0;
+        for (const Vec3& w : vc.wheel_positions) {
+            lo = std::min(lo, w.z);
+            hi = std::max(hi, w.z);
+        }
+        const float wheelbase = std::max(hi - lo, 1.0f);
+        const float lock = std::clamp(vc.max_steer_angle, 5.0f, 60.0f) * deg_to_rad;
+        // The tyres slip and the steering eases in: the real circle is wider.
+        return wheelbase / std::tan(lock) * 1.25f;
+    }
+
+    void steer_to(GameObject& car, Vec3 target) {
+        Input& in = Input::of(engine_);
+        in.set_button("Handbrake", false);
+        auto* vc = car.get_component<VehicleController>();
+        const float speed = vc ? vc->speed_kmh() : 0;
+        const float radius = vc ? turning_radius(*vc) : 6.0f;
+        const double now = engine_.time().time_precise();
+        const Vec3 pos = car.position();
+        const Vec3 to = flat(target - pos);
+        const Vec3 local = car.inverse_transform_direction(to);
+        const float angle = signed_heading_deg(car.forward(), to);
+
+        // No headway for a while: back off with the wheels turned the other way.
+        if (!progress_at_ || flat(pos - progress_pos_).length() > stuck_distance) {
+            progress_at_ = now;
+            progress_pos_ = pos;
+        } else if (now - *progress_at_ > stuck_window && now >= unstick_until_) {
+            unstick_until_ = now + unstick_seconds;
+            unstick_forward_ = reversing_;
+            unstick_steer_ = angle >= 0 ? -1.0f : 1.0f;
+            progress_at_ = now;
+            progress_pos_ = pos;
+        }
+        if (now < unstick_until_) {
+            in.set_axis("Vertical", unstick_forward_ ? 1.0f : -1.0f);
+            in.set_axis("Horizontal", unstick_forward_ ? -unstick_steer_ : unstick_steer_);
+            reversing_ = !unstick_forward_;
+            return;
+        }
+        reversing_ = false;
+
+        float steer = std::clamp(angle / 20.0f, -1.0f, 1.0f);
+        // A target inside the turning circle cannot be reached at full lock:
+        // swing out the other way first, well clear of the circle, then come round
+        // to it (turning back at the circle's edge would only orbit the target).
+        if (inside_turning_circle(local, radius))
+            swing_out_ = true;
+        else if (!inside_turning_circle(local, radius * swing_out_margin))
+            swing_out_ = false;
+        if (swing_out_) steer = angle >= 0 ? -1.0f : 1.0f;
+        const float a = std::abs(angle);
+        const float wanted = a < 12 ? 32.0f : a < 40 ? 18.0f : 11.0f; // km/h
+        float throttle = speed < wanted ? (speed < wanted - 5 ? 1.0f : 0.5f) : 0.0f;
+        if (speed > wanted + 6) throttle = -1.0f; // brakes while rolling forward
+        in.set_axis("Vertical", throttle);
+        in.set_axis("Horizontal", steer);
+    }
+
+    Engine& engine_;
+    const LevelIndex& level_;
+    AutoplayGoal goal_;
+    std::string detail_ = "the level to start";
+    std::optional<double> ad_seen_at_;
+    bool field_planned_ = false;
+    std::vector<Ref<GameObject>> field_;
+    std::optional<double> progress_at_;
+    Vec3 progress_pos_;
+    double unstick_until_ = -1;
+    bool unstick_forward_ = false;
+    float unstick_steer_ = 0;
+    bool reversing_ = false;
+    bool swing_out_ = false;
+};
+
+} // namespace
+
+bool is_level_scene(Engine& engine) {
+    return engine.find_component<GameManagertracOld>() ||
+           engine.find_component<GameManagerTractorMode>() ||
+           engine.find_component<GameManagecARGO>();
+}
+
+AutoplayResult autoplay_level(Engine& engine, AutoplayGoal goal, double time_limit) {
     AutoplayResult result;
-    result.detail = "the autopilot is not built yet";
+    const LevelIndex level(engine);
+    Pilot pilot(engine, level, goal);
+    const double start = engine.time().time_precise();
+    const double real_start = engine.time().real_time_precise();
+    const int balance = engine.store().get("totalBalance");
+    // Time stands still behind panels and some ads; real time bounds the run too.
+    const double real_limit = time_limit * 2 + 60;
+    while (level.has_manager) {
+        if (active(level.complete_panel)) {
+            result.outcome = AutoplayResult::Outcome::completed;
+            break;
+        }
+        if (active(level.failed_panel)) {
+            result.outcome = AutoplayResult::Outcome::failed;
+            break;
+        }
+        if (engine.time().time_precise() - start >= time_limit ||
+            engine.time().real_time_precise() - real_start >= real_limit) {
+            result.outcome = AutoplayResult::Outcome::timed_out;
+            break;
+        }
+        pilot.update();
+        engine.step();
+    }
+    Input& in = Input::of(engine);
+    for (const char* axis : {"Vertical", "Horizontal", "Mouse X", "Mouse Y"})
+        in.set_axis(axis, 0);
+    in.set_button("Handbrake", false);
+    result.detail = level.has_manager ? pilot.detail() : "a level manager in the scene";
+    result.game_seconds = engine.time().time_precise() - start;
+    result.coins_paid = engine.store().get("totalBalance") - balance;
     return result;
 }
 

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/math.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace furrow {
 
@@ -33,11 +36,38 @@ struct AutoplayResult {
     int coins_paid = 0;      // the rise of "totalBalance" during the level
 };
 
+// "completed", "failed", "timed out".
+std::string_view outcome_word(AutoplayResult::Outcome outcome);
+
 // Plays the level in the active scene (already loaded and started) until it
 // completes (its complete panel is up), fails (its failed panel is up) or
 // `time_limit` seconds of game time pass. Full-screen ads that open on the
 // way are closed the way a player closes them.
 AutoplayResult autoplay_level(Engine& engine, AutoplayGoal goal = AutoplayGoal::complete,
                               double time_limit = 600);
+
+// Whether the active scene holds a level manager of any mode.
+bool is_level_scene(Engine& engine);
+
+// How many levels the mode's level manager in the active scene holds; 0 when
+// the scene has none.
+int level_count(Engine& engine, AutoplayMode mode);
+
+// Steering and planning pieces of the autopilot.
+
+// The angle in degrees, in the ground plane, from `forward` to `to_target`:
+// positive when the target lies to the right (+x of a +z forward), in -180..180.
+float signed_heading_deg(Vec3 forward, Vec3 to_target);
+
+// Whether a point given in the vehicle's own space (+z forward, +x right) lies
+// inside the full-lock turning circle on its side, so driving forward with
+// any steering cannot reach it.
+bool inside_turning_circle(Vec3 local, float radius);
+
+// Visiting order for field patches: rows along x (patches whose z lie within
+// half `row_gap` of the row's first), starting with the end row nearer to
+// `start` and, in it, the end nearer to `start`, then back and forth.
+std::vector<std::size_t> serpentine_order(const std::vector<Vec3>& points, Vec3 start,
+                                          float row_gap);
 
 } // namespace furrow
