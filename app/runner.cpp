@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/autoplay_command.h"
+#include "app/log_echo.h"
 #include "app/profile_command.h"
 #include "app/script_runner.h"
 #include "app/session.h"
@@ -45,22 +46,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-// Writes every log line to a stream while it lives.
-class LogEcho {
-public:
-    explicit LogEcho(std::ostream& out)
-        : id_(game_log().add_sink([&out](const LogLine& line) {
-              out << format_log_line(line) << '\n';
-              out.flush();
-          })) {}
-    ~LogEcho() { game_log().remove_sink(id_); }
-    LogEcho(const LogEcho&) = delete;
-    LogEcho& operator=(const LogEcho&) = delete;
-
-private:
-    int id_;
 };
 
 int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {

@@ -1,0 +1,166 @@
+// The session in process: what it says when it gets stuck, and that it
+// presses the complete panel's buttons when the level scene has them.
+#include "app/session.h"
+#include "platform/store.h"
+#include "tests/support/engine_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace furrow {
+namespace {
+
+using furrow::testing::EngineTest;
+
+std::filesystem::path session_scene_dir() {
+    return std::filesystem::path(FURROW_SOURCE_DIR) / "tests" / "session" / "data" / "scenes";
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome play(Engine& engine, const SessionTimings& timings = {}) {
+    std::ostringstream out, err;
+    Outcome o;
+    o.code = run_session(engine, timings, out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+}
+
+class StuckSession : public EngineTest {
+protected:
+    StuckSession() : EngineTest(session_scene_dir()) {}
+};
+
+TEST_F(StuckSession, SaysWhatItWaitedForAndEnds) {
+    SessionTimings timings;
+    timings.step_limit = 5;
+    const Outcome o = play(engine, timings);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err, "furrow: session: waited 5.0 s for scene ClaimReward (in scene Stuck)\n");
+    EXPECT_NE(o.out.find("session: levels completed: 0\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("session: scenes: Stuck\n"), std::string::npos) << o.out;
+}
+
+class GameSession : public EngineTest {
+protected:
+    GameSession() : EngineTest(furrow::testing::game_scene_dir()) {}
+};
+
+TEST_F(GameSession, ALevelTheAutopilotCannotFinishEndsTheSession) {
+    SessionTimings timings;
+    timings.level_limit = 1; // not even the drive to the first checkpoint
+    const Outcome o = play(engine, timings);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err.rfind("furrow: session: waited for story level 0 to be completed: the "
+                          "autopilot timed out",
+                          0),
+              0u)
+        << o.err;
+    EXPECT_NE(o.out.find("session: levels completed: 0\n"), std::string::npos);
+    // The welcome reward was paid before the level.
+    EXPECT_NE(o.out.find("session: coins: totalBalance 500, earned this session 500\n"),
+              std::string::npos)
+        << o.out;
+}
+
+TEST_F(GameSession, NextOnTheLastLevelEndsInTheLevelListAfterOneLevel) {
+    engine.store().set("permission", 1);
+    engine.store().set("LevelNo", 19);
+    const Outcome o = play(engine);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("session: chose story level 19\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("session: that was the last story level"), std::string::npos);
+    EXPECT_NE(o.out.find("session: levels completed: 1 (story 19)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("session: scenes: Startup > Splash > Loading > ClaimReward > "
+                         "MySelection > StoryMode > MySelection\n"),
+              std::string::npos);
+    EXPECT_EQ(engine.store().get("LevelNo"), 19);
+}
+
+TEST_F(GameSession, WithEveryLevelPlayedTheFirstUnplayedOneIsChosen) {
+    // Progress past the last button: the list marks no level as current.
+    engine.store().set("permission", 1);
+    engine.store().set("LevelNo", 20);
+    for (int n : {0, 1, 2, 4})
+        engine.store().set("LevelPlayed" + std::to_string(n), 1);
+    SessionTimings timings;
+    timings.level_limit = 1; // the choice is what counts here
+    const Outcome o = play(engine, timings);
+    EXPECT_NE(o.out.find("session: chose story level 3\n"), std::string::npos) << o.out;
+    EXPECT_EQ(engine.store().get("LevelNo"), 3);
+}
+
+// A copy of the game's scenes whose story complete panel carries the three
+// buttons a player uses to leave it.
+class SessionWithPanelButtons : public ::testing::Test {
+protected:
+    SessionWithPanelButtons() {
+        namespace fs = std::filesystem;
+        dir_ = fs::temp_directory_path() / ("furrow-session-scenes-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::copy(furrow::testing::game_scene_dir(), dir_, fs::copy_options::recursive);
+        const fs::path story = dir_ / "StoryMode.json";
+        nlohmann::json scene = nlohmann::json::parse(std::ifstream(story));
+        for (auto& root : scene["objects"])
+            if (root.value("name", "") == "Canvas")
+                for (auto& panel : root["children"])
+                    if (panel.value("name", "") == "Panel2") panel = complete_panel();
+        std::ofstream(story) << scene.dump(2);
+    }
+    ~SessionWithPanelButtons() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static nlohmann::json button(const char* name, const char* operation) {
+        return {{"name", name},
+                {"components",
+                 {{{"type", "RectTransform"}},
+                  {{"type", "Image"}},
+                  {{"type", "Button"},
+                   {"fields",
+                    {{"onClick",
+                      {{{"target", "/GameManager"},
+                        {"component", "GameManagertracOld"},
+                        {"operation", operation}}}}}}}}}};
+    }
+    static nlohmann::json complete_panel() {
+        return {{"name", "Panel2"},
+                {"active", false},
+                {"components", {{{"type", "RectTransform"}}, {{"type", "Image"}}}},
+                {"children",
+                 {button("Home", "Home"), button("Levels", "GoToLevels"), button("Next", "Next")}}};
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SessionWithPanelButtons, PressesNextThenTheLevelListButton) {
+    reset_shared_state();
+    EngineOptions options;
+    options.scene_dir = dir_;
+    Engine engine(options);
+    const Outcome o = play(engine);
+    reset_shared_state();
+    EXPECT_EQ(o.code, 0) << o.err;
+    const auto next = o.out.find("session: pressed /Canvas/Panel2/Next\n");
+    const auto levels = o.out.find("session: pressed /Canvas/Panel2/Levels\n");
+    EXPECT_NE(next, std::string::npos) << o.out;
+    EXPECT_NE(levels, std::string::npos);
+    EXPECT_LT(next, levels);
+    EXPECT_EQ(o.out.find("has no"), std::string::npos);
+    EXPECT_NE(o.out.find("session: levels completed: 2 (story 0, story 1)\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace furrow
