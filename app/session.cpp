@@ -315,13 +315,11 @@ private:
     }
 
     // Presses the complete panel's button for the first of `operations` that
-    // has one. A panel without such a button gets the handler run as its
-    // button would, said plainly in the output.
+    // has one; a panel without any is as far as a player gets.
     void press_complete_panel(std::initializer_list<std::string_view> operations,
                               const std::string& what) {
         glance(timings_.glance);
-        GameManagertracOld& manager = level_manager();
-        GameObject* root = complete_panel_of(&manager);
+        GameObject* root = complete_panel_of(&level_manager());
         if (!root) throw Stuck("the story level manager has no complete panel");
         for (std::string_view operation : operations)
             if (GameObject* button = bound_button(*root, "GameManagertracOld", operation)) {
@@ -329,15 +327,7 @@ private:
                 press([&] { return target.get(); }, what + " (" + button->path() + ")");
                 return;
             }
-        const std::string_view operation = *operations.begin();
-        Declaration declaration(manager);
-        manager.declare(declaration);
-        const Operation* handler = declaration.find_operation(operation);
-        if (!handler) throw Stuck("GameManagertracOld has no operation " + std::string(operation));
-        say("the complete panel " + root->path() + " has no " + what +
-            "; running GameManagertracOld." + std::string(operation) + " as that button would");
-        if (std::string error = call_operation(*handler, FieldValue()); !error.empty())
-            throw Stuck("GameManagertracOld." + std::string(operation) + " failed: " + error);
+        throw Stuck("found no " + what + " on the complete panel " + root->path());
     }
 
     // False when the level was the last one and the game went to the level list instead.

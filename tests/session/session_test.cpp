@@ -1,5 +1,5 @@
-// The session in process: what it says when it gets stuck, and that it
-// presses the complete panel's buttons when the level scene has them.
+// The session in process: what it says when it gets stuck, how it chooses its
+// level, and that it leaves a level through the complete panel's buttons.
 #include "app/session.h"
 #include "platform/store.h"
 #include "tests/support/engine_fixture.h"
@@ -100,11 +100,22 @@ TEST_F(GameSession, WithEveryLevelPlayedTheFirstUnplayedOneIsChosen) {
     EXPECT_EQ(engine.store().get("LevelNo"), 3);
 }
 
-// A copy of the game's scenes whose story complete panel carries the three
-// buttons a player uses to leave it.
-class SessionWithPanelButtons : public ::testing::Test {
+TEST_F(GameSession, PressesNextThenTheLevelListButtonOfTheCompletePanel) {
+    const Outcome o = play(engine);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const auto next = o.out.find("session: pressed /Canvas/Panel2/Next\n");
+    const auto levels = o.out.find("session: pressed /Canvas/Panel2/Levels\n");
+    EXPECT_NE(next, std::string::npos) << o.out;
+    EXPECT_NE(levels, std::string::npos);
+    EXPECT_LT(next, levels);
+    EXPECT_NE(o.out.find("session: levels completed: 2 (story 0, story 1)\n"), std::string::npos);
+}
+
+// A copy of the game's scenes whose story complete panel has lost its buttons:
+// the session cannot leave the level and says so.
+class SessionWithoutPanelButtons : public ::testing::Test {
 protected:
-    SessionWithPanelButtons() {
+    SessionWithoutPanelButtons() {
         namespace fs = std::filesystem;
         dir_ = fs::temp_directory_path() / ("furrow-session-scenes-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -114,52 +125,29 @@ protected:
         for (auto& root : scene["objects"])
             if (root.value("name", "") == "Canvas")
                 for (auto& panel : root["children"])
-                    if (panel.value("name", "") == "Panel2") panel = complete_panel();
+                    if (panel.value("name", "") == "Panel2") panel.erase("children");
         std::ofstream(story) << scene.dump(2);
     }
-    ~SessionWithPanelButtons() override {
+    ~SessionWithoutPanelButtons() override {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-    }
-
-    static nlohmann::json button(const char* name, const char* operation) {
-        return {{"name", name},
-                {"components",
-                 {{{"type", "RectTransform"}},
-                  {{"type", "Image"}},
-                  {{"type", "Button"},
-                   {"fields",
-                    {{"onClick",
-                      {{{"target", "/GameManager"},
-                        {"component", "GameManagertracOld"},
-                        {"operation", operation}}}}}}}}}};
-    }
-    static nlohmann::json complete_panel() {
-        return {{"name", "Panel2"},
-                {"active", false},
-                {"components", {{{"type", "RectTransform"}}, {{"type", "Image"}}}},
-                {"children",
-                 {button("Home", "Home"), button("Levels", "GoToLevels"), button("Next", "Next")}}};
     }
 
     std::filesystem::path dir_;
 };
 
-TEST_F(SessionWithPanelButtons, PressesNextThenTheLevelListButton) {
+TEST_F(SessionWithoutPanelButtons, StopsAtTheCompletePanel) {
     reset_shared_state();
     EngineOptions options;
     options.scene_dir = dir_;
     Engine engine(options);
     const Outcome o = play(engine);
     reset_shared_state();
-    EXPECT_EQ(o.code, 0) << o.err;
-    const auto next = o.out.find("session: pressed /Canvas/Panel2/Next\n");
-    const auto levels = o.out.find("session: pressed /Canvas/Panel2/Levels\n");
-    EXPECT_NE(next, std::string::npos) << o.out;
-    EXPECT_NE(levels, std::string::npos);
-    EXPECT_LT(next, levels);
-    EXPECT_EQ(o.out.find("has no"), std::string::npos);
-    EXPECT_NE(o.out.find("session: levels completed: 2 (story 0, story 1)\n"), std::string::npos);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("found no Next button on the complete panel /Canvas/Panel2"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.out.find("session: levels completed: 1 (story 0)\n"), std::string::npos) << o.out;
 }
 
 } // namespace
