@@ -176,7 +176,8 @@ void VehicleController::declare(Declaration& d) {
         .field("max_steer_angle", max_steer_angle)
         .field("steer_speed", steer_speed)
         .field("max_speed", max_speed)
-        .field("can_control", can_control);
+        .field("can_control", can_control)
+        .field("controls", controls);
 }
 
 void VehicleController::OnEnable() {
@@ -198,7 +199,8 @@ void VehicleController::read_input(float dt) {
     const Input& in = Input::of(engine());
     float throttle = 0, steer = 0;
     bool handbrake = false;
-    if (can_control) {
+    const GameObject* shown = controls.get();
+    if (can_control && (!shown || shown->active_in_hierarchy())) {
         throttle = in.axis("Vertical");
         if (in.button("Gas")) throttle += 1;
         if (in.button("Brake")) throttle -= 1;

@@ -45,6 +45,10 @@ public:
     float steer_speed = 120.0f;    // degrees per second
     float max_speed = 40.0f;       // km/h, forward
     bool can_control = true;
+    // The on-screen driving controls. When set, the vehicle takes input only
+    // while they are shown: the walker's stick feeds the same axes, and a
+    // parked vehicle must not drive off under a player still on foot.
+    Ref<GameObject> controls;
 
     void declare(Declaration& d) override;
     void OnEnable() override;

@@ -55,6 +55,20 @@ TEST_F(VehicleTest, DrivesForwardWithThrottleAndTurnsWithSteering) {
     EXPECT_GT(tractor->position().x, ahead.x + 1.0f);
 }
 
+TEST_F(VehicleTest, TakesInputOnlyWhileItsDrivingControlsAreShown) {
+    GameObject& controls = *engine.create_object("DrivingControls");
+    controls.set_active(false);
+    vehicle->controls = Ref<GameObject>(&controls);
+    const float parked = tractor->position().z;
+    drive_for(engine, 1, 0, 2); // the walker's stick, with nobody in the seat
+    EXPECT_NEAR(tractor->position().z, parked, 0.3f);
+    EXPECT_EQ(vehicle->throttle(), 0);
+
+    controls.set_active(true);
+    drive_for(engine, 1, 0, 2);
+    EXPECT_GT(tractor->position().z, parked + 2.0f);
+}
+
 TEST_F(VehicleTest, BrakesThenReversesAndRollsToAStop) {
     drive_for(engine, 1, 0, 3);
     const float cruising = vehicle->speed_kmh();
