@@ -109,6 +109,20 @@ void AdmobAdManager::OnDisable() {
 
 void AdmobAdManager::set_time_scale(float scale) {
     engine().time().set_time_scale(scale);
+    time_scale_left_ = scale;
+}
+
+void AdmobAdManager::save_time_scale() {
+    currentTimeScale = engine().time().time_scale();
+    time_scale_left_ = currentTimeScale;
+}
+
+// Gives the game back the time scale saved at the start of the flow, unless the game
+// has set one of its own while the ad was up (the level was left for a scene that
+// starts running, or restarted): putting the old value back then would freeze the
+// scene the player is in, such as the menu after Home from a paused level.
+void AdmobAdManager::restore_time_scale() {
+    if (engine().time().time_scale() == time_scale_left_) set_time_scale(currentTimeScale);
 }
 
 // ---------------------------------------------------------------- start-up
@@ -144,7 +158,7 @@ Sequence AdmobAdManager::load_next_scene() {
 // ---------------------------------------------------------------- end steps
 
 void AdmobAdManager::adClosed() {
-    set_time_scale(currentTimeScale);
+    restore_time_scale();
     set_active(loadingAdPanel, false);
     wentToBackground = false;
 }
@@ -154,19 +168,19 @@ void AdmobAdManager::gotReward() {
 }
 
 void AdmobAdManager::rewardGarented() {
-    set_time_scale(currentTimeScale);
+    restore_time_scale();
     set_active(rewardGarentedPanel, false);
     set_active(failToLoadAdPanel, false);
 }
 
 void AdmobAdManager::failToLoadAd() {
-    set_time_scale(currentTimeScale);
+    restore_time_scale();
     set_active(rewardGarentedPanel, false);
     set_active(failToLoadAdPanel, true);
 }
 
 void AdmobAdManager::failToLoadAdReset() {
-    set_time_scale(currentTimeScale);
+    restore_time_scale();
     set_active(rewardGarentedPanel, false);
     set_active(failToLoadAdPanel, false);
     set_active(loadingAdPanel, false);
@@ -191,7 +205,7 @@ void AdmobAdManager::ShowAdmobInterstitialAdExtra() {
 }
 
 Sequence AdmobAdManager::interstitial_show() {
-    currentTimeScale = engine().time().time_scale();
+    save_time_scale();
     if (showLoadingAdsPanel) {
         set_time_scale(0);
         set_active(loadingAdPanel, true);
@@ -204,7 +218,7 @@ Sequence AdmobAdManager::interstitial_show() {
         _interstitialAd->show();
         co_return;
     }
-    set_time_scale(currentTimeScale);
+    restore_time_scale();
     LoadInterstitialAd();
     adClosed();
 }
@@ -448,7 +462,7 @@ void AdmobAdManager::hideBanner(int index) {
 // ---------------------------------------------------------------- rewarded
 
 void AdmobAdManager::Show_RewardedVideoAd_RewardedIntersitialAd() {
-    currentTimeScale = engine().time().time_scale();
+    save_time_scale();
     if (showable(_rewardedAd)) {
         ShowRewardedVideoAd();
         return;
@@ -466,7 +480,7 @@ void AdmobAdManager::ShowRewardedVideoAd() {
 }
 
 Sequence AdmobAdManager::rewarded_show() {
-    currentTimeScale = engine().time().time_scale();
+    save_time_scale();
     set_time_scale(0);
     set_active(loadingAdPanel, true);
     co_await wait_real_seconds(loading_panel_seconds);
@@ -534,7 +548,7 @@ void AdmobAdManager::ShowRewardedInterstitialAd() {
 }
 
 Sequence AdmobAdManager::rewarded_interstitial_show() {
-    currentTimeScale = engine().time().time_scale();
+    save_time_scale();
     set_time_scale(0);
     set_active(loadingAdPanel, true);
     co_await wait_real_seconds(loading_panel_seconds);
@@ -597,7 +611,7 @@ void AdmobAdManager::listen_rewarded_interstitial(RewardedInterstitialAd& ad) {
     };
     ad.on_impression = [self] {
         if (!self) return;
-        self->set_time_scale(self->currentTimeScale);
+        self->restore_time_scale();
         self->wentToBackground = false;
         log_info("Rewarded interstitial ad recorded an impression.");
     };

@@ -97,6 +97,8 @@ public:
 private:
     AdNetwork& network() { return AdNetwork::of(engine()); }
     void set_time_scale(float scale);
+    void save_time_scale();
+    void restore_time_scale();
     void sdk_ready();
     // The flows behind the call-site requests, which alone are recorded.
     void show_interstitial();
@@ -127,6 +129,7 @@ private:
 
     bool interstitial_waiting_ = false;
     bool interstitial_on_screen_ = false;
+    float time_scale_left_ = 1; // the time scale this manager last set or saved
 };
 
 // The runtime's default text of a double: shortest form, no trailing zeros

@@ -154,6 +154,27 @@ TEST_F(AdManagerTest, InterstitialBehindTheLoadingPanelStopsTimeUntilItCloses) {
     EXPECT_EQ(network.shows(), 1);
 }
 
+// Home from a paused level asks for the ad with time stopped; the menu reached behind
+// the ad runs again (time scale 1) and must not be frozen when the ad closes. Without
+// such a change the saved value comes back, as for a pause panel.
+TEST_F(AdManagerTest, ClosingAnAdKeepsATimeScaleTheGameSetMeanwhile) {
+    ads->showLoadingAdsPanel = true;
+    start();
+    for (bool game_resumes : {true, false}) {
+        SCOPED_TRACE(game_resumes);
+        frames(40); // the next interstitial has loaded
+        engine.time().set_time_scale(0);
+        ads->ShowAdmobInterstitialAd();
+        seconds(2.1);
+        ASSERT_NE(network.showing(AdKind::interstitial), nullptr);
+        if (game_resumes) engine.time().set_time_scale(1);
+        ASSERT_TRUE(network.close_showing());
+        frames(2);
+        EXPECT_EQ(time_scale(), game_resumes ? 1 : 0);
+        EXPECT_FALSE(loading->active_self());
+    }
+}
+
 TEST_F(AdManagerTest, InterstitialWithoutReadyAdRestoresTimeAndLoads) {
     network.set_fill(AdKind::interstitial, false);
     for (bool panel : {true, false}) {
