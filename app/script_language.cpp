@@ -185,7 +185,14 @@ std::string parse_target(std::string_view text, Target& out) {
         if (ec != std::errc()) return bad;
         out.index = n;
     }
-    if (!is_name(member)) return bad;
+    // FIELD.FIELD...: a field of the component that a reference field holds.
+    for (std::size_t start = 0;;) {
+        const std::size_t end = member.find('.', start);
+        if (!is_name(member.substr(start, end == std::string_view::npos ? end : end - start)))
+            return bad;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
     out.member = std::string(member);
     return {};
 }

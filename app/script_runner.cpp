@@ -1,6 +1,7 @@
 #include "app/script_runner.h"
 #include "platform/ad_network.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -211,22 +212,43 @@ BoundField ScriptRun::field(const Target& target) const {
     const ComponentType& type = component_type(target.class_name);
     BoundField bound;
     bound.label = target.text();
+    const std::string_view chain = target.member;
+    const std::string head(chain.substr(0, chain.find('.')));
     // A stand-in instance tells whether the field exists and whether it is
     // class-wide, before any instance is needed.
     if (type.create) {
         bound.stand_in = type.create();
         bound.declaration = std::make_unique<Declaration>(*bound.stand_in);
         bound.stand_in->declare(*bound.declaration);
-        const DeclaredField* declared = bound.declaration->find_declared(target.member);
-        if (!declared) throw ScriptError(target.class_name + " has no field " + target.member);
+        const DeclaredField* declared = bound.declaration->find_declared(head);
+        if (!declared) throw ScriptError(target.class_name + " has no field " + head);
         if (declared->shared) bound.access = declared->access.get();
     }
     if (!bound.access) {
         Component& c = component(target.class_name);
         bound.declaration = std::make_unique<Declaration>(c);
         c.declare(*bound.declaration);
-        bound.access = bound.declaration->find_field(target.member);
-        if (!bound.access) throw ScriptError(target.class_name + " has no field " + target.member);
+        bound.access = bound.declaration->find_field(head);
+        if (!bound.access) throw ScriptError(target.class_name + " has no field " + head);
+    }
+    // Each further name is a field of the component the field so far refers to.
+    std::string reached = target.class_name + "." + head;
+    for (std::size_t start = head.size(); start < chain.size();) {
+        const std::size_t end = std::min(chain.find('.', start + 1), chain.size());
+        const std::string name(chain.substr(start + 1, end - start - 1));
+        const FieldValue held = bound.access->read();
+        Object* const* object = held.as<Object*>();
+        if (!object) throw ScriptError(reached + " is not a reference");
+        if (!*object) throw ScriptError(reached + " is null");
+        auto* component = dynamic_cast<Component*>(*object);
+        if (!component) throw ScriptError(reached + " holds an object, not a component");
+        auto& declaration = bound.links.emplace_back(std::make_unique<Declaration>(*component));
+        component->declare(*declaration);
+        bound.access = declaration->find_field(name);
+        if (!bound.access)
+            throw ScriptError(reached + " (" + component->type().name + ") has no field " + name);
+        reached += "." + name;
+        start = end;
     }
     if (target.index) {
         if (!bound.access->is_array())

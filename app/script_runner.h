@@ -64,7 +64,8 @@ struct CommandRegistration {
 struct BoundField {
     std::unique_ptr<Component> stand_in;
     std::unique_ptr<Declaration> declaration;
-    std::unique_ptr<FieldAccess> entry; // for CLASS.FIELD[N]
+    std::vector<std::unique_ptr<Declaration>> links; // for CLASS.FIELD.FIELD
+    std::unique_ptr<FieldAccess> entry;              // for CLASS.FIELD[N]
     FieldAccess* access = nullptr;
     std::string label; // the target as written
 };

@@ -117,6 +117,7 @@ TEST(ScriptLanguage, ReadsTargets) {
         {"GameManagertracOld", "", "GameManagertracOld", "", {}},
         {"remoteConfig.StopShowingAllAds", "", "remoteConfig", "StopShowingAllAds", {}},
         {"levelSelection.levels[12]", "", "levelSelection", "levels", 12},
+        {"GameManagertracOld.horn.clip", "", "GameManagertracOld", "horn.clip", {}},
     };
     for (const auto& c : cases) {
         Target t;
@@ -127,8 +128,8 @@ TEST(ScriptLanguage, ReadsTargets) {
         EXPECT_EQ(t.index, c.index) << c.text;
         EXPECT_EQ(t.text(), c.text);
     }
-    for (const char* bad :
-         {"", "/", "/A/", "9Lives", "A.", "A.b[", "A.b[x]", "A.b[-1]", "A.b.c", "A-B", "A.b[1]c"}) {
+    for (const char* bad : {"", "/", "/A/", "9Lives", "A.", "A.b[", "A.b[x]", "A.b[-1]", "A.b.",
+                            "A..b", "A.b.9c", "A-B", "A.b[1]c"}) {
         Target t;
         EXPECT_NE(parse_target(bad, t), "") << bad;
     }

@@ -104,8 +104,37 @@ TEST_F(ScriptRunTest, BadTargetsAndValuesAreScriptErrors) {
         {"until active /Manager 0", "a time limit is more than 0 seconds"},
         {"expect text /Manager \"x\"", "no Text at /Manager"},
         {"press /Nowhere", "nothing at /Nowhere"},
-        {"expect field Sampler.target.x 1", "not a target: Sampler.target.x"},
+        {"expect field Sampler.target.x 1", "Sampler.target is null"},
         {"load \"../First\"", "unknown scene \"../First\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), 2) << c.line;
+        EXPECT_EQ(err.str(), "script error: line 1: " + std::string(c.error) + "\n") << c.line;
+    }
+}
+
+// A level's horn is the clip on the audio source the manager refers to: scripts reach
+// it as Manager.horn.clip.
+TEST_F(ScriptRunTest, FollowsReferenceFieldsToTheirComponentsFields) {
+    auto* s = make_with<Sampler>("Manager");
+    auto* other = make_with<Sampler>("Other");
+    other->game_object().set_active(false);
+    other->count = 7;
+    s->peer = Ref<Sampler>(other);
+    s->target = Ref<GameObject>(engine.find("/Other"));
+    ASSERT_EQ(run("expect field Sampler.peer.count 7\nset Sampler.peer.count 8\n"
+                  "expect field Sampler.peer.peer null"),
+              0)
+        << err.str();
+    EXPECT_EQ(other->count, 8);
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"expect field Sampler.target.count 1", "Sampler.target holds an object, not a component"},
+        {"expect field Sampler.peer.peer.count 1", "Sampler.peer.peer is null"},
+        {"expect field Sampler.count.x 1", "Sampler.count is not a reference"},
+        {"expect field Sampler.peer.nothing 1", "Sampler.peer (Sampler) has no field nothing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.line), 2) << c.line;
