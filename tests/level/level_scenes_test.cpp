@@ -2,6 +2,8 @@
 // finish and a way to fail, and the managers' per-level lists have an entry for every level.
 #include "core/keys.h"
 #include "level/cargo_level_manager.h"
+#include "level/milking_complete.h"
+#include "level/plough_trigger.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
 #include "platform/store.h"
@@ -45,6 +47,14 @@ protected:
             n += o->is_descendant_of(level) ? 1 : 0;
         return n;
     }
+
+    // Live components of the class inside the level's own object.
+    template <class T> int components_in(const GameObject& level) const {
+        int n = 0;
+        for (T* c : engine.find_components<T>())
+            n += c->game_object().is_descendant_of(level) ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
@@ -57,8 +67,11 @@ TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
         const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
         ASSERT_NE(own, nullptr);
         EXPECT_TRUE(own->active_in_hierarchy());
+        // One way to complete it: a finish, or a task, whose level then has no finish to skip it.
         const bool field = tagged_in(*own, "MaterialChange") > 0;
-        EXPECT_TRUE(tagged_in(*own, "Finish") > 0 || field);
+        const bool task = field || components_in<milkingcomplete>(*own) > 0 ||
+                          components_in<ActiveProps>(*own) > 0;
+        EXPECT_NE(tagged_in(*own, "Finish") > 0, task);
         if (field) {
             EXPECT_GE(tagged_in(*own, "MaterialChange"), 67);
         }
