@@ -5,14 +5,54 @@
 #include <algorithm>
 
 namespace furrow {
+namespace {
+
+// Keeps an engine's moved-object list; the objects share it, so it lasts as
+// long as the last of them whatever order the engine tears down in.
+struct MovedObjectsHolder final : EngineSystem {
+    explicit MovedObjectsHolder(Engine&) {}
+    std::shared_ptr<MovedObjects> list = std::make_shared<MovedObjects>();
+};
+
+} // namespace
+
+std::shared_ptr<MovedObjects> MovedObjects::of(Engine& engine) {
+    return engine.system<MovedObjectsHolder>().list;
+}
+
+void MovedObjects::take_roots(std::vector<GameObject*>& out) {
+    out.clear();
+    for (GameObject* o : objects_) {
+        const GameObject* up = o->parent_;
+        while (up && up->moved_slot_ < 0)
+            up = up->parent_;
+        if (!up) out.push_back(o); // else a listed ancestor's subtree holds it
+    }
+    for (GameObject* o : objects_)
+        o->moved_slot_ = -1;
+    objects_.clear();
+}
+
+void GameObject::list_as_moved() {
+    moved_slot_ = static_cast<std::ptrdiff_t>(moved_list_->objects_.size());
+    moved_list_->objects_.push_back(this);
+}
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : Object(std::move(name)), engine_(&engine) {}
+    : Object(std::move(name)), engine_(&engine), moved_list_(MovedObjects::of(engine)) {}
 
 GameObject::~GameObject() {
     // Components go first: their destructors may still look at the object.
     components_.clear();
     children_.clear();
+    if (moved_slot_ >= 0) {
+        // Off the list, filling the gap with its last entry.
+        auto& list = moved_list_->objects_;
+        GameObject* last = list.back();
+        list[static_cast<std::size_t>(moved_slot_)] = last;
+        last->moved_slot_ = moved_slot_;
+        list.pop_back();
+    }
 }
 
 bool GameObject::active_in_hierarchy() const {
@@ -105,6 +145,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world_transform) {
     if (!self) return;
 
     parent_ = parent;
+    note_moved(); // a new parent moves it in the world unless its pose is kept
     if (parent) {
         parent->children_.push_back(std::move(self));
         set_scene_recursive(parent->scene_);
@@ -129,6 +170,7 @@ Vec3 GameObject::position() const {
 
 void GameObject::set_position(Vec3 p) {
     local_position_ = parent_ ? parent_->world_to_local().multiply_point(p) : p;
+    note_moved();
 }
 
 Quat GameObject::rotation() const {
@@ -137,6 +179,7 @@ Quat GameObject::rotation() const {
 
 void GameObject::set_rotation(Quat q) {
     local_rotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized();
+    note_moved();
 }
 
 void GameObject::set_position_and_rotation(Vec3 p, Quat q) {
@@ -162,7 +205,7 @@ void GameObject::rotate(Vec3 euler_degrees, bool world_space) {
     if (world_space)
         set_rotation(r * rotation());
     else
-        local_rotation_ = (local_rotation_ * r).normalized();
+        set_local_rotation(local_rotation_ * r);
 }
 
 void GameObject::look_at(Vec3 target, Vec3 up) {

@@ -5,6 +5,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,26 @@ namespace furrow {
 
 class Engine;
 class Scene;
+class GameObject;
+
+// The objects whose transform code changed since the list was last taken,
+// each listed once: any change to an object's own local position, rotation or
+// scale, or to its parent, lists it. A listed object moved its whole subtree
+// in the world. One list per engine, read by the physics world so that it
+// revisits moved colliders alone.
+class MovedObjects {
+public:
+    static std::shared_ptr<MovedObjects> of(Engine& engine);
+
+    // The listed objects that have no listed ancestor, in no set order; the
+    // list starts afresh.
+    void take_roots(std::vector<GameObject*>& out);
+    std::size_t size() const { return objects_.size(); }
+
+private:
+    friend class GameObject;
+    std::vector<GameObject*> objects_;
+};
 
 class GameObject final : public Object {
 public:
@@ -49,14 +70,27 @@ public:
     bool is_descendant_of(const GameObject& other) const; // or the same object
 
     // Transform. Rotations are quaternions; Euler accessors are in degrees.
+    // Every setter lists the object in its engine's MovedObjects.
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        note_moved();
+    }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        note_moved();
+    }
     Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-    void set_local_euler_angles(Vec3 d) { local_rotation_ = Quat::euler(d); }
+    void set_local_euler_angles(Vec3 d) {
+        local_rotation_ = Quat::euler(d);
+        note_moved();
+    }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        note_moved();
+    }
 
     Vec3 position() const;
     void set_position(Vec3 p);
@@ -78,6 +112,9 @@ public:
     void translate(Vec3 delta, bool world_space = false);
     void rotate(Vec3 euler_degrees, bool world_space = false);
     void look_at(Vec3 target, Vec3 up = Vec3::up());
+    // Listed in MovedObjects: code changed its transform or parent since the
+    // list was last taken.
+    bool is_listed_as_moved() const { return moved_slot_ >= 0; }
 
     // Components.
     template <class T> T* add_component() {
@@ -119,6 +156,7 @@ public:
 private:
     friend class Engine;
     friend class Scene;
+    friend class MovedObjects;
     friend struct SceneBuilder;
 
     template <class T> void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
@@ -129,6 +167,10 @@ private:
             child->collect_in_children(out, include_inactive);
     }
     void set_scene_recursive(Scene* scene);
+    void note_moved() {
+        if (moved_slot_ < 0) list_as_moved();
+    }
+    void list_as_moved();
 
     Engine* engine_;
     Scene* scene_ = nullptr;
@@ -142,6 +184,8 @@ private:
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
+    std::shared_ptr<MovedObjects> moved_list_;
+    std::ptrdiff_t moved_slot_ = -1; // index in moved_list_, or -1 when not listed
 };
 
 template <class T> T* Component::get_component() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace furrow::detail {
@@ -37,23 +38,6 @@ struct Pose {
 };
 Pose world_pose(const GameObject& object);
 
-// The local transforms of an object and its parents as last seen: when none
-// changed, neither did the world pose, and nothing needs working out.
-struct PoseKey {
-    struct Level {
-        const GameObject* object = nullptr;
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
-    };
-    static constexpr int max_depth = 4;
-    Level levels[max_depth];
-    int depth = -1; // -1: unknown, or too deep to keep
-
-    bool same(const GameObject& o) const;
-    void take(const GameObject& o);
-};
-
 struct BodyState;
 
 // Which Bullet object stands for a collision object: a collider of its own, or
@@ -62,25 +46,45 @@ enum UserKind : int { user_collider = 1, user_body = 2 };
 
 struct ColliderState {
     Collider* collider = nullptr;
-    std::uint64_t id = 0;
-    bool character = false;    // a character capsule: kinematic, moved by Move()
     BodyState* body = nullptr; // the body it moves with, if any
+    std::size_t index = 0;     // in WorldImpl::colliders and ::watches
+    ShapeSpec spec;
+    bool trigger = false;
+    bool character = false; // a character capsule: kinematic, moved by Move()
     bool resolved = false;
 
-    ShapeSpec spec;
+    std::uint64_t id = 0;
     Vec3 scale = Vec3::one();
-    bool trigger = false;
     std::unique_ptr<btCollisionShape> shape;
     // Its own Bullet object: static colliders, triggers and character capsules.
     // Solid colliders of a body are children of the body's compound instead.
     std::unique_ptr<btRigidBody> object;
     int child_index = -1;
     btTransform local = btTransform::getIdentity(); // within the body, centre included
-    Pose synced;
-    PoseKey key;
+    Pose synced;                                    // the object's world pose when last looked at
 
     // Where the shape sits in the world for an object pose.
     btTransform shape_transform(const Pose& pose) const;
+};
+
+// What the step looks at for every collider, side by side: the settings the
+// collider was built from (plain fields game code may change at any time),
+// and whether it needs bringing up to date anyway.
+struct ColliderWatch {
+    // Which class the collider is, when its settings can be read directly.
+    enum class Source : std::uint8_t { box, sphere, capsule, other };
+
+    const Collider* collider = nullptr;
+    ShapeSpec spec;
+    Source source = Source::other;
+    bool trigger = false;
+    // Its object (or a parent) was moved by code: the pose needs reading.
+    bool moved = true;
+    // Its place within its body must be worked out again.
+    bool replace = false;
+
+    // The collider's settings are still those it was built from.
+    bool unchanged() const;
 };
 
 struct BodyState {
@@ -91,6 +95,7 @@ struct BodyState {
     std::vector<ColliderState*> members; // solid colliders, in id order
     bool shape_dirty = true;
     Pose synced;
+    bool moved = true; // as for colliders
     float mass = -1;
     bool kinematic = false;
     bool gravity = true;
@@ -154,10 +159,19 @@ struct WorldImpl {
     std::unique_ptr<btOverlapFilterCallback> pair_filter;
 
     std::vector<std::unique_ptr<ColliderState>> colliders; // id order
+    std::vector<ColliderWatch> watches;                    // one for each collider, same order
     std::vector<std::unique_ptr<BodyState>> bodies;        // id order
     std::vector<WorldExtension*> extensions;
     std::uint64_t next_id = 1;
     bool topology_dirty = false;
+
+    // What code moved since the last prepare(); only those colliders and
+    // bodies have their poses read again.
+    std::shared_ptr<MovedObjects> moved_objects;
+    std::vector<GameObject*> moved_roots;
+    // World poses read to bring colliders and bodies up to date, for tests
+    // that check unmoved objects are left alone.
+    std::uint64_t poses_read = 0;
 
     std::vector<ContactPair> contacts; // reported and still touching, sorted
     std::vector<ContactPair> next_contacts;
@@ -196,12 +210,18 @@ struct WorldImpl {
 
 private:
     void resolve_attachments();
+    void take_moves();
+    void mark_moved(const GameObject& object);
+    enum class Role { collider, body, other };
+    Role role_of(const Component& component);
+    std::vector<std::pair<const ComponentType*, Role>> roles; // by component class
     void place(ColliderState& c);
     void unplace(ColliderState& c);
     void rebuild_shape(ColliderState& c);
     void rebuild_compound(BodyState& b);
     void configure_body(BodyState& b);
-    void sync_collider(ColliderState& c);
+    void sync_collider(ColliderState& c, bool moved);
+    void remember_settings(const ColliderState& c);
     void sync_body(BodyState& b, float dt);
     void write_back(BodyState& b);
     void collect_contacts(std::vector<Event>& events);

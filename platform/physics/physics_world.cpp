@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace furrow {
 namespace detail {
@@ -55,27 +56,23 @@ Pose world_pose(const GameObject& o) {
             up.rotation * o.local_rotation(), up.scale.scaled(o.local_scale())};
 }
 
-bool PoseKey::same(const GameObject& o) const {
-    if (depth < 0) return false;
-    const GameObject* g = &o;
-    for (int i = 0; i < depth; ++i, g = g->parent()) {
-        const Level& l = levels[i];
-        if (g != l.object || !(g->local_position() == l.position) ||
-            !(g->local_rotation() == l.rotation) || !(g->local_scale() == l.scale))
-            return false;
+bool ColliderWatch::unchanged() const {
+    const Collider& c = *collider;
+    if (c.is_trigger != trigger || !(c.center == spec.center)) return false;
+    switch (source) {
+    case Source::box:
+        return static_cast<const BoxCollider&>(c).size == spec.size;
+    case Source::sphere:
+        return static_cast<const SphereCollider&>(c).radius == spec.radius;
+    case Source::capsule: {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        return capsule.radius == spec.radius && capsule.height == spec.height &&
+               capsule.direction == spec.direction;
     }
-    return g == nullptr;
-}
-
-void PoseKey::take(const GameObject& o) {
-    depth = 0;
-    for (const GameObject* g = &o; g; g = g->parent()) {
-        if (depth == max_depth) {
-            depth = -1;
-            return;
-        }
-        levels[depth++] = {g, g->local_position(), g->local_rotation(), g->local_scale()};
+    case Source::other:
+        break;
     }
+    return c.shape() == spec;
 }
 
 btTransform ColliderState::shape_transform(const Pose& pose) const {
@@ -84,7 +81,7 @@ btTransform ColliderState::shape_transform(const Pose& pose) const {
     return t;
 }
 
-WorldImpl::WorldImpl(Engine& e) : engine(e) {
+WorldImpl::WorldImpl(Engine& e) : engine(e), moved_objects(MovedObjects::of(e)) {
     world.setGravity(btVector3(0, PhysicsWorld::default_gravity, 0));
     // Static colliders are moved only through prepare(), which refreshes their boxes.
     world.setForceUpdateAllAabbs(false);
@@ -150,8 +147,21 @@ void WorldImpl::add(Collider& c, bool character) {
     state->collider = &c;
     state->id = next_id++;
     state->character = character;
+    state->index = colliders.size();
+    ColliderWatch watch;
+    watch.collider = &c;
+    // Read directly by class, without a call, for the common kinds.
+    const std::type_info& type = typeid(c);
+    watch.source = type == typeid(BoxCollider)       ? ColliderWatch::Source::box
+                   : type == typeid(SphereCollider)  ? ColliderWatch::Source::sphere
+                   : type == typeid(CapsuleCollider) ? ColliderWatch::Source::capsule
+                                                     : ColliderWatch::Source::other;
+    // Until it is built, its settings count as changed.
+    watch.spec.kind = ShapeSpec::Kind::box;
+    watch.spec.size = Vec3{-1, -1, -1};
     c.state_ = state.get();
     colliders.push_back(std::move(state));
+    watches.push_back(watch);
     topology_dirty = true;
 }
 
@@ -165,7 +175,11 @@ void WorldImpl::remove(Collider& c) {
         graveyard.push_back(std::move(s->shape));
     }
     c.state_ = nullptr;
-    std::erase_if(colliders, [&](const auto& p) { return p.get() == s; });
+    const std::size_t at = s->index;
+    colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(at));
+    watches.erase(watches.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = at; i < colliders.size(); ++i)
+        colliders[i]->index = i;
     topology_dirty = true;
 }
 
@@ -318,6 +332,7 @@ void WorldImpl::resolve_attachments() {
             c.spec = c.collider->shape();
             c.scale = c.synced.scale;
             c.trigger = c.collider->is_trigger;
+            remember_settings(c);
             rebuild_shape(c);
         }
         place(c);
@@ -378,24 +393,33 @@ void WorldImpl::configure_body(BodyState& b) {
 
 // ---------------------------------------------------------------- syncing
 
-void WorldImpl::sync_collider(ColliderState& c) {
-    const GameObject& object = c.collider->game_object();
-    const bool moved = !c.key.same(object);
-    if (moved) c.key.take(object);
-    const Pose pose = moved ? world_pose(object) : c.synced;
+void WorldImpl::remember_settings(const ColliderState& c) {
+    ColliderWatch& w = watches[c.index];
+    w.spec = c.spec;
+    w.trigger = c.trigger;
+}
+
+void WorldImpl::sync_collider(ColliderState& c, bool moved) {
     const ShapeSpec spec = c.collider->shape();
     const bool trigger = c.collider->is_trigger;
-    if (!(spec == c.spec) || !(pose.scale == c.scale) || trigger != c.trigger) {
+    const bool reshaped = !(spec == c.spec) || trigger != c.trigger;
+    Pose pose = c.synced; // still right unless its object moved
+    if (moved) {
+        pose = world_pose(c.collider->game_object());
+        ++poses_read;
+    }
+    if (reshaped || !(pose.scale == c.scale)) {
         unplace(c);
         c.spec = spec;
         c.scale = pose.scale;
         c.trigger = trigger;
         c.synced = pose;
+        remember_settings(c);
         rebuild_shape(c);
         place(c);
-        return;
-    }
-    if (c.object) {
+        // A part of a body goes on to work out its place in the body anew.
+        if (c.object || !c.body) return;
+    } else if (c.object) {
         if (pose == c.synced) return;
         c.synced = pose;
         const btTransform t = c.shape_transform(pose);
@@ -406,7 +430,7 @@ void WorldImpl::sync_collider(ColliderState& c) {
     }
     if (!c.body) return;
     // A solid part of a body: keep its place within the body.
-    if (!moved && !c.body->shape_dirty) return;
+    if (!moved && !reshaped && !c.body->shape_dirty) return;
     c.synced = pose;
     const Pose body_pose = world_pose(c.body->rigidbody->game_object());
     btTransform local = c.shape_transform(pose);
@@ -423,7 +447,12 @@ void WorldImpl::sync_collider(ColliderState& c) {
 void WorldImpl::sync_body(BodyState& b, float dt) {
     configure_body(b);
     btRigidBody& body = *b.body;
-    const Pose pose = world_pose(b.rigidbody->game_object());
+    Pose pose = b.synced;
+    if (b.moved) {
+        b.moved = false;
+        pose = world_pose(b.rigidbody->game_object());
+        ++poses_read;
+    }
     if (!(pose == b.synced)) {
         // Code moved the object: the body goes with it.
         b.synced = pose;
@@ -445,10 +474,67 @@ void WorldImpl::sync_body(BodyState& b, float dt) {
     b.angular_before = body.getAngularVelocity();
 }
 
+WorldImpl::Role WorldImpl::role_of(const Component& component) {
+    // Moved bodies are walked every step: remember what each class is rather
+    // than casting every component of theirs again.
+    const ComponentType* type = &component.type();
+    for (const auto& [known, role] : roles)
+        if (known == type) return role;
+    const Role role = dynamic_cast<const Collider*>(&component)    ? Role::collider
+                      : dynamic_cast<const Rigidbody*>(&component) ? Role::body
+                                                                   : Role::other;
+    roles.emplace_back(type, role);
+    return role;
+}
+
+void WorldImpl::mark_moved(const GameObject& o) {
+    for (const auto& component : o.components()) {
+        switch (role_of(*component)) {
+        case Role::collider:
+            if (auto* c = static_cast<const Collider*>(component.get()); c->state_)
+                watches[c->state_->index].moved = true;
+            break;
+        case Role::body:
+            if (auto* rb = static_cast<const Rigidbody*>(component.get()); rb->state_)
+                rb->state_->moved = true;
+            break;
+        case Role::other:
+            break;
+        }
+    }
+    for (const auto& child : o.children())
+        mark_moved(*child);
+}
+
+void WorldImpl::take_moves() {
+    moved_objects->take_roots(moved_roots);
+    for (const GameObject* o : moved_roots)
+        mark_moved(*o);
+}
+
 void WorldImpl::prepare(float dt) {
+    take_moves();
     if (topology_dirty) resolve_attachments();
-    for (auto& c : colliders)
-        sync_collider(*c);
+    // Parts of a body whose compound is rebuilt take their places again.
+    for (auto& b : bodies)
+        if (b->shape_dirty)
+            for (const ColliderState* m : b->members)
+                watches[m->index].replace = true;
+    // Every collider's settings are looked at each step, so fetch them a few
+    // colliders ahead; the watches themselves lie side by side.
+    const std::size_t n = watches.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) {
+            const Collider* ahead = watches[i + 8].collider;
+            __builtin_prefetch(&ahead->is_trigger);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(BoxCollider) - 1);
+        }
+        ColliderWatch& w = watches[i];
+        if (!w.moved && !w.replace && w.unchanged()) continue;
+        const bool moved = w.moved;
+        w.moved = w.replace = false;
+        sync_collider(*colliders[i], moved);
+    }
     for (auto& b : bodies)
         sync_body(*b, dt);
     graveyard.clear();
