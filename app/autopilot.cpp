@@ -313,10 +313,8 @@ private:
         in.set_button("Handbrake", true);
     }
 
-    // On foot: the walker is turned by the look axis and moved by the stick. It
-    // goes sideways (the stick's "Horizontal" only), because the vehicle reads
-    // the same stick's "Vertical" as throttle and would roll off without its
-    // driver.
+    // On foot: the walker is turned by the look axis toward the boarding point
+    // and walks at it with the stick.
     void walk(FirstPersonWalk& walker) {
         Input& in = Input::of(engine_);
         in.set_axis("Vertical", 0);
@@ -332,11 +330,9 @@ private:
             return;
         }
         detail_ = "boarding point " + point->path();
-        const Vec3 to = flat(point->position() - self.position());
-        // Face so that the right-hand side looks at the point.
-        const float turn = signed_heading_deg(self.right(), to);
+        const float turn = signed_heading_deg(self.forward(), flat(point->position() - self.position()));
         in.set_axis("Mouse X", std::clamp(turn / 2.0f, -5.0f, 5.0f));
-        if (std::abs(turn) < 15) in.set_axis("Horizontal", 1);
+        if (std::abs(turn) < 15) in.set_axis("Vertical", 1);
     }
 
     GameObject* vehicle() const {

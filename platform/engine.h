@@ -199,6 +199,7 @@ public:
     Routine* current_routine() { return current_routine_; }
 
     // Used by GameObject and Component.
+    MovedObjects& moved_objects() { return moved_objects_; }
     void activation_changed(GameObject& object, bool active);
     void component_enabled_changed(Component& component);
     void attach(Component& component);
@@ -237,6 +238,8 @@ private:
     void read_build_list();
     std::string scene_file(std::string_view name) const;
 
+    // First, so that it outlasts every object, wherever the objects are held.
+    MovedObjects moved_objects_;
     EngineOptions options_;
     Clock clock_;
     Time time_;

@@ -5,19 +5,8 @@
 #include <algorithm>
 
 namespace furrow {
-namespace {
-
-// Keeps an engine's moved-object list; the objects share it, so it lasts as
-// long as the last of them whatever order the engine tears down in.
-struct MovedObjectsHolder final : EngineSystem {
-    explicit MovedObjectsHolder(Engine&) {}
-    std::shared_ptr<MovedObjects> list = std::make_shared<MovedObjects>();
-};
-
-} // namespace
-
-std::shared_ptr<MovedObjects> MovedObjects::of(Engine& engine) {
-    return engine.system<MovedObjectsHolder>().list;
+MovedObjects& MovedObjects::of(Engine& engine) {
+    return engine.moved_objects();
 }
 
 void MovedObjects::take_roots(std::vector<GameObject*>& out) {
@@ -34,12 +23,13 @@ void MovedObjects::take_roots(std::vector<GameObject*>& out) {
 }
 
 void GameObject::list_as_moved() {
-    moved_slot_ = static_cast<std::ptrdiff_t>(moved_list_->objects_.size());
-    moved_list_->objects_.push_back(this);
+    auto& list = engine_->moved_objects().objects_;
+    moved_slot_ = static_cast<int>(list.size());
+    list.push_back(this);
 }
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : Object(std::move(name)), engine_(&engine), moved_list_(MovedObjects::of(engine)) {}
+    : Object(std::move(name)), engine_(&engine) {}
 
 GameObject::~GameObject() {
     // Components go first: their destructors may still look at the object.
@@ -47,7 +37,7 @@ GameObject::~GameObject() {
     children_.clear();
     if (moved_slot_ >= 0) {
         // Off the list, filling the gap with its last entry.
-        auto& list = moved_list_->objects_;
+        auto& list = engine_->moved_objects().objects_;
         GameObject* last = list.back();
         list[static_cast<std::size_t>(moved_slot_)] = last;
         last->moved_slot_ = moved_slot_;

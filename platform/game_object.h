@@ -24,7 +24,7 @@ class GameObject;
 // revisits moved colliders alone.
 class MovedObjects {
 public:
-    static std::shared_ptr<MovedObjects> of(Engine& engine);
+    static MovedObjects& of(Engine& engine);
 
     // The listed objects that have no listed ancestor, in no set order; the
     // list starts afresh.
@@ -184,8 +184,7 @@ private:
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
-    std::shared_ptr<MovedObjects> moved_list_;
-    std::ptrdiff_t moved_slot_ = -1; // index in moved_list_, or -1 when not listed
+    int moved_slot_ = -1; // index in the engine's MovedObjects, or -1 when not listed
 };
 
 template <class T> T* Component::get_component() const {

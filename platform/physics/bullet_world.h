@@ -167,7 +167,7 @@ struct WorldImpl {
 
     // What code moved since the last prepare(); only those colliders and
     // bodies have their poses read again.
-    std::shared_ptr<MovedObjects> moved_objects;
+    MovedObjects* moved_objects; // the engine's
     std::vector<GameObject*> moved_roots;
     // World poses read to bring colliders and bodies up to date, for tests
     // that check unmoved objects are left alone.

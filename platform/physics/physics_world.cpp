@@ -81,7 +81,7 @@ btTransform ColliderState::shape_transform(const Pose& pose) const {
     return t;
 }
 
-WorldImpl::WorldImpl(Engine& e) : engine(e), moved_objects(MovedObjects::of(e)) {
+WorldImpl::WorldImpl(Engine& e) : engine(e), moved_objects(&MovedObjects::of(e)) {
     world.setGravity(btVector3(0, PhysicsWorld::default_gravity, 0));
     // Static colliders are moved only through prepare(), which refreshes their boxes.
     world.setForceUpdateAllAabbs(false);

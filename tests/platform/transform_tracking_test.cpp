@@ -33,7 +33,7 @@ class MovedObjectsTest : public EngineTest {
 protected:
     std::vector<std::string> take() {
         std::vector<GameObject*> roots;
-        MovedObjects::of(engine)->take_roots(roots);
+        MovedObjects::of(engine).take_roots(roots);
         return names(roots);
     }
 };
