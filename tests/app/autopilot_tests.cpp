@@ -1,7 +1,6 @@
 // The autopilot's steering and field planning, and its play-script command on the real levels.
 #include "app/autopilot.h"
-#include "app/script_runner.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/app/script_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -71,18 +70,9 @@ TEST(AutopilotField, SerpentineCopesWithAShortRowAndNoPatches) {
 }
 
 // The `autoplay` command plays the game's own levels in process.
-class AutoplayCommandTest : public EngineTest {
+class AutoplayCommandTest : public ScriptTest {
 protected:
-    AutoplayCommandTest() : EngineTest(game_scene_dir()) {}
-
-    int run(std::string_view script) {
-        out.str({});
-        err.str({});
-        ScriptRun r(engine, out, err);
-        return r.run(script);
-    }
-
-    std::ostringstream out, err;
+    AutoplayCommandTest() : ScriptTest(game_scene_dir()) {}
 };
 
 // Level 0 has two checkpoints on its way to the finish: 150 + 2 x 10.

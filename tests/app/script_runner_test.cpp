@@ -1,6 +1,5 @@
 // Play scripts run in process against small test components.
-#include "app/script_runner.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/app/script_fixture.h"
 #include "tests/support/sample_components.h"
 
 #include <gmock/gmock.h>
@@ -24,17 +23,7 @@ public:
 };
 FURROW_COMPONENT(Talker);
 
-class ScriptRunTest : public EngineTest {
-protected:
-    int run(std::string_view script) {
-        out.str({});
-        err.str({});
-        ScriptRun r(engine, out, err);
-        return r.run(script);
-    }
-
-    std::ostringstream out, err;
-};
+using ScriptRunTest = ScriptTest;
 
 TEST_F(ScriptRunTest, ClassWideFieldsNeedNoInstanceButSceneFieldsDo) {
     EXPECT_EQ(run("set Sampler.total 5\nexpect field Sampler.total 5"), 0) << err.str();
