@@ -85,7 +85,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     app.add_option("--fps", options.fps, "Virtual frames per second (default 60)")
         ->check(CLI::Range(1.0, 1000.0));
     app.add_option("--log", options.log_file, "Also write the log lines to this file");
-    app.add_option("--seconds", options.seconds,
+    auto* seconds = app.add_option("--seconds", options.seconds,
                    "Stop a game run after this many seconds of frames (default: until the game "
                    "quits)")
         ->check(CLI::NonNegativeNumber)
@@ -98,7 +98,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                        "The autopilot plays level LEVEL of MODE (story, tractor, cargo), or with "
                        "`all` every level of every mode, and exits")
             ->expected(1, 2)
-            ->excludes(script);
+            ->excludes(script)
+            ->excludes(seconds);
     app.add_flag("--into-fail", options.into_fail,
                  "With --autoplay: drive into the level's Fail object; exit 0 when the level "
                  "fails")
@@ -107,7 +108,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                  "Play a whole session from start-up: first-run screen, main menu, story "
                  "levels by the autopilot, back to the menu; ends with a summary")
         ->excludes(script)
-        ->excludes(autoplay);
+        ->excludes(autoplay)
+        ->excludes(seconds);
     CLI::App* profile =
         app.add_subcommand("profile", "Run the profiling scene's profilers on the real clock and "
                                       "write each profile as CSV and an SVG plot");

@@ -90,6 +90,14 @@ TEST_F(RunnerTest, CommandLine) {
         {{"--headless", "--device-memory", "-5"}, 2},
         {{"--headless", "--script", missing.c_str()}, 2},
         {{"--headless", "--script", existing.c_str(), "--seconds", "3"}, 2},
+        {{"--headless", "--autoplay", "story", "3"}, std::nullopt},
+        {{"--headless", "--autoplay", "all"}, std::nullopt},
+        {{"--headless", "--autoplay", "story", "3", "--into-fail"}, std::nullopt},
+        {{"--headless", "--into-fail"}, 2},
+        {{"--headless", "--autoplay", "story", "3", "--seconds", "3"}, 2},
+        {{"--headless", "--session"}, std::nullopt},
+        {{"--headless", "--session", "--seconds", "3"}, 2},
+        {{"--headless", "--session", "--autoplay", "all"}, 2},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"furrow"};
