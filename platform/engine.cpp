@@ -184,6 +184,7 @@ void Engine::run_starts() {
             if (!c || !c->live_ || c->started_) continue;
             c->started_ = true;
             c->Start();
+            if (c->live_) join_lists(*c);
         }
     }
 }
@@ -194,15 +195,15 @@ void Engine::run_list(int list) {
     switch (list) {
     case update_list:
         for (std::size_t i = 0; i < n; ++i)
-            if (Component* c = components[i]; c && c->started_) c->Update();
+            if (Component* c = components[i]) c->Update();
         break;
     case late_update_list:
         for (std::size_t i = 0; i < n; ++i)
-            if (Component* c = components[i]; c && c->started_) c->LateUpdate();
+            if (Component* c = components[i]) c->LateUpdate();
         break;
     default:
         for (std::size_t i = 0; i < n; ++i)
-            if (Component* c = components[i]; c && c->started_) c->FixedUpdate();
+            if (Component* c = components[i]) c->FixedUpdate();
         break;
     }
     if (holes_[list] == 0) return;
@@ -282,14 +283,23 @@ void Engine::component_enabled_changed(Component& c) {
     }
 }
 
-void Engine::enable_component(Component& c) {
-    c.live_ = true;
+// A component joins the per-frame lists once it has started, so the passes
+// over them need not look at each one's state (which would cost a second
+// cache line per component).
+void Engine::join_lists(Component& c) {
     for (int l = 0; l < 3; ++l)
         if ((c.type_->hooks & list_hook[l]) && c.list_index_[l] < 0) {
             c.list_index_[l] = static_cast<int>(lists_[l].size());
             lists_[l].push_back(&c);
         }
-    if (!c.started_) pending_start_.emplace_back(&c);
+}
+
+void Engine::enable_component(Component& c) {
+    c.live_ = true;
+    if (c.started_)
+        join_lists(c);
+    else
+        pending_start_.emplace_back(&c);
     c.OnEnable();
 }
 

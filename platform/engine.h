@@ -227,6 +227,7 @@ private:
     void process_scene_change();
     void switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::string& name,
                    int build_index);
+    void join_lists(Component& c);
     void enable_component(Component& c);
     void disable_component(Component& c);
     void remove_from_lists(Component& c);

@@ -53,6 +53,24 @@ TEST_F(LifecycleTest, ComponentAddedDuringFrameStartsNextFrame) {
     EXPECT_EQ(calls().front(), "late:Start");
 }
 
+TEST_F(LifecycleTest, SwitchedOffInItsStartItWaitsForTheNextEnable) {
+    struct ShyStarter : Recorder {
+        void Start() override {
+            Recorder::Start();
+            set_enabled(false);
+        }
+    };
+    auto* c = make("s")->add_component<ShyStarter>();
+    c->label = "s";
+    frames(2);
+    EXPECT_THAT(calls(), ElementsAre("r:Awake", "r:OnEnable", "s:Start", "s:OnDisable"));
+    calls().clear();
+    c->set_enabled(true);
+    frames(1);
+    // Start ran once; the frame passes pick it up from here.
+    EXPECT_THAT(calls(), ElementsAre("s:OnEnable", "s:FixedUpdate", "s:Update", "s:LateUpdate"));
+}
+
 TEST_F(LifecycleTest, ActivationWalksTheHierarchy) {
     Recorder* parent = recorder("parent");
     Recorder* child = recorder("child", &parent->game_object());
