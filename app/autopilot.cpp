@@ -60,6 +60,11 @@ std::string_view mode_level_key(AutoplayMode mode) {
     return "";
 }
 
+bool reached(const AutoplayResult& result, AutoplayGoal goal) {
+    return result.outcome == (goal == AutoplayGoal::fail ? AutoplayResult::Outcome::failed
+                                                         : AutoplayResult::Outcome::completed);
+}
+
 std::string_view outcome_word(AutoplayResult::Outcome outcome) {
     switch (outcome) {
     case AutoplayResult::Outcome::completed: return "completed";

@@ -36,6 +36,9 @@ struct AutoplayResult {
     int coins_paid = 0;      // the rise of "totalBalance" during the level
 };
 
+// Whether the run ended as the goal wanted: completed, or failed for AutoplayGoal::fail.
+bool reached(const AutoplayResult& result, AutoplayGoal goal);
+
 // "completed", "failed", "timed out".
 std::string_view outcome_word(AutoplayResult::Outcome outcome);
 

@@ -28,11 +28,6 @@ bool load_level(Engine& engine, AutoplayMode mode, int level, std::ostream& err)
     return false;
 }
 
-bool reached(const AutoplayResult& result, AutoplayGoal goal) {
-    return result.outcome == (goal == AutoplayGoal::fail ? AutoplayResult::Outcome::failed
-                                                         : AutoplayResult::Outcome::completed);
-}
-
 int play_one(Engine& engine, AutoplayMode mode, const std::string& level_word, bool into_fail,
              std::ostream& out, std::ostream& err) {
     int level = -1;
@@ -75,7 +70,7 @@ int play_all(Engine& engine, std::ostream& out, std::ostream& err) {
             if (level > 0 && !load_level(engine, mode, level, err)) return exit_failed;
             const AutoplayResult result =
                 autoplay_level(engine, AutoplayGoal::complete, level_time_limit);
-            const bool done = result.outcome == AutoplayResult::Outcome::completed;
+            const bool done = reached(result, AutoplayGoal::complete);
             all_completed = all_completed && done;
             std::snprintf(line, sizeof line, "%-8s %5d  %-10s %8s %6d  %s\n",
                           std::string(mode_word(mode)).c_str(), level,

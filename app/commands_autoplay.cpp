@@ -28,13 +28,12 @@ void autoplay(ScriptRun& run, Args args) {
     if (!is_level_scene(run.engine()))
         throw ScriptError("autoplay wants a level scene (load one first)");
     const AutoplayResult result = autoplay_level(run.engine(), goal, limit);
-    const auto wanted = goal == AutoplayGoal::fail ? AutoplayResult::Outcome::failed
-                                                   : AutoplayResult::Outcome::completed;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", result.game_seconds);
     std::string found = std::string(outcome_word(result.outcome)) + " after " + seconds + " s";
-    if (result.outcome != wanted) found += ", trying to reach " + result.detail;
-    run.check(result.outcome == wanted,
+    const bool ok = reached(result, goal);
+    if (!ok) found += ", trying to reach " + result.detail;
+    run.check(ok,
               goal == AutoplayGoal::fail ? "the level failed" : "the level completed", found);
 }
 
