@@ -1,8 +1,8 @@
 #include "ads/ad_manager.h"
 
 #include "ads/remote_config.h"
-#include "platform/device.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/device/device.h"
 
 #include <charconv>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ads/banner_slot.h"
-#include "platform/ad_network.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/services/ad_network.h"
 
 #include <functional>
 #include <memory>

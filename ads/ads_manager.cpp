@@ -1,7 +1,7 @@
 #include "ads/ads_manager.h"
 
 #include "ads/ad_manager.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // The ad facade for UI buttons: two banners, the interstitial and the rewarded request.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

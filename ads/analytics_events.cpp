@@ -1,6 +1,6 @@
 #include "ads/analytics_events.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 #include <exception>
 

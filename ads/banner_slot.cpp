@@ -1,6 +1,6 @@
 #include "ads/banner_slot.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 #include <array>
 #include <string_view>

@@ -1,8 +1,8 @@
 // One banner slot of the ad manager: its unit, place on screen, size and state.
 #pragma once
 
-#include "platform/ad_network.h"
-#include "platform/reflection.h"
+#include "platform/core/reflection.h"
+#include "platform/services/ad_network.h"
 
 #include <string>
 

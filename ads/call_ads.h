@@ -2,7 +2,7 @@
 // alive across scene changes.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

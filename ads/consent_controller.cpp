@@ -1,6 +1,6 @@
 #include "ads/consent_controller.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace furrow {
 

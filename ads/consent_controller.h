@@ -2,8 +2,8 @@
 // starts and shows the consent form if one is required.
 #pragma once
 
-#include "platform/consent.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/services/consent.h"
 
 #include <optional>
 

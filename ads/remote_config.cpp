@@ -1,8 +1,8 @@
 #include "ads/remote_config.h"
 
 #include "ads/ad_manager.h"
-#include "platform/crash_reporting.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/services/crash_reporting.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // values into class-wide fields, then starts the ad manager.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/remote_config.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/remote_config.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

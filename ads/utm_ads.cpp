@@ -1,7 +1,7 @@
 #include "ads/utm_ads.h"
 
-#include "platform/device.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
+#include "platform/device/device.h"
 
 namespace furrow {
 

@@ -2,7 +2,7 @@
 // their buttons open the links set in the scene.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <string>
 #include <vector>

@@ -13,10 +13,10 @@
 #include "level/tractor_field_work.h"
 #include "level/tractor_level_manager.h"
 #include "level/tractor_vehicle_triggers.h"
-#include "platform/ad_network.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/physics/collider.h"
-#include "platform/store.h"
+#include "platform/services/ad_network.h"
+#include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 #include <algorithm>
@@ -35,27 +35,36 @@ std::optional<AutoplayMode> autoplay_mode(std::string_view word) {
 
 std::string_view mode_word(AutoplayMode mode) {
     switch (mode) {
-    case AutoplayMode::story: return "story";
-    case AutoplayMode::tractor: return "tractor";
-    case AutoplayMode::cargo: return "cargo";
+    case AutoplayMode::story:
+        return "story";
+    case AutoplayMode::tractor:
+        return "tractor";
+    case AutoplayMode::cargo:
+        return "cargo";
     }
     return "";
 }
 
 std::string_view mode_scene(AutoplayMode mode) {
     switch (mode) {
-    case AutoplayMode::story: return "StoryMode";
-    case AutoplayMode::tractor: return "TractorMode";
-    case AutoplayMode::cargo: return "CargoMode";
+    case AutoplayMode::story:
+        return "StoryMode";
+    case AutoplayMode::tractor:
+        return "TractorMode";
+    case AutoplayMode::cargo:
+        return "CargoMode";
     }
     return "";
 }
 
 std::string_view mode_level_key(AutoplayMode mode) {
     switch (mode) {
-    case AutoplayMode::story: return "LevelNo";
-    case AutoplayMode::tractor: return "LevelNoNew";
-    case AutoplayMode::cargo: return "LevelNocargos";
+    case AutoplayMode::story:
+        return "LevelNo";
+    case AutoplayMode::tractor:
+        return "LevelNoNew";
+    case AutoplayMode::cargo:
+        return "LevelNocargos";
     }
     return "";
 }
@@ -67,9 +76,12 @@ bool reached(const AutoplayResult& result, AutoplayGoal goal) {
 
 std::string_view outcome_word(AutoplayResult::Outcome outcome) {
     switch (outcome) {
-    case AutoplayResult::Outcome::completed: return "completed";
-    case AutoplayResult::Outcome::failed: return "failed";
-    case AutoplayResult::Outcome::timed_out: return "timed out";
+    case AutoplayResult::Outcome::completed:
+        return "completed";
+    case AutoplayResult::Outcome::failed:
+        return "failed";
+    case AutoplayResult::Outcome::timed_out:
+        return "timed out";
     }
     return "";
 }
@@ -335,7 +347,8 @@ private:
             return;
         }
         detail_ = "boarding point " + point->path();
-        const float turn = signed_heading_deg(self.forward(), flat(point->position() - self.position()));
+        const float turn =
+            signed_heading_deg(self.forward(), flat(point->position() - self.position()));
         in.set_axis("Mouse X", std::clamp(turn / 2.0f, -5.0f, 5.0f));
         if (std::abs(turn) < 15) in.set_axis("Vertical", 1);
     }

@@ -3,8 +3,8 @@
 // and the vehicle physics move everything; nothing is teleported).
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 #include <cstddef>
 #include <optional>

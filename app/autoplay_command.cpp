@@ -1,7 +1,7 @@
 #include "app/autoplay_command.h"
 
 #include "app/autopilot.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <cstdio>
 #include <ostream>

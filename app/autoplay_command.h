@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/runner.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <iosfwd>
 

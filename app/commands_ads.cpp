@@ -2,7 +2,7 @@
 // failures as settings, the viewer's close and reward, and what is on screen.
 #include "ads/ad_manager.h"
 #include "app/script_runner.h"
-#include "platform/ad_network.h"
+#include "platform/services/ad_network.h"
 
 #include <string>
 

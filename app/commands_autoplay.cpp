@@ -33,8 +33,7 @@ void autoplay(ScriptRun& run, Args args) {
     std::string found = std::string(outcome_word(result.outcome)) + " after " + seconds + " s";
     const bool ok = reached(result, goal);
     if (!ok) found += ", trying to reach " + result.detail;
-    run.check(ok,
-              goal == AutoplayGoal::fail ? "the level failed" : "the level completed", found);
+    run.check(ok, goal == AutoplayGoal::fail ? "the level failed" : "the level completed", found);
 }
 
 const CommandRegistration autoplay_commands{{

@@ -1,9 +1,9 @@
 // The core play-script commands: setup, running the game, input and checks.
 #include "app/script_runner.h"
-#include "platform/device.h"
-#include "platform/input.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
 
 #include <cmath>
 

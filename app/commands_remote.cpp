@@ -1,8 +1,8 @@
 // Play-script commands for the remote settings: the run serves them from a
 // real HTTP server on loopback and points the game's client at it.
 #include "app/script_runner.h"
-#include "platform/remote_config.h"
-#include "platform/remote_config_server.h"
+#include "platform/services/remote_config.h"
+#include "platform/services/remote_config_server.h"
 
 namespace furrow {
 namespace {

@@ -1,7 +1,7 @@
 // Echoes the game's log lines to a stream while it lives (runs, sessions).
 #pragma once
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 #include <ostream>
 

@@ -3,8 +3,8 @@
 #include "app/runner.h"
 #include "devtools/performance_profiler.h"
 #include "devtools/test_run_core.h"
-#include "platform/engine.h"
-#include "platform/graph.h"
+#include "platform/core/engine.h"
+#include "platform/graph/graph.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,12 +5,12 @@
 #include "app/profile_command.h"
 #include "app/script_runner.h"
 #include "app/session.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/remote_config.h"
-#include "platform/shared_state.h"
-#include "platform/store.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/shared_state.h"
+#include "platform/device/device.h"
+#include "platform/services/remote_config.h"
+#include "platform/store/store.h"
 
 #include <CLI/CLI.hpp>
 
@@ -85,11 +85,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     app.add_option("--fps", options.fps, "Virtual frames per second (default 60)")
         ->check(CLI::Range(1.0, 1000.0));
     app.add_option("--log", options.log_file, "Also write the log lines to this file");
-    auto* seconds = app.add_option("--seconds", options.seconds,
-                   "Stop a game run after this many seconds of frames (default: until the game "
-                   "quits)")
-        ->check(CLI::NonNegativeNumber)
-        ->excludes(script);
+    auto* seconds =
+        app.add_option("--seconds", options.seconds,
+                       "Stop a game run after this many seconds of frames (default: until the game "
+                       "quits)")
+            ->check(CLI::NonNegativeNumber)
+            ->excludes(script);
     app.add_option("--remote-config-url", options.remote_config_url,
                    "Where the start-up scene fetches its remote settings (http or https); "
                    "without it the game starts on the built-in values");

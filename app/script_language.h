@@ -1,7 +1,7 @@
 // The play-script language: lines into words, words into values and targets.
 #pragma once
 
-#include "platform/reflection.h"
+#include "platform/core/reflection.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "app/script_runner.h"
-#include "platform/ad_network.h"
+#include "platform/services/ad_network.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,8 +20,8 @@
 #pragma once
 
 #include "app/script_language.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 #include <functional>
 #include <iosfwd>

@@ -4,10 +4,10 @@
 #include "app/log_echo.h"
 #include "level/story_level_manager.h"
 #include "menu/level_selection.h"
-#include "platform/ad_network.h"
-#include "platform/device.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "platform/device/device.h"
+#include "platform/services/ad_network.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,7 +1,7 @@
 // One engine frame with 10,000 updating objects, against a plain loop that
 // calls the same virtual function on the same 10,000 objects.
 #include "bench/bench_table.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <benchmark/benchmark.h>
 

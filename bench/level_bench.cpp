@@ -2,9 +2,9 @@
 // vehicles set up, settings applied) against only reading the same file into objects.
 #include "bench/bench_table.h"
 #include "core/keys.h"
-#include "platform/engine.h"
-#include "platform/scene_loader.h"
-#include "platform/store.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_loader.h"
+#include "platform/store/store.h"
 
 #include <benchmark/benchmark.h>
 

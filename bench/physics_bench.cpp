@@ -1,8 +1,8 @@
 // One physics step of a level-sized world through the engine's physics layer,
 // against the same world built and stepped with bare Bullet calls.
 #include "bench/bench_table.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"

@@ -2,7 +2,7 @@
 // 50 checkpoints) through the engine, against parsing the same JSON and making
 // the same number of bare objects.
 #include "bench/bench_table.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The store against the same statements driven through raw SQLite, both in memory so that
 // disk syncs do not drown the difference.
 #include "bench/bench_table.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // Turns its object to face a camera, once at start or every frame.
 #pragma once
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

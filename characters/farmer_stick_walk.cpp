@@ -1,10 +1,10 @@
 #include "characters/farmer_stick_walk.h"
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
-#include "platform/render.h"
-#include "platform/touch_controls.h"
+#include "platform/render/render.h"
+#include "platform/ui/touch_controls.h"
 
 #include <cmath>
 #include <string>

@@ -2,8 +2,8 @@
 // character capsule with a ray ground test and gravity.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace furrow {
 

@@ -1,11 +1,11 @@
 #include "characters/first_person_walk.h"
 
-#include "platform/animation.h"
-#include "platform/input.h"
+#include "platform/animation/animation.h"
+#include "platform/core/random.h"
+#include "platform/input/input.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
-#include "platform/random.h"
-#include "platform/touch_controls.h"
+#include "platform/ui/touch_controls.h"
 
 #include <string>
 #include <utility>

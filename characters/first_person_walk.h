@@ -7,9 +7,9 @@
 #include "characters/head_bob_curve.h"
 #include "characters/landing_dip.h"
 #include "characters/mouse_look.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 #include <stdexcept>
 #include <string>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "characters/record_fields.h"
-#include "platform/curve.h"
-#include "platform/render.h"
-#include "platform/sequence.h"
+#include "platform/core/curve.h"
+#include "platform/core/sequence.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

@@ -2,7 +2,7 @@
 // turn the head toward a look target.
 #pragma once
 
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 
 namespace furrow::hand_goal_pass {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "characters/record_fields.h"
-#include "platform/curve.h"
-#include "platform/render.h"
+#include "platform/core/curve.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

@@ -1,6 +1,6 @@
 #include "characters/landing_dip.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "characters/record_fields.h"
-#include "platform/sequence.h"
+#include "platform/core/sequence.h"
 
 namespace furrow {
 

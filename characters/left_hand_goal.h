@@ -2,7 +2,7 @@
 // in the animator's inverse-kinematics pass.
 #pragma once
 
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 
 namespace furrow {
 

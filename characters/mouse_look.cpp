@@ -1,7 +1,7 @@
 #include "characters/mouse_look.h"
 
-#include "platform/input.h"
-#include "platform/touch_controls.h"
+#include "platform/input/input.h"
+#include "platform/ui/touch_controls.h"
 
 #include <algorithm>
 #include <cmath>

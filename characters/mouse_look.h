@@ -3,7 +3,7 @@
 #pragma once
 
 #include "characters/record_fields.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -2,8 +2,8 @@
 // parts once, and that list reads them from scene data, writes them back and prints them.
 #pragma once
 
-#include "platform/game_object.h"
-#include "platform/reflection.h"
+#include "platform/core/game_object.h"
+#include "platform/core/reflection.h"
 
 #include <string>
 #include <string_view>

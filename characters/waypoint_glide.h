@@ -2,7 +2,7 @@
 // for good at the second one.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <vector>
 

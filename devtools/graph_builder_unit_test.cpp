@@ -1,7 +1,7 @@
 #include "devtools/graph_builder_unit_test.h"
 
 #include "devtools/test_run_core.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace furrow {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "devtools/performance_profiler.h"
-#include "platform/engine.h"
-#include "platform/graph.h"
+#include "platform/core/engine.h"
+#include "platform/graph/graph.h"
 
 namespace furrow {
 

@@ -1,6 +1,6 @@
 #include "devtools/performance_profiler.h"
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,8 @@
 // measures the frame rate reached at each step, one series per object.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 #include <vector>
 

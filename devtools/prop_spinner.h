@@ -2,7 +2,7 @@
 // profiling scene's "animated" test prop.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

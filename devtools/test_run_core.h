@@ -3,9 +3,9 @@
 #pragma once
 
 #include "devtools/performance_profiler.h"
-#include "platform/engine.h"
-#include "platform/graph.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/graph/graph.h"
+#include "platform/ui/ui.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Publishes its camera's camera-to-world matrix to shaders as "_Camera2World" before culling.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

@@ -1,8 +1,8 @@
 // Turns its object about the vertical axis by a curve-driven step each frame, keeping it level.
 #pragma once
 
-#include "platform/curve.h"
-#include "platform/engine.h"
+#include "platform/core/curve.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

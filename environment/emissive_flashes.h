@@ -2,7 +2,7 @@
 #pragma once
 
 #include "environment/lightning_flashes.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

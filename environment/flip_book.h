@@ -1,8 +1,8 @@
 // Shows a list of sprites on a UI image one after the other, three a second, by game time.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 #include <cstddef>
 #include <vector>

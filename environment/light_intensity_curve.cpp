@@ -1,6 +1,6 @@
 #include "environment/light_intensity_curve.h"
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

@@ -1,8 +1,8 @@
 // Plays an intensity curve on the light of its object, once or looped.
 #pragma once
 
-#include "platform/curve.h"
-#include "platform/engine.h"
+#include "platform/core/curve.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

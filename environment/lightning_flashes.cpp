@@ -1,6 +1,6 @@
 #include "environment/lightning_flashes.h"
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 #include <algorithm>
 

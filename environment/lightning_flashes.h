@@ -1,7 +1,7 @@
 // The random bursts of lightning flashes that the light and the glowing-material animators share.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,6 +1,6 @@
 #include "environment/lightning_strikes.h"
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace furrow {
 

@@ -1,8 +1,8 @@
 // Switches a lightning object on for a moment at random intervals, with a random thunder clip.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Gives a flat surface a live reflection: renders the mirrored view into a texture per camera pass.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/shared_state.h"
+#include "platform/core/engine.h"
+#include "platform/core/shared_state.h"
+#include "platform/render/render.h"
 
 #include <memory>
 #include <utility>

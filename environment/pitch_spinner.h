@@ -1,7 +1,7 @@
 // Turns its object about its own x axis, half a turn a second.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 #include "environment/quality_by_memory.h"
 
-#include "platform/device.h"
-#include "platform/render.h"
+#include "platform/device/device.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

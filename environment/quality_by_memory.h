@@ -1,7 +1,7 @@
 // Picks the rendering quality level from the device's memory size when the scene starts.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

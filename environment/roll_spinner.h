@@ -1,7 +1,7 @@
 // Rolls its object about its own z axis, one turn a second (a swinging or spinning prop).
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

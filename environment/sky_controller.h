@@ -1,8 +1,8 @@
 // Runs the level's one-way day-and-rain cycle on the skybox exposure and the sun's colour.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

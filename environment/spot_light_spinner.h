@@ -1,7 +1,7 @@
 // Spins its object about its own vertical axis at a constant rate (a turning spot light).
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,8 +1,8 @@
 // Scrolls its renderer's main texture sideways, a little further every frame.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

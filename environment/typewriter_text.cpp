@@ -1,8 +1,8 @@
 #include "environment/typewriter_text.h"
 
 #include "core/keys.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

@@ -1,8 +1,8 @@
 // Types its UI text out letter by letter while enabled, with an optional key click.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 
 #include <string>
 

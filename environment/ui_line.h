@@ -1,8 +1,8 @@
 // A straight UI line between two points, drawn by stretching and turning the graphic on its object.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

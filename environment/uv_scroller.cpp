@@ -1,6 +1,6 @@
 #include "environment/uv_scroller.h"
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace furrow {
 

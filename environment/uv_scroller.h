@@ -1,7 +1,7 @@
 // Moves its renderer's main texture at a steady speed, after every other per-frame update.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

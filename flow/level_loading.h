@@ -2,7 +2,7 @@
 // level scene loads in the background and switches in once fully loaded.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <memory>
 #include <string>

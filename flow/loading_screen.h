@@ -2,8 +2,8 @@
 // percentage shown, and lets it in once it is fully loaded.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 #include <memory>
 #include <string>

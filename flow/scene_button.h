@@ -1,7 +1,7 @@
 // A button that opens a scene by name at once.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <string>
 

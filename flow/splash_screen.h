@@ -1,7 +1,7 @@
 // The splash: shows for five seconds of game time, then opens the loading screen.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -2,9 +2,9 @@
 
 #include "core/keys.h"
 #include "level/level_rules.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/physics/collider.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace furrow {
 namespace {

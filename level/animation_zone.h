@@ -1,7 +1,7 @@
 // An animation zone: the player inside it lowers an animated prop and raises its dust.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

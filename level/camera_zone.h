@@ -1,7 +1,7 @@
 // A camera zone: entering it sets the driving camera's distance and height to the zone's.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

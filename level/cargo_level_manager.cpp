@@ -3,8 +3,8 @@
 #include "ads/banner_layout.h"
 #include "core/keys.h"
 #include "level/level_rules.h"
-#include "platform/device.h"
-#include "platform/store.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 // The cargo vehicle's contacts: the finish completes the level, fail objects fail it.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -3,7 +3,7 @@
 #include "core/keys.h"
 #include "level/level_rules.h"
 #include "platform/physics/collider.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <stdexcept>
 #include <string>

@@ -2,8 +2,8 @@
 // that reveal the next gift of a chain.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // Pulls the driving camera back once this object's joint is coupled to another body.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

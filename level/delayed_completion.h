@@ -2,7 +2,7 @@
 // plays out by itself), handing the controls back first.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

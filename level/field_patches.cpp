@@ -2,7 +2,7 @@
 
 #include "core/keys.h"
 #include "platform/physics/collider.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace furrow::field_patches {
 namespace {

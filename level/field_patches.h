@@ -1,9 +1,9 @@
 // Working one field patch: what the story and tractor field-work counters do alike.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace furrow::field_patches {
 

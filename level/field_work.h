@@ -2,9 +2,9 @@
 // completes the level.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

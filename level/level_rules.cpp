@@ -4,9 +4,9 @@
 #include "ads/analytics_events.h"
 #include "core/keys.h"
 #include "level/checkpoints.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace furrow::level_rules {

@@ -3,10 +3,10 @@
 // step and the in-level music player.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 // The milking scene's end: the bucket reaching its spot shows the completion object.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

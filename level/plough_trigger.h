@@ -2,7 +2,7 @@
 // completes the story level.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // Route arrows: reaching one hides its arrow group and shows the next checkpoint group.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

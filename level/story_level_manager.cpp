@@ -3,9 +3,9 @@
 #include "ads/banner_layout.h"
 #include "core/keys.h"
 #include "level/level_rules.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "platform/physics/collider.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <algorithm>
 #include <array>

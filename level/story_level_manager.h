@@ -2,10 +2,10 @@
 // and handles its panels, completion, failure and every way out.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 #include <string>
 #include <vector>

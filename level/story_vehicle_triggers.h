@@ -2,7 +2,7 @@
 // level's own prop is the only one shown.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // The tractor field-work counter: like the story one, reporting to the tractor manager.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

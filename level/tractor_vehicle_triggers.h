@@ -2,7 +2,7 @@
 // and the cut-scene that borrows the camera for a while.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // A marker that goes as soon as the player reaches it.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,9 +1,9 @@
 #include "menu/customisation_shop.h"
 
 #include "core/keys.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/store.h"
+#include "platform/core/log.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 
 #include <string>
 

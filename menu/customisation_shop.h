@@ -2,10 +2,10 @@
 // previewed on the shop's tractor and bought with coins.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/orbit_camera.h"
 
 #include <string_view>

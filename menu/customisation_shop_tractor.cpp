@@ -1,8 +1,8 @@
 #include "menu/customisation_shop_tractor.h"
 
 #include "core/keys.h"
-#include "platform/device.h"
-#include "platform/store.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/story_level_manager.h"
-#include "platform/device.h"
-#include "platform/store.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 
 #include <array>
 #include <string>

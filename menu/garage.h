@@ -1,9 +1,9 @@
 // The garage: steps through the row of vehicles, shows each one's panel and price, and sells them.
 #pragma once
 
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/animation/animation.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "menu/level_selection.h"
 
-#include "platform/log.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
 
 #include <stdexcept>
 #include <string>

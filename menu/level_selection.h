@@ -1,8 +1,8 @@
 // The level list of one mode: played, current and locked buttons from the mode's saved progress.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 #include <string>
 

@@ -8,9 +8,9 @@
 #include "level/cargo_level_manager.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/store.h"
+#include "platform/core/log.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 #include "platform/vehicle/vehicle_settings.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 // birds, camera swing, rate-us and links.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/bird_flock.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/animation/bird_flock.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/orbit_camera.h"
 
 #include <string>

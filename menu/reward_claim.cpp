@@ -4,7 +4,7 @@
 #include "ads/banner_layout.h"
 #include "ads/call_ads.h"
 #include "core/keys.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // later starts it moves straight on through its loading object.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

@@ -1,8 +1,8 @@
 #include "menu/snap_to_element.h"
 
-#include "platform/log.h"
-#include "platform/scroll_snap.h"
-#include "platform/store.h"
+#include "platform/core/log.h"
+#include "platform/store/store.h"
+#include "platform/ui/scroll_snap.h"
 
 namespace furrow {
 

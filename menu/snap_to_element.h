@@ -1,7 +1,7 @@
 // Scrolls a level list so that the mode's current level is in view when the list is shown.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Logs the tag of every trigger its object enters or leaves, for the sample scenes.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 #include "app/samples/sample_controls.h"
 
-#include "platform/device.h"
-#include "platform/input.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // Reads the virtual input and the device for the sample scene.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

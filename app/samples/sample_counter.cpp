@@ -1,6 +1,6 @@
 #include "app/samples/sample_counter.h"
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace furrow {
 

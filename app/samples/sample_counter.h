@@ -1,8 +1,8 @@
 // A counter for the sample scene: a button adds to it and a text shows it.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // Shows an object of the sample scene a while after the scene starts.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 #include "platform/physics/collider.h"
 
 #include "platform/physics/physics_world.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Colliders: the shapes that bodies, triggers and the character capsule are made of.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // A configurable joint: holds its body to a connected body (or to the world) per axis.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 // The physics world: steps the bodies on Bullet, delivers contacts, answers casts.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 

@@ -1,8 +1,8 @@
 // A rigid body: moves its object by physics, or follows it when kinematic.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // Play-script support: put an object into a trigger volume, or take it out again.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <string>
 

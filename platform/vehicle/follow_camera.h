@@ -1,7 +1,7 @@
 // The driving camera: stays behind and above its target, easing after it.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,6 +1,6 @@
 #include "platform/vehicle/orbit_camera.h"
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The orbit camera: circles its target at a distance, turned by the look input.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

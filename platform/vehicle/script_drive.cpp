@@ -1,6 +1,6 @@
 #include "platform/vehicle/script_drive.h"
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace furrow {
 

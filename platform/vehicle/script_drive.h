@@ -1,7 +1,7 @@
 // Play-script support: hold the vehicle input for a while.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace furrow {
 

@@ -1,6 +1,6 @@
 #include "platform/vehicle/trolley.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace furrow {
 

@@ -1,7 +1,7 @@
 // A trolley or implement that couples to its vehicle through a configurable joint.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/rigidbody.h"
 

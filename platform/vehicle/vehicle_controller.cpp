@@ -1,6 +1,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/vehicle/vehicle_settings.h"
 

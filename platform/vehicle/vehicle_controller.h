@@ -1,7 +1,7 @@
 // A driven vehicle: wheels on suspension rays, engine, brakes and steering from the input.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The vehicle package's class-wide settings, set by the level managers and the menu.
 #pragma once
 
-#include "platform/shared_state.h"
+#include "platform/core/shared_state.h"
 
 namespace furrow {
 

@@ -2,7 +2,7 @@
 #include "ads/ad_manager.h"
 #include "ads/ads_manager.h"
 #include "ads/remote_config.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 #include "tests/support/engine_fixture.h"
 

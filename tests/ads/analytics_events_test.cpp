@@ -1,6 +1,6 @@
 // Events become one information line each, name and number joined as written.
 #include "ads/analytics_events.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The consent flow at scene start: the form when required, and errors logged.
 #include "ads/consent_controller.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 #include "tests/support/engine_fixture.h"
 

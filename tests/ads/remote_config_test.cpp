@@ -1,9 +1,9 @@
 // The start-up's remote configuration against a real HTTP server on loopback.
 #include "ads/ad_manager.h"
 #include "ads/remote_config.h"
-#include "platform/crash_reporting.h"
-#include "platform/remote_config_server.h"
-#include "platform/ui.h"
+#include "platform/services/crash_reporting.h"
+#include "platform/services/remote_config_server.h"
+#include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

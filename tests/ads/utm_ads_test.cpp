@@ -1,6 +1,6 @@
 // The game's own ad objects stand only on devices with at most 2048 MB.
 #include "ads/utm_ads.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 #include "tests/support/engine_fixture.h"
 

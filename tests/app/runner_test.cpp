@@ -1,10 +1,10 @@
 // The executable's command line and its headless runs, in process.
 #include "app/runner.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/shared_state.h"
-#include "platform/store.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/shared_state.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The farmer on foot: dead zone, heading from stick and camera, falling, landing and jumping.
 #include "characters/farmer_stick_walk.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
 
 #include <cmath>

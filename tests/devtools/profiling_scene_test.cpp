@@ -2,7 +2,7 @@
 // and the next-profile button runs and plots a profile.
 #include "devtools/graph_builder_unit_test.h"
 #include "devtools/test_run_core.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

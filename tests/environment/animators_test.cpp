@@ -10,7 +10,7 @@
 #include "environment/typewriter_text.h"
 #include "environment/ui_line.h"
 #include "environment/uv_scroller.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

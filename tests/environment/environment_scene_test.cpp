@@ -4,8 +4,8 @@
 #include "environment/mirror_reflection.h"
 #include "environment/sky_controller.h"
 #include "environment/typewriter_text.h"
-#include "platform/device.h"
-#include "platform/render.h"
+#include "platform/device/device.h"
+#include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
 
 namespace furrow::testing {

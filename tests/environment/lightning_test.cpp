@@ -3,7 +3,7 @@
 #include "environment/light_intensity_curve.h"
 #include "environment/lightning_light_animator.h"
 #include "environment/lightning_strikes.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

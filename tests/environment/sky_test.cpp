@@ -1,7 +1,7 @@
 // The sky's day-and-rain cycle and the quality level chosen from device memory.
 #include "environment/quality_by_memory.h"
 #include "environment/sky_controller.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

@@ -8,12 +8,12 @@
 #include "level/checkpoints.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
-#include "platform/audio.h"
-#include "platform/device.h"
+#include "platform/audio/audio.h"
+#include "platform/device/device.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/render.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>

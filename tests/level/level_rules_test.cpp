@@ -1,7 +1,7 @@
 #include "level/level_rules.h"
 
 #include "core/keys.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 namespace furrow::testing {

@@ -6,7 +6,7 @@
 #include "level/plough_trigger.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "level/milking_complete.h"
 #include "level/plough_trigger.h"
 #include "level/vanishing_marker.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/physics/collider.h"
 
 namespace furrow::testing {

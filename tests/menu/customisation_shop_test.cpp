@@ -4,8 +4,8 @@
 #include "menu/customisation_shop_tractor.h"
 
 #include "level/level_rules.h"
-#include "platform/device.h"
-#include "platform/store.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 namespace furrow::testing {

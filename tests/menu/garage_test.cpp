@@ -2,7 +2,7 @@
 #include "menu/garage.h"
 
 #include "level/story_level_manager.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 #include <array>

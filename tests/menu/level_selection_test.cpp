@@ -2,9 +2,9 @@
 #include "menu/level_selection.h"
 #include "menu/snap_to_element.h"
 
-#include "platform/scroll_snap.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "platform/store/store.h"
+#include "platform/ui/scroll_snap.h"
+#include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
 
 namespace furrow::testing {

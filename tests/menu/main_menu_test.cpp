@@ -7,8 +7,8 @@
 #include "level/tractor_level_manager.h"
 #include "menu/level_selection.h"
 #include "menu/main_menu.h"
-#include "platform/device.h"
-#include "platform/store.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
 #include "platform/vehicle/vehicle_settings.h"
 #include "tests/support/engine_fixture.h"
 

@@ -2,7 +2,7 @@
 // exit on later starts.
 #include "ads/ad_manager.h"
 #include "menu/reward_claim.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>

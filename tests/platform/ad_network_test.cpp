@@ -1,8 +1,8 @@
 // The simulated ad network: loads, shows and their events, banners, and the
 // settings that drive every path, all delivered on the main thread later.
-#include "platform/ad_network.h"
-#include "platform/device.h"
-#include "platform/render.h"
+#include "platform/device/device.h"
+#include "platform/render/render.h"
+#include "platform/services/ad_network.h"
 
 #include "tests/support/engine_fixture.h"
 

@@ -1,7 +1,7 @@
 // The animator: parameters, IK goals and the IK pass.
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 // Audio: how long sources play, one-shots, and the listener's volume.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include "tests/support/engine_fixture.h"
 

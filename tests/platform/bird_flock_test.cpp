@@ -1,5 +1,5 @@
 // The bird flock: landing on spots of their own, scattering, and what is short or gone.
-#include "platform/bird_flock.h"
+#include "platform/animation/bird_flock.h"
 
 #include "tests/support/engine_fixture.h"
 

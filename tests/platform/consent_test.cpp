@@ -1,7 +1,7 @@
 // The simulated consent service: the information update, the form when one is
 // required, and the errors without network.
-#include "platform/consent.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
+#include "platform/services/consent.h"
 
 #include "tests/support/engine_fixture.h"
 

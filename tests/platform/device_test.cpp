@@ -1,5 +1,5 @@
 // Device and application services.
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 #include "tests/support/engine_fixture.h"
 

@@ -1,5 +1,5 @@
 // The dispatch queue: work from other threads runs on the main thread, in order.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include "tests/support/engine_fixture.h"
 

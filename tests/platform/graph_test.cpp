@@ -1,5 +1,5 @@
 // The line graph: value ranges, the line list and its layout, and the SVG picture.
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

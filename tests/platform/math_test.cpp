@@ -1,5 +1,5 @@
 // Rotations: Euler degrees and quaternions agree, in the order scene data uses.
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
 
 namespace furrow::testing {

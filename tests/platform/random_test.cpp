@@ -1,5 +1,5 @@
 // The engine's random source.
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 #include "tests/support/engine_fixture.h"
 

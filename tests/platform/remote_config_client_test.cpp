@@ -1,7 +1,7 @@
 // The remote-configuration client against a real HTTP server on loopback.
-#include "platform/device.h"
-#include "platform/remote_config.h"
-#include "platform/remote_config_server.h"
+#include "platform/device/device.h"
+#include "platform/services/remote_config.h"
+#include "platform/services/remote_config_server.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gmock/gmock.h>

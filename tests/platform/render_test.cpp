@@ -1,5 +1,5 @@
 // Rendering data: own and shared materials, camera matrices and render passes.
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 #include "tests/support/engine_fixture.h"
 

@@ -1,5 +1,5 @@
 // The scroll-snap list: pages, easing to rest, refusals and finger drags.
-#include "platform/scroll_snap.h"
+#include "platform/ui/scroll_snap.h"
 
 #include "tests/support/engine_fixture.h"
 

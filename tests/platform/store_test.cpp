@@ -1,4 +1,4 @@
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // On-screen stick, look pad and buttons feeding the virtual input.
-#include "platform/touch_controls.h"
+#include "platform/ui/touch_controls.h"
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "tests/support/engine_fixture.h"
 
 namespace furrow::testing {

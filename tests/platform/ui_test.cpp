@@ -1,5 +1,5 @@
 // UI components: image fill, button bindings and their scene data.
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 #include "tests/support/engine_fixture.h"
 #include "tests/support/sample_components.h"

@@ -1,5 +1,5 @@
 // The vehicle package: driving on the wheel rays, controller setting, trolley, cameras.
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle/follow_camera.h"

@@ -1,7 +1,7 @@
 // The session in process: what it says when it gets stuck, how it chooses its
 // level, and that it leaves a level through the complete panel's buttons.
 #include "app/session.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>

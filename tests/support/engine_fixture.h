@@ -2,9 +2,9 @@
 // in-memory store, a capture of the log and class-wide state reset.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/shared_state.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/shared_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Small components that exercise each engine feature in tests.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <string>
 #include <vector>

@@ -1,0 +1,84 @@
+#include "platform/animation/animation.h"
+
+#include "platform/core/log.h"
+
+#include <algorithm>
+
+namespace furrow {
+
+FURROW_COMPONENT(Animator);
+
+bool Animator::has_parameter(std::string_view name) const {
+    return std::find(parameters.begin(), parameters.end(), name) != parameters.end();
+}
+
+void Animator::add_parameter(std::string_view name) {
+    if (!has_parameter(name)) parameters.emplace_back(name);
+}
+
+void Animator::set_bool(std::string_view name, bool value) {
+    if (!has_parameter(name)) {
+        log_error("Animator on " + game_object().path() + " has no parameter \"" +
+                  std::string(name) + "\"");
+        return;
+    }
+    values_[std::string(name)] = value;
+}
+
+bool Animator::get_bool(std::string_view name) const {
+    if (!has_parameter(name)) {
+        log_error("Animator on " + game_object().path() + " has no parameter \"" +
+                  std::string(name) + "\"");
+        return false;
+    }
+    auto it = values_.find(name);
+    return it != values_.end() && it->second;
+}
+
+void Animator::set_ik_position_weight(AvatarIKGoal goal, float weight) {
+    goal_(goal).position_weight = clamp01(weight);
+}
+void Animator::set_ik_rotation_weight(AvatarIKGoal goal, float weight) {
+    goal_(goal).rotation_weight = clamp01(weight);
+}
+void Animator::set_look_at_weight(float weight) {
+    look_at_weight_ = clamp01(weight);
+}
+
+void Animator::OnEnable() {
+    auto& list = AnimationSystem::of(engine()).animators_;
+    if (std::find(list.begin(), list.end(), Ref<Animator>(this)) == list.end())
+        list.emplace_back(this);
+}
+
+void Animator::declare(Declaration& d) {
+    d.field("parameters", parameters).field("speed", speed).field("ikPass", ik_pass);
+    d.field("layerCount", layer_count);
+}
+
+void AnimationSystem::render() {
+    run_ik_pass();
+}
+
+void AnimationSystem::run_ik_pass() {
+    // The render passes call this too, so the pass comes before the cameras
+    // whichever system was made first; once a frame either way.
+    const std::int64_t frame = engine_.time().frame_count();
+    if (frame == last_frame_) return;
+    last_frame_ = frame;
+    std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+    const std::vector<Ref<Animator>> order = animators_;
+    for (const Ref<Animator>& animator : order) {
+        if (!animator || !animator->is_active_and_enabled() || !animator->ik_pass) continue;
+        std::vector<Ref<Component>> targets;
+        for (const auto& c : animator->game_object().components())
+            if (c->is_active_and_enabled()) targets.emplace_back(c.get());
+        for (int layer = 0; layer < std::max(1, animator->layer_count); ++layer) {
+            for (const Ref<Component>& c : targets)
+                if (c && c->is_active_and_enabled()) c->OnAnimatorIK(layer);
+            if (animator) ++animator->ik_passes_;
+        }
+    }
+}
+
+} // namespace furrow

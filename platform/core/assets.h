@@ -1,0 +1,43 @@
+// Named assets (clips, sprites, materials, textures) shared by everything that
+// names them, alive for as long as the engine.
+#pragma once
+
+#include "platform/core/object.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+
+namespace furrow {
+
+class Asset : public Object {
+public:
+    using Object::Object;
+};
+
+class AssetRegistry {
+public:
+    // The asset of that type and name, made on first mention.
+    template <class T> T* get_or_create(std::string_view name) {
+        auto key = std::make_pair(std::type_index(typeid(T)), std::string(name));
+        auto it = assets_.find(key);
+        if (it == assets_.end()) {
+            auto asset = std::make_unique<T>();
+            asset->set_name(std::string(name));
+            it = assets_.emplace(std::move(key), std::move(asset)).first;
+        }
+        return static_cast<T*>(it->second.get());
+    }
+    template <class T> T* find(std::string_view name) const {
+        auto it = assets_.find(std::make_pair(std::type_index(typeid(T)), std::string(name)));
+        return it == assets_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+private:
+    std::map<std::pair<std::type_index, std::string>, std::unique_ptr<Asset>> assets_;
+};
+
+} // namespace furrow

@@ -1,0 +1,288 @@
+// The engine: owns the scenes and runs the frame loop in a fixed order.
+#pragma once
+
+#include "platform/core/assets.h"
+#include "platform/core/component.h"
+#include "platform/core/dispatch.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+namespace furrow {
+
+class Store;
+class SceneBlueprint;
+
+// A set of root objects. The engine has the active scene and a scene of
+// objects that survive scene changes.
+class Scene {
+public:
+    Scene(Engine& engine, std::string name, int build_index)
+        : engine_(engine), name_(std::move(name)), build_index_(build_index) {}
+    ~Scene();
+    const std::string& name() const { return name_; }
+    int build_index() const { return build_index_; }
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    GameObject* find(std::string_view path) const; // "/Root/Child" or "Root/Child"
+    bool is_live() const { return live_; }
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    Engine& engine_;
+    std::string name_;
+    int build_index_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    bool live_ = false; // objects in a scene that is still being built get no callbacks
+};
+
+// An asynchronous scene load. Progress climbs to 0.9 while the scene data is
+// read and parsed on another thread and stays exactly 0.9 until activation is
+// allowed; the switch then happens at the end of a frame and progress is 1.
+class AsyncLoad {
+public:
+    float progress() const { return done_ ? 1.0f : progress_.load(); }
+    bool is_done() const { return done_; }
+    bool failed() const { return failed_; }
+    bool allow_scene_activation() const { return allow_; }
+    void set_allow_scene_activation(bool allow) { allow_ = allow; }
+    const std::string& scene_name() const { return scene_name_; }
+
+private:
+    friend class Engine;
+    std::string scene_name_;
+    int build_index_ = -1;
+    std::atomic<float> progress_{0};
+    std::atomic<bool> parsed_{false};
+    bool allow_ = true;
+    bool done_ = false;
+    bool failed_ = false;
+    std::shared_ptr<SceneBlueprint> blueprint_; // written by the worker before parsed_
+    std::string error_;
+    std::thread worker_;
+};
+
+// Engine-side subsystems (physics, rendering) hook into the frame here.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void fixed_step(float /*dt*/) {} // after FixedUpdate
+    virtual void render() {}                 // render passes
+    virtual void end_of_frame() {}           // after removals
+};
+
+struct EngineOptions {
+    bool real_clock = false;
+    double frame_time = 1.0 / 60.0;
+    std::filesystem::path scene_dir; // empty: the game's own scenes
+};
+
+// A running sequence and what it waits for.
+struct Routine {
+    std::uint64_t id = 0;
+    Sequence::Handle top;
+    std::coroutine_handle<> resume_point;
+    Wait wait;
+    Component* owner = nullptr;
+    std::weak_ptr<const char> owner_alive;
+    bool running = false;
+    bool stopped = false;
+    bool done = false;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the game runs in (one at a time).
+    static Engine& current();
+    static bool has_current();
+
+    // One frame, in the order of DESIGN.md.
+    void step();
+    void run_frames(int frames);
+    void run_for(double seconds); // real seconds of frames
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Clock& clock() { return clock_; }
+    AssetRegistry& assets() { return assets_; }
+    // Callbacks from other threads; drained at the start of every frame.
+    DispatchQueue& dispatch() { return dispatch_; }
+    Store& store();
+    void set_store(std::unique_ptr<Store> store);
+
+    // Objects.
+    GameObject* create_object(std::string name, GameObject* parent = nullptr);
+    // In a given scene (the loader builds scenes that are not live yet).
+    GameObject* create_object_in(Scene& scene, std::string name, GameObject* parent = nullptr);
+    // A copy of the object's whole subtree with its components; references
+    // that pointed inside the original point at the copy. Placed under
+    // `parent` (or at the scene root), at the original's world pose.
+    GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr);
+    // Removal takes effect at the end of the frame; the caller keeps running.
+    void destroy(GameObject* object);
+    void destroy(Component* component);
+    void dont_destroy_on_load(GameObject* object);
+    GameObject* find(std::string_view path) const;         // in the active and surviving scenes
+    GameObject* find_by_name(std::string_view name) const; // first active object so named
+    std::vector<GameObject*> find_with_tag(std::string_view tag) const; // active objects
+    template <class T> std::vector<T*> find_components() const;         // live components
+    template <class T> T* find_component() const {
+        auto all = find_components<T>();
+        return all.empty() ? nullptr : all.front();
+    }
+    std::vector<Component*> live_components() const;
+    // Walks every object of the active and surviving scenes, depth first.
+    void for_each_object(const std::function<void(GameObject&)>& visit) const;
+
+    // Scenes.
+    const std::vector<std::string>& build_list() const { return build_list_; }
+    int build_index_of(std::string_view scene) const; // -1 when not in the list
+    Scene& active_scene() { return *active_; }
+    const Scene& active_scene() const { return *active_; }
+    Scene& surviving_scene() { return *surviving_; }
+    // Switches at the end of the frame. A bad or unknown scene is logged and
+    // the current scene stays.
+    void load_scene(std::string_view name);
+    void load_scene(int build_index);
+    std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name);
+    std::shared_ptr<AsyncLoad> load_scene_async(int build_index);
+    // Loads at once, outside the frame loop (start-up, tests). False on error.
+    bool load_scene_now(std::string_view name);
+    const std::filesystem::path& scene_dir() const { return scene_dir_; }
+    const std::string& last_load_error() const { return last_load_error_; }
+
+    // Application pause and resume, as the platform reports them.
+    void set_application_paused(bool paused);
+    bool application_paused() const { return paused_; }
+
+    // Subsystems.
+    template <class T> T* find_system() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    template <class T> T& system() {
+        if (T* t = find_system<T>()) return *t;
+        auto owned = std::make_unique<T>(*this);
+        T* t = owned.get();
+        systems_.push_back(std::move(owned));
+        return *t;
+    }
+
+    // Sequences and delayed calls (components reach these through their own
+    // start_sequence / invoke).
+    SequenceHandle start_sequence(Component& owner, Sequence sequence);
+    void stop_sequence(Component& owner, SequenceHandle handle);
+    void stop_sequences(Component& owner);
+    void invoke(Component& owner, std::string_view operation, double seconds);
+    void cancel_invoke(Component& owner, std::string_view operation); // empty: all
+    bool is_invoking(const Component& owner, std::string_view operation) const;
+    std::size_t running_sequences() const;
+    Routine* current_routine() { return current_routine_; }
+
+    // Used by GameObject and Component.
+    MovedObjects& moved_objects() { return moved_objects_; }
+    void activation_changed(GameObject& object, bool active);
+    void component_enabled_changed(Component& component);
+    void attach(Component& component);
+    void forget(Component& component);
+
+private:
+    struct DelayedCall {
+        Component* owner;
+        std::weak_ptr<const char> alive;
+        std::string operation;
+        double due;
+        std::uint64_t order;
+    };
+    struct PendingLoad {
+        std::string name;
+        int build_index;
+    };
+
+    void run_fixed_steps();
+    void run_starts();
+    void run_list(int list);
+    void run_routines();
+    void run_delayed_calls();
+    void process_destroys();
+    void process_scene_change();
+    void switch_to(std::shared_ptr<SceneBlueprint> blueprint, const std::string& name,
+                   int build_index);
+    void join_lists(Component& c);
+    void enable_component(Component& c);
+    void disable_component(Component& c);
+    void remove_from_lists(Component& c);
+    void resume(Routine& routine);
+    bool wait_over(const Routine& routine) const;
+    void destroy_now(GameObject& object);
+    void destroy_callbacks(GameObject& object);
+    void destroy_component_now(Component& c);
+    void read_build_list();
+    std::string scene_file(std::string_view name) const;
+
+    // First, so that it outlasts every object, wherever the objects are held.
+    MovedObjects moved_objects_;
+    EngineOptions options_;
+    Clock clock_;
+    Time time_;
+    AssetRegistry assets_;
+    DispatchQueue dispatch_;
+    std::unique_ptr<Store> store_;
+    std::filesystem::path scene_dir_;
+    std::vector<std::string> build_list_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> surviving_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+
+    std::vector<Component*> lists_[3]; // update, late update, fixed update
+    std::size_t holes_[3] = {0, 0, 0};
+    std::vector<Ref<Component>> pending_start_;
+    std::vector<Ref<GameObject>> destroy_objects_;
+    std::vector<Ref<Component>> destroy_components_;
+
+    std::vector<std::unique_ptr<Routine>> routines_;
+    std::uint64_t next_routine_id_ = 1;
+    Routine* current_routine_ = nullptr;
+    std::vector<DelayedCall> delayed_;
+    std::uint64_t next_call_order_ = 0;
+
+    std::unique_ptr<PendingLoad> pending_load_;
+    std::vector<std::shared_ptr<AsyncLoad>> async_loads_;
+    std::string last_load_error_;
+
+    double fixed_accumulator_ = 0;
+    bool paused_ = false;
+    bool shutting_down_ = false;
+};
+
+template <class T> std::vector<T*> Engine::find_components() const {
+    std::vector<T*> out;
+    for_each_object([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return;
+        for (const auto& c : o.components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && c->is_active_and_enabled())
+                out.push_back(t);
+    });
+    return out;
+}
+
+} // namespace furrow

@@ -1,0 +1,491 @@
+#include "platform/core/scene_loader.h"
+
+#include "platform/core/engine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace furrow {
+
+using json = nlohmann::json;
+
+class SceneBlueprint {
+public:
+    std::string file;
+    json objects = json::array();
+};
+
+namespace {
+
+struct LoadError {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& message) {
+    throw LoadError{where.empty() ? message : where + ": " + message};
+}
+
+json read_json(const std::filesystem::path& file, const std::string& label) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail(label, "cannot read the file");
+    // One read of the whole file into one buffer.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.seekg(0, std::ios::beg);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        if (auto pos = what.find("parse error"); pos != std::string::npos) what = what.substr(pos);
+        fail(label, what);
+    }
+}
+
+// The keys an object may carry (a placement also takes "prefab" and "overrides").
+bool is_object_key(std::string_view key) {
+    static constexpr std::string_view keys[] = {"name",     "tag",      "active",   "layer",
+                                                "position", "rotation", "scale",    "components",
+                                                "children", "prefab",   "overrides"};
+    for (std::string_view k : keys)
+        if (k == key) return true;
+    return false;
+}
+
+// True when `entry[key]` is the text `want`. Entries that are not what a scene
+// should hold go through json::value, which reports them as before.
+bool text_member_is(const json& entry, const char* key, std::string_view want) {
+    if (entry.is_object()) {
+        const auto it = entry.find(key);
+        if (it == entry.end()) return want.empty();
+        if (it->is_string()) return it->get_ref<const std::string&>() == want;
+    }
+    return entry.value(key, std::string()) == want;
+}
+
+// Expands prefab placements into plain objects, so building needs no files.
+// Works on the parsed document in place; each prefab is read and expanded once
+// per scene and then copied once per placement.
+class PrefabExpander {
+public:
+    PrefabExpander(std::filesystem::path dir, std::string file)
+        : dir_(std::move(dir)), file_(std::move(file)) {}
+
+    void expand(json& desc, const std::string& path) {
+        if (!desc.is_object()) fail(file_ + ": " + path, "an object must be a JSON object");
+        if (desc.contains("prefab")) desc = place(desc, path);
+        const std::string own = path_of(desc, path);
+        const auto children = desc.find("children");
+        if (children != desc.end()) {
+            if (!children->is_array()) fail(file_ + ": " + own, "children must be a list");
+            for (json& child : *children)
+                expand(child, own);
+        }
+    }
+
+    static std::string path_of(const json& desc, const std::string& parent) {
+        const auto name = desc.find("name");
+        if (name != desc.end() && name->is_string())
+            return parent + "/" + name->get_ref<const std::string&>();
+        return parent + "/GameObject";
+    }
+
+private:
+    // Builds the object a placement stands for; takes what it needs out of `desc`.
+    json place(json& desc, const std::string& parent_path) {
+        const std::string where = file_ + ": " + path_of(desc, parent_path);
+        const auto prefab_key = desc.find("prefab");
+        if (prefab_key == desc.end() || !prefab_key->is_string())
+            fail(where, "prefab must be a name");
+        const std::string name = prefab_key->get<std::string>();
+        if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+            fail(where, "prefab name \"" + name + "\" is not a plain name");
+        if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
+            fail(where, "prefab \"" + name + "\" places itself (cycle)");
+        json prefab = expanded_prefab(name, parent_path);
+
+        for (auto& [key, value] : desc.items()) {
+            if (key == "prefab" || key == "overrides") continue;
+            if (key == "children" || key == "components") {
+                json& list = prefab[key];
+                if (list.is_null()) list = json::array();
+                for (json& c : value)
+                    list.push_back(std::move(c));
+            } else {
+                prefab[key] = std::move(value);
+            }
+        }
+        const auto overrides = desc.find("overrides");
+        if (overrides != desc.end()) {
+            if (!overrides->is_object()) fail(where, "overrides must be an object");
+            for (auto& [child_path, patch] : overrides->items())
+                apply_override(prefab, child_path, patch, where);
+        }
+        return prefab;
+    }
+
+    // A copy of the prefab with its own placements expanded. The first placement
+    // reads and expands it (and reports its errors); later ones copy the result.
+    json expanded_prefab(const std::string& name, const std::string& parent_path) {
+        auto cached = cache_.find(name);
+        if (cached == cache_.end()) {
+            stack_.push_back(name);
+            json prefab = read_json(dir_ / (name + ".json"), "prefab " + name);
+            if (prefab.contains("prefab") || prefab.contains("overrides")) {
+                // A prefab built on another prefab.
+                prefab = place(prefab, parent_path);
+            }
+            // Nested placements inside the prefab expand before overrides apply.
+            const std::string saved = file_;
+            file_ = "prefab " + name;
+            expand(prefab, "");
+            file_ = saved;
+            stack_.pop_back();
+            cached = cache_.emplace(name, std::move(prefab)).first;
+        }
+        return cached->second;
+    }
+
+    static json* find_desc(json& root, std::string_view path) {
+        json* at = &root;
+        while (!path.empty()) {
+            const auto slash = path.find('/');
+            const std::string_view part = path.substr(0, slash);
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+            if (part.empty() || part == ".") continue;
+            json* next = nullptr;
+            if (at->contains("children"))
+                for (json& c : (*at)["children"])
+                    if (text_member_is(c, "name", part)) {
+                        next = &c;
+                        break;
+                    }
+            if (!next) return nullptr;
+            at = next;
+        }
+        return at;
+    }
+
+    static void apply_override(json& prefab, const std::string& child_path, json& patch,
+                               const std::string& where) {
+        json* target = find_desc(prefab, child_path);
+        const std::string here = where + ": override \"" + child_path + "\"";
+        if (!target) fail(here, "no such object in the prefab");
+        if (!patch.is_object()) fail(here, "an override must be an object");
+        for (auto& [key, value] : patch.items()) {
+            if (key != "components") {
+                if (!is_object_key(key) || key == "prefab" || key == "overrides" ||
+                    key == "children")
+                    fail(here, "unknown key \"" + key + "\"");
+                (*target)[key] = std::move(value);
+                continue;
+            }
+            if (!value.is_object()) fail(here, "components must map a class to its fields");
+            for (auto& [type, fields] : value.items()) {
+                json* component = nullptr;
+                if (target->contains("components"))
+                    for (json& c : (*target)["components"])
+                        if (text_member_is(c, "type", type)) {
+                            component = &c;
+                            break;
+                        }
+                if (!component) fail(here, "no component " + type + " to override");
+                if (!fields.is_object()) fail(here + ": " + type, "fields must be an object");
+                for (auto& [field, v] : fields.items())
+                    (*component)["fields"][field] = std::move(v);
+            }
+        }
+    }
+
+    std::filesystem::path dir_;
+    std::string file_;
+    std::vector<std::string> stack_;
+    std::map<std::string, json, std::less<>> cache_;
+};
+
+FieldValue to_field_value(const json& j) {
+    switch (j.type()) {
+    case json::value_t::null:
+        return {};
+    case json::value_t::boolean:
+        return FieldValue(j.get<bool>());
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+        return FieldValue(j.get<double>());
+    case json::value_t::string:
+        return FieldValue(j.get<std::string>());
+    case json::value_t::array: {
+        FieldValue::List list;
+        for (const json& e : j)
+            list.push_back(to_field_value(e));
+        return FieldValue(std::move(list));
+    }
+    case json::value_t::object: {
+        FieldValue::Map map;
+        for (const auto& [key, value] : j.items())
+            map.push_back({key, to_field_value(value)});
+        return FieldValue(std::move(map));
+    }
+    default:
+        throw LoadError{"a field value cannot be binary data"};
+    }
+}
+
+// Finds objects by path while a scene is built: absolute from the new scene's
+// roots (then the surviving objects), or relative to the carrying object.
+class BuildResolver : public Resolver {
+public:
+    BuildResolver(Engine& engine, Scene& scene) : engine_(engine), scene_(scene) {}
+    GameObject* self = nullptr;
+
+    GameObject* find_object(std::string_view path) const override {
+        if (path.starts_with('/')) {
+            if (GameObject* o = scene_.find(path)) return o;
+            return engine_.surviving_scene().find(path);
+        }
+        return self ? self->find_child(path) : nullptr;
+    }
+    AssetRegistry* assets() const override { return &engine_.assets(); }
+
+private:
+    Engine& engine_;
+    Scene& scene_;
+};
+
+// Where each built object came from, so an error can name its path without
+// every object carrying its path as text.
+struct BuiltObject {
+    const json* desc;
+    std::size_t parent; // index in the same list, or none
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+};
+
+class BuildTrail {
+public:
+    explicit BuildTrail(const std::string& file) : file_(file) {}
+
+    std::size_t add(const json& desc, std::size_t parent) {
+        objects_.push_back({&desc, parent});
+        return objects_.size() - 1;
+    }
+    // "file: /Root/Child", as the expander names objects.
+    std::string where(std::size_t index) const {
+        std::vector<const json*> chain;
+        for (std::size_t i = index; i != BuiltObject::none; i = objects_[i].parent)
+            chain.push_back(objects_[i].desc);
+        std::string path;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            path = PrefabExpander::path_of(**it, path);
+        return file_ + ": " + path;
+    }
+    void reserve(std::size_t n) { objects_.reserve(n); }
+
+private:
+    const std::string& file_;
+    std::vector<BuiltObject> objects_;
+};
+
+struct PendingFields {
+    Component* component;
+    const json* fields;
+    const std::string* type_name;
+    std::size_t object; // in the BuildTrail
+};
+
+Vec3 read_vec3(const json& j, const BuildTrail& trail, std::size_t index, const char* key) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+        !j[2].is_number())
+        fail(trail.where(index) + ": " + key, "expected a list of 3 numbers");
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+} // namespace
+
+// Builds objects straight into a scene that is not live yet.
+struct SceneBuilder {
+    static GameObject* build_object(const json& desc, Engine& engine, Scene& scene,
+                                    GameObject* parent, BuildTrail& trail, std::size_t parent_index,
+                                    std::vector<PendingFields>& pending);
+};
+
+std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
+                                            const std::filesystem::path& prefab_dir,
+                                            std::string& error,
+                                            const std::function<void(float)>& progress) {
+    const std::string label = file.filename().string();
+    try {
+        auto blueprint = std::make_shared<SceneBlueprint>();
+        blueprint->file = label;
+        if (progress) progress(0.1f);
+        json doc = read_json(file, label);
+        if (progress) progress(0.5f);
+        if (!doc.is_object()) fail(label, "a scene must be a JSON object");
+        for (const auto& [key, value] : doc.items())
+            if (key != "objects") fail(label, "unknown key \"" + key + "\"");
+        if (doc.contains("objects")) {
+            if (!doc["objects"].is_array()) fail(label, "objects must be a list");
+            PrefabExpander expander(prefab_dir, label);
+            const std::size_t total = doc["objects"].size();
+            std::size_t done = 0;
+            for (json& desc : doc["objects"]) {
+                expander.expand(desc, "");
+                if (progress)
+                    progress(0.5f + 0.5f * static_cast<float>(++done) / static_cast<float>(total));
+            }
+            blueprint->objects = std::move(doc["objects"]);
+        }
+        return blueprint;
+    } catch (const LoadError& e) {
+        error = e.message;
+    } catch (const json::exception& e) {
+        error = label + ": " + e.what();
+    }
+    return nullptr;
+}
+
+GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& scene,
+                                       GameObject* parent, BuildTrail& trail,
+                                       std::size_t parent_index,
+                                       std::vector<PendingFields>& pending) {
+    const std::size_t index = trail.add(desc, parent_index);
+    // One pass over the keys: refuse unknown ones, note where the known ones are.
+    const json* name = nullptr;
+    const json* tag = nullptr;
+    const json* active = nullptr;
+    const json* layer = nullptr;
+    const json* position = nullptr;
+    const json* rotation = nullptr;
+    const json* scale = nullptr;
+    const json* components = nullptr;
+    const json* children = nullptr;
+    for (auto it = desc.begin(); it != desc.end(); ++it) {
+        const std::string& key = it.key();
+        const json* value = &it.value();
+        if (key == "name")
+            name = value;
+        else if (key == "tag")
+            tag = value;
+        else if (key == "active")
+            active = value;
+        else if (key == "layer")
+            layer = value;
+        else if (key == "position")
+            position = value;
+        else if (key == "rotation")
+            rotation = value;
+        else if (key == "scale")
+            scale = value;
+        else if (key == "components")
+            components = value;
+        else if (key == "children")
+            children = value;
+        else
+            fail(trail.where(index), "unknown key \"" + key + "\"");
+    }
+
+    GameObject* object = engine.create_object_in(
+        scene, name ? name->get<std::string>() : std::string("GameObject"), parent);
+    if (tag) {
+        if (!tag->is_string()) fail(trail.where(index) + ": tag", "expected a text");
+        object->set_tag(tag->get<std::string>());
+    }
+    if (active) {
+        if (!active->is_boolean()) fail(trail.where(index) + ": active", "expected true or false");
+        object->active_self_ = active->get<bool>();
+    }
+    if (layer) {
+        if (!layer->is_number_integer())
+            fail(trail.where(index) + ": layer", "expected a whole number");
+        object->set_layer(layer->get<int>());
+    }
+    if (position) object->set_local_position(read_vec3(*position, trail, index, "position"));
+    if (rotation) object->set_local_euler_angles(read_vec3(*rotation, trail, index, "rotation"));
+    if (scale) object->set_local_scale(read_vec3(*scale, trail, index, "scale"));
+
+    if (components) {
+        if (!components->is_array()) fail(trail.where(index) + ": components", "expected a list");
+        for (const json& c : *components) {
+            const auto type_key = c.is_object() ? c.find("type") : c.end();
+            if (type_key == c.end() || !type_key->is_string())
+                fail(trail.where(index) + ": components", "each component needs a \"type\"");
+            const std::string& type_name = type_key->get_ref<const std::string&>();
+            for (const auto& [key, value] : c.items())
+                if (key != "type" && key != "enabled" && key != "fields")
+                    fail(trail.where(index) + ": " + type_name, "unknown key \"" + key + "\"");
+            const ComponentType* type = find_component_type(type_name);
+            if (!type || !type->create)
+                fail(trail.where(index), "unknown component \"" + type_name + "\"");
+            Component* component = object->add_component(*type);
+            if (const auto enabled = c.find("enabled"); enabled != c.end()) {
+                if (!enabled->is_boolean())
+                    fail(trail.where(index) + ": " + type_name + ".enabled",
+                         "expected true or false");
+                component->enabled_ = enabled->get<bool>();
+            }
+            if (const auto fields = c.find("fields"); fields != c.end()) {
+                if (!fields->is_object())
+                    fail(trail.where(index) + ": " + type_name + ": fields", "expected an object");
+                pending.push_back({component, &*fields, &type_name, index});
+            }
+        }
+    }
+    if (children)
+        for (const json& child : *children)
+            SceneBuilder::build_object(child, engine, scene, object, trail, index, pending);
+    return object;
+}
+
+bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
+                 std::string& error) {
+    try {
+        std::vector<PendingFields> pending;
+        BuildTrail trail(blueprint.file);
+        trail.reserve(64);
+        pending.reserve(64);
+        for (const json& desc : blueprint.objects)
+            SceneBuilder::build_object(desc, engine, scene, nullptr, trail, BuiltObject::none,
+                                       pending);
+        // Fields after every object exists, so references may point anywhere.
+        BuildResolver resolver(engine, scene);
+        for (const PendingFields& p : pending) {
+            // One declaration per component serves all of its fields.
+            Declaration declaration(*p.component);
+            p.component->declare(declaration);
+            resolver.self = &p.component->game_object();
+            for (const auto& [name, value] : p.fields->items()) {
+                const auto where = [&] {
+                    return trail.where(p.object) + ": " + *p.type_name + "." + name;
+                };
+                const DeclaredField* field = declaration.find_declared(name);
+                if (!field) fail(where(), "unknown field");
+                FieldValue v;
+                try {
+                    v = to_field_value(value);
+                } catch (const LoadError& e) {
+                    fail(where(), e.message);
+                }
+                if (std::string e = field->access->assign(v, resolver); !e.empty())
+                    fail(where(), e);
+            }
+        }
+        return true;
+    } catch (const LoadError& e) {
+        error = e.message;
+    } catch (const json::exception& e) {
+        error = blueprint.file + ": " + e.what();
+    }
+    return false;
+}
+
+} // namespace furrow

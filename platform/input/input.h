@@ -1,0 +1,55 @@
+// Virtual input: named axes, buttons and keys, fed by scripts now and by
+// on-screen controls and devices later.
+#pragma once
+
+#include "platform/core/engine.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace furrow {
+
+class Input : public EngineSystem {
+public:
+    explicit Input(Engine&) {}
+    static Input& of(Engine& engine) { return engine.system<Input>(); }
+
+    // Axes such as "Horizontal", "Vertical", "Mouse X", "Mouse Y"; 0 when never set.
+    float axis(std::string_view name) const;
+    void set_axis(std::string_view name, float value);
+
+    // Buttons such as "Jump": held, and went down / up during this frame.
+    bool button(std::string_view name) const { return held(buttons_, name); }
+    bool button_down(std::string_view name) const { return went(buttons_, name, true); }
+    bool button_up(std::string_view name) const { return went(buttons_, name, false); }
+    void set_button(std::string_view name, bool held) { change(buttons_, name, held); }
+
+    // Keys by name: "Space", "LeftShift", "Escape", ...
+    bool key(std::string_view name) const { return held(keys_, name); }
+    bool key_down(std::string_view name) const { return went(keys_, name, true); }
+    bool key_up(std::string_view name) const { return went(keys_, name, false); }
+    void set_key(std::string_view name, bool held) { change(keys_, name, held); }
+
+    // Lets go of everything (a scene change does not, as on a device).
+    void clear();
+
+    void end_of_frame() override;
+
+private:
+    struct State {
+        bool held = false;
+        bool down = false; // changed to held since the last end of frame
+        bool up = false;
+    };
+    using States = std::map<std::string, State, std::less<>>;
+    static bool held(const States& s, std::string_view name);
+    static bool went(const States& s, std::string_view name, bool down);
+    static void change(States& s, std::string_view name, bool held);
+
+    std::map<std::string, float, std::less<>> axes_;
+    States buttons_;
+    States keys_;
+};
+
+} // namespace furrow

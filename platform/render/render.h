@@ -1,0 +1,345 @@
+// Rendering data: textures, sprites, materials, cameras, lights and mesh
+// renderers, kept headless with real state so a window can draw them later.
+#pragma once
+
+#include "platform/core/assets.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace furrow {
+
+// ---------------------------------------------------------------- assets
+
+class Texture : public Asset {
+public:
+    int width = 0;
+    int height = 0;
+};
+
+// A texture a camera can draw into. Created on first use, released on demand.
+class RenderTexture : public Texture {
+public:
+    RenderTexture() = default;
+    RenderTexture(int w, int h) {
+        width = w;
+        height = h;
+    }
+    int depth = 16;            // depth buffer bits
+    bool power_of_two = false; // sized for mip maps
+    bool is_created() const { return created_; }
+    bool create() { return created_ = width > 0 && height > 0; }
+    void release() { created_ = false; }
+
+private:
+    bool created_ = false;
+};
+
+// A picture for the UI: a texture, or just a name until a window draws it.
+class Sprite : public Asset {
+public:
+    Ref<Texture> texture;
+};
+
+// Which emission feeds realtime global lighting; the game switches it on for
+// glowing props.
+enum class EmissionFlags : unsigned {
+    none = 0,
+    realtime_emissive = 1,
+    baked_emissive = 2,
+    emissive_is_black = 4,
+};
+
+// Shader parameters by property name. Copyable: a renderer's own material is a
+// copy of the shared one.
+class Material : public Asset {
+public:
+    Material() = default;
+    Material(const Material& other);
+
+    std::string shader = "Standard";
+
+    void set_texture(std::string_view property, Texture* texture);
+    Texture* texture(std::string_view property) const;
+    bool has_texture(std::string_view property) const; // set, even to none
+    // Whether the material offers the property: any texture, colour or float of
+    // that name has been given to it.
+    bool has_property(std::string_view property) const;
+    void set_texture_offset(std::string_view property, Vec2 offset);
+    Vec2 texture_offset(std::string_view property) const; // (0, 0) when never set
+
+    void set_color(std::string_view property, Color color);
+    Color color(std::string_view property) const; // white when never set
+    bool has_color(std::string_view property) const;
+    void set_float(std::string_view property, float value);
+    float get_float(std::string_view property) const; // 0 when never set
+    bool has_float(std::string_view property) const;
+
+    void enable_keyword(std::string_view keyword);
+    void disable_keyword(std::string_view keyword);
+    bool is_keyword_enabled(std::string_view keyword) const;
+
+    EmissionFlags emission_flags() const { return emission_flags_; }
+    void set_emission_flags(EmissionFlags flags) { emission_flags_ = flags; }
+
+private:
+    std::map<std::string, Ref<Texture>, std::less<>> textures_;
+    std::map<std::string, Vec2, std::less<>> offsets_;
+    std::map<std::string, Color, std::less<>> colors_;
+    std::map<std::string, float, std::less<>> floats_;
+    std::set<std::string, std::less<>> keywords_;
+    EmissionFlags emission_flags_ = EmissionFlags::none;
+};
+
+// ---------------------------------------------------------------- services
+
+// The scene's look: skybox material and ambient light.
+class RenderSettings : public EngineSystem {
+public:
+    explicit RenderSettings(Engine&) {}
+    static RenderSettings& of(Engine& engine) { return engine.system<RenderSettings>(); }
+
+    Ref<Material> skybox;
+    Color ambient_light{0.2f, 0.2f, 0.2f, 1};
+};
+
+// Rendering quality: level 0 (fastest) to 3 (best), and how many lights are
+// drawn per pixel.
+class QualitySettings : public EngineSystem {
+public:
+    static constexpr int level_count = 4;
+    explicit QualitySettings(Engine&) {}
+    static QualitySettings& of(Engine& engine) { return engine.system<QualitySettings>(); }
+
+    int level() const { return level_; }
+    // Clamped to 0..3. `apply_expensive_changes` says whether costly switches
+    // (anti-aliasing and the like) take effect at once; kept for the window.
+    void set_level(int level, bool apply_expensive_changes = true);
+    bool expensive_changes_applied() const { return apply_expensive_; }
+    int level_changes() const { return changes_; } // calls of set_level
+
+    int pixel_light_count() const { return pixel_lights_; }
+    void set_pixel_light_count(int count) { pixel_lights_ = count < 0 ? 0 : count; }
+
+private:
+    int level_ = level_count - 1;
+    bool apply_expensive_ = true;
+    int changes_ = 0;
+    int pixel_lights_ = 4;
+};
+
+// Values every shader can read, by property name.
+class Shader : public EngineSystem {
+public:
+    explicit Shader(Engine&) {}
+    static Shader& of(Engine& engine) { return engine.system<Shader>(); }
+
+    void set_global_matrix(std::string_view name, const Mat4& m) {
+        matrices_[std::string(name)] = m;
+    }
+    Mat4 global_matrix(std::string_view name) const; // identity when never set
+    bool has_global_matrix(std::string_view name) const;
+    void set_global_float(std::string_view name, float v) { floats_[std::string(name)] = v; }
+    float global_float(std::string_view name) const; // 0 when never set
+    void set_global_color(std::string_view name, Color c) { colors_[std::string(name)] = c; }
+    Color global_color(std::string_view name) const; // black when never set
+
+private:
+    std::map<std::string, Mat4, std::less<>> matrices_;
+    std::map<std::string, float, std::less<>> floats_;
+    std::map<std::string, Color, std::less<>> colors_;
+};
+
+// ---------------------------------------------------------------- components
+
+enum class CameraClearFlags { skybox = 1, solid_color = 2, depth = 3, nothing = 4 };
+
+// A camera. View space is right-handed and looks down its -z axis: the
+// object's forward (+z) becomes -z, its up stays +y, so the projection
+// matrices of math.h apply unchanged.
+class Camera : public Component {
+public:
+    float near_clip_plane = 0.3f;
+    float far_clip_plane = 1000;
+    float field_of_view = 60; // vertical, degrees
+    bool orthographic = false;
+    float orthographic_size = 5; // half the view height
+    CameraClearFlags clear_flags = CameraClearFlags::skybox;
+    Color background_color{0.19f, 0.3f, 0.47f, 0};
+    int culling_mask = -1; // one bit per layer
+    Ref<RenderTexture> target_texture;
+    float depth = 0; // cameras render in rising depth
+
+    // The screen's width over height until set; a target texture's own shape
+    // when it has one.
+    float aspect() const;
+    void set_aspect(float aspect) { aspect_ = aspect; }
+    void reset_aspect() { aspect_ = 0; }
+
+    // From the object's pose, until set by hand (a mirrored view).
+    Mat4 world_to_camera_matrix() const;
+    void set_world_to_camera_matrix(const Mat4& m);
+    void reset_world_to_camera_matrix() { custom_view_ = false; }
+    Mat4 camera_to_world_matrix() const { return world_to_camera_matrix().inverse(); }
+
+    // From the settings above, until set by hand (an oblique projection).
+    Mat4 projection_matrix() const;
+    void set_projection_matrix(const Mat4& m);
+    void reset_projection_matrix() { custom_projection_ = false; }
+    // This camera's projection with its near plane replaced by a plane in
+    // view space (a, b, c, d: a x + b y + c z + d = 0, normal facing away from
+    // the camera), so nothing on the near side of the plane is drawn.
+    Mat4 calculate_oblique_matrix(Vec4 clip_plane) const;
+
+    // Renders once now (a camera that is switched off renders only this way).
+    // Headless it runs the per-camera callbacks and records the render.
+    void render();
+
+    struct RenderRecord {
+        std::int64_t frame = 0;
+        Mat4 world_to_camera;
+        Mat4 projection;
+        RenderTexture* target = nullptr;
+        bool inverted_culling = false;
+        int objects = 0; // renderers drawn
+    };
+    int render_count() const { return render_count_; }
+    const RenderRecord& last_render() const { return last_; }
+
+    static Camera* main(Engine& engine); // the first live camera tagged "MainCamera"
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void declare(Declaration& d) override;
+
+private:
+    friend class RenderSystem;
+    float aspect_ = 0;
+    bool custom_view_ = false;
+    bool custom_projection_ = false;
+    Mat4 view_;
+    Mat4 projection_;
+    int render_count_ = 0;
+    RenderRecord last_;
+};
+
+// The skybox a camera clears to, instead of the scene's.
+class Skybox : public Component {
+public:
+    Ref<Material> material;
+    void declare(Declaration& d) override { d.field("material", material); }
+};
+
+// Lens flares seen by a camera; data only.
+class FlareLayer : public Component {};
+
+enum class LightType { spot = 0, directional = 1, point = 2, area = 3 };
+
+// A light. "Enabled" is the component's own flag.
+class Light : public Component {
+public:
+    LightType light_type = LightType::point;
+    Color color = Color::white();
+    float intensity = 1;
+    float range = 10;
+    float spot_angle = 30;
+
+    void declare(Declaration& d) override;
+};
+
+enum class PrimitiveShape { none, cube, sphere, capsule, cylinder, plane, quad };
+
+// Draws the object as a primitive shape with a list of materials.
+class MeshRenderer : public Component {
+public:
+    PrimitiveShape shape = PrimitiveShape::none;
+    std::vector<Ref<Material>> materials; // "materials" in scene data
+
+    // The material in the first slot: the shared asset, until material() has
+    // given this renderer its own copy.
+    Material* shared_material() const;
+    void set_shared_material(Material* material);
+    // This renderer's own copy of its first material, made on first use from
+    // the shared one; changes to it touch no other renderer and not the asset.
+    Material* material();
+    // The same for every slot.
+    std::vector<Material*> shared_materials() const;
+    Material* material_at(std::size_t slot);
+
+    // Emissive colour fed to realtime global illumination.
+    Color realtime_emissive = Color::black();
+    void set_realtime_emissive(Color c) { realtime_emissive = c; }
+
+    // Whether `camera` would draw it: enabled, active, and on a layer the
+    // camera's culling mask includes.
+    bool visible_to(const Camera& camera) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void declare(Declaration& d) override;
+
+private:
+    bool owns(const Material* m) const;
+    std::vector<std::unique_ptr<Material>> own_;
+};
+
+// Applies scene-wide render settings (skybox, ambient light) when the scene
+// holding it starts.
+class SceneRenderSettings : public Component {
+public:
+    Ref<Material> skybox;
+    Color ambient_light{0.2f, 0.2f, 0.2f, 1};
+
+    void Awake() override;
+    void declare(Declaration& d) override;
+};
+
+// Runs the render passes every frame: each enabled camera in order of depth,
+// with the per-camera callbacks. Headless nothing is drawn.
+class RenderSystem : public EngineSystem {
+public:
+    explicit RenderSystem(Engine& engine) : engine_(engine) {}
+    static RenderSystem& of(Engine& engine) { return engine.system<RenderSystem>(); }
+
+    void render() override;
+
+    // One camera's pass: OnPreCull on its object, then OnWillRenderObject on
+    // every object it would draw. Nested renders (a camera rendered from a
+    // callback) are allowed up to a small depth.
+    void render_camera(Camera& camera);
+
+    // The camera whose pass is running, or null outside passes.
+    Camera* current_camera() const { return current_.get(); }
+    // Drawing with front and back faces swapped (mirrored views).
+    bool invert_culling() const { return invert_culling_; }
+    void set_invert_culling(bool invert) { invert_culling_ = invert; }
+    int render_count() const { return renders_; } // camera renders since start
+    int frame_passes() const { return passes_; }  // frames rendered
+
+    // The screen in pixels, for cameras that draw to it.
+    Vec2 screen_size{1920, 1080};
+
+    static constexpr int max_nesting = 4;
+
+private:
+    friend class Camera;
+    friend class MeshRenderer;
+    // Live cameras and renderers, in the order they were switched on.
+    std::vector<Ref<Camera>> cameras_;
+    std::vector<Ref<MeshRenderer>> renderers_;
+
+    Engine& engine_;
+    Ref<Camera> current_;
+    int nesting_ = 0;
+    bool invert_culling_ = false;
+    int renders_ = 0;
+    int passes_ = 0;
+};
+
+} // namespace furrow

@@ -1,0 +1,230 @@
+#include "platform/store/store.h"
+
+#include <sqlite3.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace furrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMemory = ":memory:";
+constexpr int kBusyTimeoutMs = 2000;
+
+// Binary collation on the key keeps "Sound" and "sound" apart. WITHOUT ROWID keeps the
+// entries in the key's own b-tree, so a lookup is one tree walk.
+constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS progress("
+                                     "\"key\" TEXT PRIMARY KEY COLLATE BINARY NOT NULL, "
+                                     "value INTEGER NOT NULL) WITHOUT ROWID";
+constexpr const char* kSelect = "SELECT value FROM progress WHERE \"key\" = ?1";
+constexpr const char* kUpsert = "INSERT INTO progress(\"key\", value) VALUES(?1, ?2) "
+                                "ON CONFLICT(\"key\") DO UPDATE SET value = excluded.value";
+
+bool equal_nocase(const unsigned char* text, const char* expected) {
+    return text != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(text), expected) == 0;
+}
+
+// Runs one statement to the end, handing each row to `row`. Returns the SQLite result code.
+int run(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& row = {}) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (row) row(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Puts into `problem` what is wrong with an existing progress table (nothing when it is absent
+// or right) and returns the SQLite result code. Only reads, so a foreign file is never changed.
+int check_shape(sqlite3* db, std::string& problem) {
+    bool present = false;
+    int rc = run(db, "SELECT type FROM sqlite_master WHERE name = 'progress' COLLATE NOCASE",
+                 [&](sqlite3_stmt* s) {
+                     present = true;
+                     if (!equal_nocase(sqlite3_column_text(s, 0), "table"))
+                         problem = "\"progress\" is not a table";
+                 });
+    if (rc != SQLITE_OK || !present || !problem.empty()) return rc;
+
+    int columns = 0;
+    bool key_ok = false, value_ok = false;
+    rc = run(db, "SELECT name, type, pk FROM pragma_table_info('progress')", [&](sqlite3_stmt* s) {
+        ++columns;
+        const unsigned char* name = sqlite3_column_text(s, 0);
+        const unsigned char* type = sqlite3_column_text(s, 1);
+        const int pk = sqlite3_column_int(s, 2);
+        if (equal_nocase(name, "key"))
+            key_ok = equal_nocase(type, "TEXT") && pk == 1;
+        else if (equal_nocase(name, "value"))
+            value_ok = equal_nocase(type, "INTEGER") && pk == 0;
+    });
+    if (rc != SQLITE_OK) return rc;
+    if (columns != 2 || !key_ok || !value_ok) {
+        problem = "table \"progress\" is not (key TEXT PRIMARY KEY, value INTEGER)";
+        return rc;
+    }
+
+    // The collation that counts is the one of the primary key's index.
+    bool binary = false;
+    int key_columns = 0;
+    rc = run(db,
+             "SELECT ix.coll FROM pragma_index_list('progress') il, pragma_index_xinfo(il.name) ix "
+             "WHERE il.origin = 'pk' AND ix.key = 1",
+             [&](sqlite3_stmt* s) {
+                 ++key_columns;
+                 binary = equal_nocase(sqlite3_column_text(s, 0), "BINARY");
+             });
+    if (rc == SQLITE_OK && (key_columns != 1 || !binary))
+        problem = "the keys of table \"progress\" are not case-sensitive";
+    return rc;
+}
+
+// Only we write 32-bit values, but another tool may have left a wider one: saturate, not wrap.
+int clamp_to_int(sqlite3_int64 v) {
+    if (v < INT_MIN) return INT_MIN;
+    if (v > INT_MAX) return INT_MAX;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+Store::Store(const fs::path& path) : path_(path) {
+    const std::string name = path_.string();
+    if (name.empty()) throw StoreError("store path is empty");
+    const bool in_memory = name == kMemory;
+
+    if (!in_memory && path_.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(path_.parent_path(), ec);
+        if (ec)
+            throw StoreError("store " + name + " cannot be created: directory " +
+                             path_.parent_path().string() + ": " + ec.message());
+    }
+
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (db_ == nullptr) throw StoreError("store " + name + " cannot be opened: out of memory");
+    if (rc != SQLITE_OK) {
+        const std::string msg = sqlite3_errmsg(db_);
+        close();
+        throw StoreError("store " + name + " cannot be opened: " + msg);
+    }
+    // Past this point the handle is ours to close; the destructor will not run if we throw.
+    try {
+        configure();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Store::configure() {
+    sqlite3_extended_result_codes(db_, 1);
+    // Another process reading the same file holds a lock for a moment; wait instead of failing.
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+    // Read before anything writes: a text file or a foreign table must stay exactly as it is.
+    std::string problem;
+    if (const int rc = check_shape(db_, problem); rc != SQLITE_OK) {
+        const int primary = rc & 0xff;
+        fail(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? "is not a valid database"
+                                                                   : "cannot be read");
+    }
+    if (!problem.empty())
+        throw StoreError("store " + path_.string() + " is not a valid database: " + problem);
+
+    // WAL lets a reader in while we write. It may be refused (in-memory stores, file systems
+    // without shared memory); the full sync below keeps every write durable either way.
+    if (run(db_, "PRAGMA journal_mode=WAL") != SQLITE_OK) fail("cannot be configured");
+    if (run(db_, "PRAGMA synchronous=FULL") != SQLITE_OK) fail("cannot be configured");
+    if (run(db_, kCreateTable) != SQLITE_OK) fail("cannot be created");
+    if (sqlite3_prepare_v3(db_, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &set_, nullptr) !=
+            SQLITE_OK)
+        fail("cannot be prepared");
+}
+
+Store::~Store() {
+    close();
+}
+
+void Store::close() noexcept {
+    sqlite3_finalize(get_);
+    sqlite3_finalize(set_);
+    get_ = set_ = nullptr;
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void Store::fail(std::string_view what) const {
+    throw StoreError("store " + path_.string() + " " + std::string(what) + ": " +
+                     sqlite3_errmsg(db_));
+}
+
+namespace {
+
+// An empty view may carry a null pointer, which SQLite would bind as NULL instead of "".
+int bind_key(sqlite3_stmt* stmt, std::string_view key) {
+    return sqlite3_bind_text64(stmt, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
+}
+
+} // namespace
+
+int Store::get(std::string_view key) const {
+    int rc = bind_key(get_, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(get_);
+    int value = 0;
+    if (rc == SQLITE_ROW) {
+        value = clamp_to_int(sqlite3_column_int64(get_, 0));
+    } else if (rc != SQLITE_DONE) {
+        sqlite3_reset(get_);
+        fail("cannot be read");
+    }
+    sqlite3_reset(get_);
+    return value;
+}
+
+bool Store::has(std::string_view key) const {
+    int rc = bind_key(get_, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(get_);
+    sqlite3_reset(get_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("cannot be read");
+    return rc == SQLITE_ROW;
+}
+
+void Store::set(std::string_view key, int value) {
+    int rc = bind_key(set_, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);
+    if (rc == SQLITE_OK) rc = sqlite3_step(set_);
+    sqlite3_reset(set_);
+    if (rc != SQLITE_DONE) fail("cannot be written");
+}
+
+fs::path Store::default_path() {
+    // Relative values are invalid by the XDG rules and ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "furrow" / "progress.db";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* pw = getpwuid(getuid());
+        if (pw == nullptr || pw->pw_dir == nullptr || *pw->pw_dir == '\0')
+            throw StoreError("store: no home directory to keep progress in");
+        home = pw->pw_dir;
+    }
+    return fs::path(home) / ".local" / "share" / "furrow" / "progress.db";
+}
+
+} // namespace furrow

@@ -1,0 +1,50 @@
+// A sideways scroll list that comes to rest with one page centred, and can be sent to a page.
+#pragma once
+
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
+namespace furrow {
+
+// The pages are the children of `content`, laid out `page_spacing` canvas pixels apart from
+// left to right; page p is centred when the content sits at x = -p * page_spacing. The list
+// eases towards its page on real time, so it keeps moving behind a paused game.
+class ScrollSnap : public Component {
+public:
+    Ref<RectTransform> content;
+    float page_spacing = 300;
+    int start_page = 0;
+    float snap_time = 0.1f; // seconds for the distance left to shrink by e (about 1/3)
+
+    int page_count() const;
+    // The page the list rests on or is heading for.
+    int current_page() const { return page_; }
+    // Scrolls so that `page` is centred. A page outside the list is logged and ignored (false).
+    bool go_to_page(int page);
+    void next_page();
+    void previous_page();
+
+    // A finger moves the content freely; letting go snaps to the nearest page.
+    void drag(float pixels);
+    void end_drag();
+    bool dragging() const { return dragging_; }
+
+    // Where the content is, and whether it has come to rest on its page.
+    float offset() const;
+    bool settled() const;
+
+    void declare(Declaration& d) override;
+    void Start() override;
+    void Update() override;
+
+private:
+    float target_offset() const { return -static_cast<float>(page_) * page_spacing; }
+    void set_offset(float x);
+    void go_to_page_op(int page); // the button form, without the answer
+
+    int page_ = 0;
+    bool sent_ = false; // sent to a page before Start: that page wins over start_page
+    bool dragging_ = false;
+};
+
+} // namespace furrow
