@@ -1,0 +1,158 @@
+// What one frame draws, as plain records: the render pass fills them from the
+// cameras, lights and renderers, the canvases add the UI list, and a back-end
+// consumes both. Headless the null back-end keeps them for tests; the window's
+// GL back-end draws them. Pointers in the records stay valid until the next
+// frame's lists are built (they point at assets and components of the scene).
+#pragma once
+
+#include "platform/core/assets.h"
+#include "platform/core/math.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace furrow {
+
+class Material;
+class Texture;
+class RenderTexture;
+class Sprite;
+
+// A mesh made by code: triangles over shared vertices. `version` rises on every
+// change, so a back-end uploads it again only when it changed.
+class Mesh : public Asset {
+public:
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;          // one per position, or empty (flat shading)
+    std::vector<Vec2> uvs;              // one per position, or empty
+    std::vector<Color> colors;          // one per position, or empty (white)
+    std::vector<std::uint32_t> indices; // three per triangle
+    std::uint64_t version = 0;
+    void changed() { ++version; }
+};
+
+enum class DrawShape : std::uint8_t { cube, sphere, capsule, cylinder, plane, quad, mesh };
+
+// A material's values as a shader reads them, taken once per item.
+struct MaterialValues {
+    Color color = Color::white();          // "_Color"
+    const Texture* main_texture = nullptr; // "_MainTex"; null: plain colour
+    Vec2 main_texture_offset{0, 0};
+    Vec2 main_texture_scale{1, 1};
+    bool emission = false;                 // keyword "_EMISSION"
+    Color emission_color = Color::black(); // "_EmissionColor"
+    const Texture* reflection = nullptr;   // "_ReflectionTex" (a mirror's render texture)
+    bool transparent = false;              // colour alpha below 1, or a transparent shader
+    bool unlit = false;                    // shader "Unlit/..."
+};
+
+struct DrawItem {
+    DrawShape shape = DrawShape::cube;
+    const Mesh* mesh = nullptr; // for DrawShape::mesh
+    Mat4 world;                 // object to world
+    MaterialValues material;
+    const Material* source_material = nullptr;
+    int layer = 0;
+    std::uint64_t renderer = 0; // the renderer's instance id
+    bool casts_shadows = true;
+};
+
+enum class DrawLightType : std::uint8_t { directional, point, spot };
+
+struct DrawLight {
+    DrawLightType type = DrawLightType::point;
+    Vec3 position;
+    Vec3 direction{0, 0, 1}; // where it shines (directional and spot)
+    Color color = Color::white();
+    float intensity = 1;
+    float range = 10;
+    float spot_angle = 30; // degrees, whole cone
+    bool shadows = false;  // the sun casts the shadow map
+};
+
+enum class DrawClear : std::uint8_t { sky, color, depth, nothing };
+
+// One camera's pass over the scene. Items [first_item, first_item + item_count)
+// of the list, lights likewise.
+struct CameraPass {
+    std::uint64_t camera = 0; // the camera's instance id
+    Mat4 view;                // world to camera
+    Mat4 projection;
+    Vec3 eye;
+    // Normalised viewport: x, y from the bottom left, width, height (0..1).
+    Vec4 viewport{0, 0, 1, 1};
+    DrawClear clear = DrawClear::sky;
+    Color background = Color::black();
+    // The sky: tint and exposure of the skybox material ("_Tint", "_Exposure").
+    Color sky_tint{0.5f, 0.5f, 0.5f, 1};
+    float sky_exposure = 1;
+    Color ambient{0.2f, 0.2f, 0.2f, 1};
+    bool fog = false;
+    Color fog_color{0.6f, 0.7f, 0.8f, 1};
+    float fog_density = 0;
+    float near_clip = 0.3f;
+    float far_clip = 1000;
+    int culling_mask = -1;
+    bool invert_culling = false;           // mirrored views swap faces
+    const RenderTexture* target = nullptr; // null: the screen
+    std::uint32_t first_item = 0, item_count = 0;
+    std::uint32_t first_light = 0, light_count = 0;
+};
+
+// Every camera pass of a frame, in the order they rendered (render texture
+// passes before the screen passes that show them).
+struct DrawList {
+    std::vector<CameraPass> passes;
+    std::vector<DrawItem> items;
+    std::vector<DrawLight> lights;
+    void clear() {
+        passes.clear();
+        items.clear();
+        lights.clear();
+    }
+};
+
+enum class TextAlign : std::uint8_t {
+    upper_left,
+    upper_center,
+    upper_right,
+    middle_left,
+    middle_center,
+    middle_right,
+    lower_left,
+    lower_center,
+    lower_right
+};
+
+// One UI element on the screen, in drawing order (later ones on top).
+// Rectangles are in screen pixels from the top left, y down.
+struct UiItem {
+    enum class Kind : std::uint8_t { image, text } kind = Kind::image;
+    Vec4 rect;                         // x, y, width, height
+    Color color = Color::white();      // image tint, or text colour
+    const Sprite* sprite = nullptr;    // null: a plain rectangle
+    float fill = 1;                    // horizontal fill from the left, 0..1
+    const std::string* text = nullptr; // the Text component's own string
+    const Asset* font = nullptr;       // null: the default font
+    float font_size = 14;              // in screen pixels (canvas scale applied)
+    TextAlign align = TextAlign::upper_left;
+    std::uint64_t source = 0; // the component's instance id
+    int canvas = 0;           // canvas sort order
+};
+
+struct UiList {
+    Vec2 screen{1280, 720};
+    std::vector<UiItem> items;
+    void clear() { items.clear(); }
+};
+
+// Draws a frame's lists. The engine calls present() once a frame, in the
+// present phase, after the render pass built the lists.
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void present(const DrawList& scene, const UiList& ui) = 0;
+};
+
+} // namespace furrow
