@@ -1,6 +1,6 @@
 #include "ads/ad_manager.h"
 
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 

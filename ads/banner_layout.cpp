@@ -1,7 +1,7 @@
 #include "ads/banner_layout.h"
 
 #include "ads/call_ads.h"
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 
 namespace furrow::banner_layout {
 

@@ -3,7 +3,7 @@
 #include "ads/ad_manager.h"
 #include "ads/analytics_events.h"
 #include "ads/banner_layout.h"
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 #include "core/keys.h"
 #include "level/cargo_level_manager.h"
 #include "level/story_level_manager.h"

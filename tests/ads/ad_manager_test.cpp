@@ -1,7 +1,7 @@
 // The ad manager against the simulated network, on the virtual clock.
+#include "ads/ad_button_facade.h"
 #include "ads/ad_manager.h"
-#include "ads/ads_manager.h"
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 #include "platform/device/device.h"
 
 #include "tests/support/engine_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "ads/ad_manager.h"
 #include "ads/call_ads.h"
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 #include "tests/support/engine_fixture.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 // The game's profiling scene: its harness is wired to its profilers and graphs,
 // and the next-profile button runs and plots a profile.
-#include "devtools/graph_builder_unit_test.h"
+#include "devtools/profiler_graph_panel.h"
 #include "devtools/test_run_core.h"
 #include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"

@@ -1,5 +1,5 @@
 // Stepping through profilers with the next-profile button, and plotting their results.
-#include "devtools/graph_builder_unit_test.h"
+#include "devtools/profiler_graph_panel.h"
 #include "devtools/test_run_core.h"
 #include "platform/core/random.h"
 #include "tests/devtools/profiling_fixture.h"

@@ -1,7 +1,7 @@
 // The main menu: mode placements and locks, the return from a level, settings, level
 // buttons, birds, camera swing, links and banners.
 #include "ads/ad_manager.h"
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 #include "level/cargo_level_manager.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"

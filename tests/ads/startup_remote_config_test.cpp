@@ -1,6 +1,6 @@
 // The start-up's remote configuration against a real HTTP server on loopback.
 #include "ads/ad_manager.h"
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 #include "platform/services/crash_reporting.h"
 #include "platform/services/remote_config_server.h"
 #include "platform/ui/ui.h"

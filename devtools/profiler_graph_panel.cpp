@@ -1,4 +1,4 @@
-#include "devtools/graph_builder_unit_test.h"
+#include "devtools/profiler_graph_panel.h"
 
 #include "devtools/test_run_core.h"
 #include "platform/core/random.h"

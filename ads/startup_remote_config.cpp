@@ -1,4 +1,4 @@
-#include "ads/remote_config.h"
+#include "ads/startup_remote_config.h"
 
 #include "ads/ad_manager.h"
 #include "platform/core/log.h"

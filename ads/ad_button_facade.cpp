@@ -1,4 +1,4 @@
-#include "ads/ads_manager.h"
+#include "ads/ad_button_facade.h"
 
 #include "ads/ad_manager.h"
 #include "platform/device/device.h"
