@@ -1,5 +1,6 @@
 #include "level/checkpoints.h"
 
+#include "core/coins.h"
 #include "core/keys.h"
 #include "level/level_rules.h"
 #include "platform/physics/collider.h"
@@ -49,7 +50,7 @@ void CheckpointsNC::Start() {
 
 void CheckpointsNC::OnTriggerEnter(Collider& other) {
     if (!other.game_object().compare_tag("Player")) return;
-    count = count + points_per_checkpoint;
+    count = coins::add(count, points_per_checkpoint);
     spawn_effect(engine(), partcals, first_child_or_self(game_object()));
     set_text(Coins, count);
     // Hidden, it cannot be passed again.
@@ -58,13 +59,12 @@ void CheckpointsNC::OnTriggerEnter(Collider& other) {
 
 void CheckpointsNC::coins() {
     set_text(earncoin, count);
-    set_text(totalcoin, count + level_bonus);
+    set_text(totalcoin, coins::add(count, level_bonus));
     credit(engine());
 }
 
 void CheckpointsNC::credit(Engine& engine) {
-    Store& store = engine.store();
-    store.set(keys::total_balance, store.get(keys::total_balance) + count + level_bonus);
+    coins::credit(engine.store(), keys::total_balance, static_cast<long long>(count) + level_bonus);
 }
 
 void CheckpointsNC::pay_registered(Engine& engine) {

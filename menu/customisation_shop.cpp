@@ -1,5 +1,6 @@
 #include "menu/customisation_shop.h"
 
+#include "core/coins.h"
 #include "core/keys.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
@@ -73,7 +74,7 @@ void show_row(Engine& engine, int item, std::string_view word, int price_per_ite
     if (label)
         label->text = item == 0 ? std::string("FREE")
                       : usable  ? std::string("PURCHASED")
-                                : std::to_string(item * price_per_item);
+                                : std::to_string(static_cast<long long>(item) * price_per_item);
     set_active(select, usable);
     set_active(buy, !usable);
     set_active(skin, usable);
@@ -228,14 +229,15 @@ void Texturechange::applyhorn(int hornNo) {
 }
 
 void Texturechange::purchase(int n, std::string_view word) {
-    const int price = n * unit_price;
+    // In 64 bits: a large item number must not wrap into a small price.
+    const long long price = static_cast<long long>(n) * unit_price;
     const int balance = engine().store().get(keys::total_balance);
     if (n < 0 || balance < price) {
         start_sequence(low_balance());
         return;
     }
     engine().store().set(keys::number_word(n, word), 1);
-    engine().store().set(keys::total_balance, balance - price);
+    engine().store().set(keys::total_balance, coins::add(balance, -price));
 }
 
 Sequence Texturechange::low_balance() {

@@ -1,5 +1,6 @@
 #include "menu/customisation_shop_tractor.h"
 
+#include "core/coins.h"
 #include "core/keys.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -71,11 +72,11 @@ void Texturechange1::tectot1Texture(int i) {
 void Texturechange1::buytexture() {
     // Strictly less: a balance equal to the price is not enough here, and a refusal is silent.
     const int n = tractorno;
-    const int price = n * unit_price;
+    const long long price = static_cast<long long>(n) * unit_price;
     const int balance = engine().store().get(keys::total_balance);
     if (n >= 0 && price < balance) {
         engine().store().set(keys::number_word(n, keys::tractor_texture), 1);
-        engine().store().set(keys::total_balance, balance - price);
+        engine().store().set(keys::total_balance, coins::add(balance, -price));
     }
     tractor1lock();
 }

@@ -1,5 +1,6 @@
 #include "menu/garage.h"
 
+#include "core/coins.h"
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/story_level_manager.h"
@@ -146,7 +147,7 @@ void VehicleSelectionN::Buy() {
             // Also for a vehicle the scene gives no price: nothing is sold unpriced.
             if (const Ref<GameObject>* p = at(Panel, 0)) set_active(p->get(), true);
         } else {
-            engine().store().set(keys::total_balance, coins - vehicle_price);
+            engine().store().set(keys::total_balance, furrow::coins::add(coins, -vehicle_price));
             engine().store().set(keys::word_number(keys::vehicle_owned, index), 1);
             if (const Ref<GameObject>* p = at(Panel, 1)) set_active(p->get(), true);
         }

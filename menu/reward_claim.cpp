@@ -3,6 +3,7 @@
 #include "ads/ad_manager.h"
 #include "ads/banner_layout.h"
 #include "ads/call_ads.h"
+#include "core/coins.h"
 #include "core/keys.h"
 #include "platform/store/store.h"
 
@@ -36,8 +37,7 @@ void CLAIMREWARD::acceptpermission() {
     // The reward is once per player: a second tap while the panel is still up pays nothing.
     if (store.get(keys::permission) == 1) return;
     store.set(keys::permission, 1);
-    const int balance = store.get(keys::total_balance) + welcome_reward;
-    store.set(keys::total_balance, balance);
+    const int balance = coins::credit(store, keys::total_balance, welcome_reward);
     if (Text* coins = coinsText.get()) coins->text = std::to_string(balance);
     start_sequence(acceptExit());
 }

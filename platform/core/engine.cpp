@@ -723,10 +723,22 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(std::string_view name) {
     const std::filesystem::path prefabs = scene_dir_ / "prefabs";
     AsyncLoad* raw = load.get();
     load->worker_ = std::thread([raw, file, prefabs] {
+        // Whatever goes wrong here is a failed load for the main thread to report; an
+        // exception must not leave the thread, which would end the process.
         std::string error;
-        auto blueprint = parse_scene(file, prefabs, error, [raw](float p) {
-            raw->progress_.store(std::min(0.9f * p, 0.89f));
-        });
+        std::shared_ptr<SceneBlueprint> blueprint;
+        try {
+            blueprint = parse_scene(file, prefabs, error, [raw](float p) {
+                raw->progress_.store(std::min(0.9f * p, 0.89f));
+            });
+        } catch (const std::exception& e) {
+            blueprint.reset();
+            error = file.filename().string() + ": cannot be loaded: " + e.what();
+        } catch (...) {
+            blueprint.reset();
+            error = file.filename().string() + ": cannot be loaded";
+        }
+        if (!blueprint && error.empty()) error = file.filename().string() + ": cannot be loaded";
         raw->blueprint_ = std::move(blueprint);
         raw->error_ = std::move(error);
         raw->progress_.store(0.9f);

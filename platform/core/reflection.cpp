@@ -18,6 +18,12 @@ std::string expect_number(const FieldValue& v, double& out) {
     return "expected a number";
 }
 
+// A float field takes what a float can hold; a wider number would not convert.
+constexpr const char* too_large = "a number too large for a float";
+bool fits_float(double d) {
+    return std::abs(d) <= std::numeric_limits<float>::max();
+}
+
 template <std::size_t N>
 std::string numbers(const FieldValue& v, float (&out)[N], std::size_t min_count) {
     const auto* list = v.as<FieldValue::List>();
@@ -28,6 +34,7 @@ std::string numbers(const FieldValue& v, float (&out)[N], std::size_t min_count)
     for (std::size_t i = 0; i < list->size(); ++i) {
         const auto* d = (*list)[i].as<double>();
         if (!d) return "expected numbers";
+        if (!fits_float(*d)) return too_large;
         out[i] = static_cast<float>(*d);
     }
     return {};
@@ -74,6 +81,7 @@ std::string from_value(const FieldValue& v, const Resolver&, int& out) {
 std::string from_value(const FieldValue& v, const Resolver&, float& out) {
     double d = 0;
     if (auto e = expect_number(v, d); !e.empty()) return e;
+    if (!fits_float(d)) return too_large;
     out = static_cast<float>(d);
     return {};
 }
@@ -257,11 +265,14 @@ std::string call_operation(const Operation& op, const FieldValue& argument) {
         break;
     case Operation::Arg::integer: {
         const auto* d = argument.as<double>();
-        if (!d || std::floor(*d) != *d) return op.name + " takes a whole number";
+        if (!d || std::floor(*d) != *d || *d < std::numeric_limits<int>::min() ||
+            *d > std::numeric_limits<int>::max())
+            return op.name + " takes a whole number";
         break;
     }
     case Operation::Arg::real:
-        if (!argument.as<double>()) return op.name + " takes a number";
+        if (!argument.as<double>() || !fits_float(*argument.as<double>()))
+            return op.name + " takes a number";
         break;
     case Operation::Arg::boolean:
         if (!argument.as<bool>()) return op.name + " takes true or false";

@@ -1,11 +1,14 @@
 #include "platform/core/scene_loader.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/json_depth.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -30,19 +33,33 @@ struct LoadError {
     throw LoadError{where.empty() ? message : where + ": " + message};
 }
 
+// A text as JSON writes it, so a name with control characters shows what it holds.
+std::string quoted(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 json read_json(const std::filesystem::path& file, const std::string& label) {
+    // A NUL would cut the name short where the system reads it.
+    if (file.native().find('\0') != std::string::npos) fail(label, "not a file name");
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) fail(label, "cannot read the file");
+    // A folder or a device opens like a file but has no size to trust.
+    if (!std::filesystem::is_regular_file(status)) fail(label, "not a regular file");
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) fail(label, "cannot read the file");
+    if (size > SceneLimits::max_file_bytes)
+        fail(label, "larger than " + std::to_string(SceneLimits::max_file_bytes) + " bytes");
     std::ifstream in(file, std::ios::binary);
     if (!in) fail(label, "cannot read the file");
     // One read of the whole file into one buffer.
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.seekg(0, std::ios::beg);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (const auto at = json_too_deep_at(text, SceneLimits::max_json_depth);
+        at != std::string::npos)
+        fail(label, json_line_of(text, at) + ": lists and objects nested deeper than " +
+                        std::to_string(SceneLimits::max_json_depth) + " levels");
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
@@ -62,15 +79,13 @@ bool is_object_key(std::string_view key) {
     return false;
 }
 
-// True when `entry[key]` is the text `want`. Entries that are not what a scene
-// should hold go through json::value, which reports them as before.
+// True when `entry[key]` is the text `want` (an absent key reads as ""). Entries that are
+// not what a scene should hold never match; building reports them with their path.
 bool text_member_is(const json& entry, const char* key, std::string_view want) {
-    if (entry.is_object()) {
-        const auto it = entry.find(key);
-        if (it == entry.end()) return want.empty();
-        if (it->is_string()) return it->get_ref<const std::string&>() == want;
-    }
-    return entry.value(key, std::string()) == want;
+    if (!entry.is_object()) return false;
+    const auto it = entry.find(key);
+    if (it == entry.end()) return want.empty();
+    return it->is_string() && it->get_ref<const std::string&>() == want;
 }
 
 // Expands prefab placements into plain objects, so building needs no files.
@@ -81,17 +96,35 @@ public:
     PrefabExpander(std::filesystem::path dir, std::string file)
         : dir_(std::move(dir)), file_(std::move(file)) {}
 
-    void expand(json& desc, const std::string& path) {
-        if (!desc.is_object()) fail(file_ + ": " + path, "an object must be a JSON object");
+    // Expands `desc`, entry `index` of its parent's list (of the file's objects when `path`
+    // is empty), at `depth` (1 for a root). Returns how many objects it holds, itself included.
+    std::size_t expand(json& desc, const std::string& path, std::size_t index, int depth) {
+        if (!desc.is_object()) {
+            if (index == root_entry) fail(file_, "a prefab must be a JSON object");
+            fail(file_ + ": " + (path.empty() ? "objects[" : path + ": children[") +
+                     std::to_string(index) + "]",
+                 "an object must be a JSON object");
+        }
+        if (depth > SceneLimits::max_object_depth)
+            fail(file_ + ": " + path_of(desc, path),
+                 "objects nested deeper than " + std::to_string(SceneLimits::max_object_depth) +
+                     " levels");
+        if (++objects_ > SceneLimits::max_objects)
+            fail(file_ + ": " + path_of(desc, path), too_many());
         if (desc.contains("prefab")) desc = place(desc, path);
         const std::string own = path_of(desc, path);
+        std::size_t count = 1;
         const auto children = desc.find("children");
         if (children != desc.end()) {
             if (!children->is_array()) fail(file_ + ": " + own, "children must be a list");
+            std::size_t i = 0;
             for (json& child : *children)
-                expand(child, own);
+                count += expand(child, own, i++, depth + 1);
         }
+        return count;
     }
+
+    static constexpr std::size_t root_entry = static_cast<std::size_t>(-1);
 
     static std::string path_of(const json& desc, const std::string& parent) {
         const auto name = desc.find("name");
@@ -108,17 +141,22 @@ private:
         if (prefab_key == desc.end() || !prefab_key->is_string())
             fail(where, "prefab must be a name");
         const std::string name = prefab_key->get<std::string>();
-        if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-            fail(where, "prefab name \"" + name + "\" is not a plain name");
+        if (const std::string problem = prefab_name_problem(name); !problem.empty())
+            fail(where, "prefab name " + quoted(name) + " is not a plain name (" + problem + ")");
         if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
             fail(where, "prefab \"" + name + "\" places itself (cycle)");
-        json prefab = expanded_prefab(name, parent_path);
+        if (stack_.size() >= static_cast<std::size_t>(SceneLimits::max_prefab_depth))
+            fail(where, "prefabs placed inside prefabs more than " +
+                            std::to_string(SceneLimits::max_prefab_depth) + " deep");
+        json prefab = expanded_prefab(name, parent_path, where);
 
         for (auto& [key, value] : desc.items()) {
             if (key == "prefab" || key == "overrides") continue;
             if (key == "children" || key == "components") {
+                if (!value.is_array()) fail(where, key + " must be a list");
                 json& list = prefab[key];
                 if (list.is_null()) list = json::array();
+                if (!list.is_array()) fail(where, "the prefab's " + key + " is not a list");
                 for (json& c : value)
                     list.push_back(std::move(c));
             } else {
@@ -136,24 +174,35 @@ private:
 
     // A copy of the prefab with its own placements expanded. The first placement
     // reads and expands it (and reports its errors); later ones copy the result.
-    json expanded_prefab(const std::string& name, const std::string& parent_path) {
+    json expanded_prefab(const std::string& name, const std::string& parent_path,
+                         const std::string& where) {
         auto cached = cache_.find(name);
         if (cached == cache_.end()) {
+            const std::filesystem::path file = dir_ / (name + ".json");
+            std::error_code ec;
+            if (!std::filesystem::exists(file, ec)) fail(where, "no prefab \"" + name + "\"");
             stack_.push_back(name);
-            json prefab = read_json(dir_ / (name + ".json"), "prefab " + name);
-            if (prefab.contains("prefab") || prefab.contains("overrides")) {
+            json prefab = read_json(file, "prefab " + name);
+            if (prefab.is_object() && (prefab.contains("prefab") || prefab.contains("overrides"))) {
                 // A prefab built on another prefab.
                 prefab = place(prefab, parent_path);
             }
             // Nested placements inside the prefab expand before overrides apply.
             const std::string saved = file_;
             file_ = "prefab " + name;
-            expand(prefab, "");
+            const std::size_t count = expand(prefab, "", root_entry, 1);
             file_ = saved;
             stack_.pop_back();
-            cached = cache_.emplace(name, std::move(prefab)).first;
+            cached = cache_.emplace(name, Expanded{std::move(prefab), count}).first;
         }
-        return cached->second;
+        // Each placement copies the whole prefab: count it before the copy is made.
+        if (objects_ + cached->second.count > SceneLimits::max_objects) fail(where, too_many());
+        return cached->second.desc;
+    }
+
+    static std::string too_many() {
+        return "more than " + std::to_string(SceneLimits::max_objects) +
+               " objects with the prefabs placed";
     }
 
     static json* find_desc(json& root, std::string_view path) {
@@ -164,7 +213,7 @@ private:
             path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
             if (part.empty() || part == ".") continue;
             json* next = nullptr;
-            if (at->contains("children"))
+            if (at->contains("children") && (*at)["children"].is_array())
                 for (json& c : (*at)["children"])
                     if (text_member_is(c, "name", part)) {
                         next = &c;
@@ -193,6 +242,8 @@ private:
             if (!value.is_object()) fail(here, "components must map a class to its fields");
             for (auto& [type, fields] : value.items()) {
                 json* component = nullptr;
+                if (target->contains("components") && !(*target)["components"].is_array())
+                    fail(here, "components must be a list");
                 if (target->contains("components"))
                     for (json& c : (*target)["components"])
                         if (text_member_is(c, "type", type)) {
@@ -201,6 +252,8 @@ private:
                         }
                 if (!component) fail(here, "no component " + type + " to override");
                 if (!fields.is_object()) fail(here + ": " + type, "fields must be an object");
+                if (component->contains("fields") && !(*component)["fields"].is_object())
+                    fail(here + ": " + type, "fields must be an object");
                 for (auto& [field, v] : fields.items())
                     (*component)["fields"][field] = std::move(v);
             }
@@ -209,11 +262,19 @@ private:
 
     std::filesystem::path dir_;
     std::string file_;
+    struct Expanded {
+        json desc;
+        std::size_t count; // objects in it
+    };
     std::vector<std::string> stack_;
-    std::map<std::string, json, std::less<>> cache_;
+    std::map<std::string, Expanded, std::less<>> cache_;
+    std::size_t objects_ = 0;
 };
 
-FieldValue to_field_value(const json& j) {
+FieldValue to_field_value(const json& j, int depth = 0) {
+    if (depth > SceneLimits::max_value_depth)
+        throw LoadError{"a value nested deeper than " +
+                        std::to_string(SceneLimits::max_value_depth) + " levels"};
     switch (j.type()) {
     case json::value_t::null:
         return {};
@@ -228,13 +289,13 @@ FieldValue to_field_value(const json& j) {
     case json::value_t::array: {
         FieldValue::List list;
         for (const json& e : j)
-            list.push_back(to_field_value(e));
+            list.push_back(to_field_value(e, depth + 1));
         return FieldValue(std::move(list));
     }
     case json::value_t::object: {
         FieldValue::Map map;
         for (const auto& [key, value] : j.items())
-            map.push_back({key, to_field_value(value)});
+            map.push_back({key, to_field_value(value, depth + 1)});
         return FieldValue(std::move(map));
     }
     default:
@@ -303,9 +364,12 @@ struct PendingFields {
     std::size_t object; // in the BuildTrail
 };
 
+bool is_float(const json& j) {
+    return j.is_number() && std::abs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 Vec3 read_vec3(const json& j, const BuildTrail& trail, std::size_t index, const char* key) {
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
-        !j[2].is_number())
+    if (!j.is_array() || j.size() != 3 || !is_float(j[0]) || !is_float(j[1]) || !is_float(j[2]))
         fail(trail.where(index) + ": " + key, "expected a list of 3 numbers");
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
@@ -339,9 +403,9 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
             const std::size_t total = doc["objects"].size();
             std::size_t done = 0;
             for (json& desc : doc["objects"]) {
-                expander.expand(desc, "");
+                expander.expand(desc, "", done++, 1);
                 if (progress)
-                    progress(0.5f + 0.5f * static_cast<float>(++done) / static_cast<float>(total));
+                    progress(0.5f + 0.5f * static_cast<float>(done) / static_cast<float>(total));
             }
             blueprint->objects = std::move(doc["objects"]);
         }
@@ -350,6 +414,9 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
         error = e.message;
     } catch (const json::exception& e) {
         error = label + ": " + e.what();
+    } catch (const std::exception& e) {
+        // Out of memory or a file system error: still a failed load, never a crash.
+        error = label + ": cannot be loaded: " + e.what();
     }
     return nullptr;
 }
@@ -394,6 +461,7 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
             fail(trail.where(index), "unknown key \"" + key + "\"");
     }
 
+    if (name && !name->is_string()) fail(trail.where(index) + ": name", "expected a text");
     GameObject* object = engine.create_object_in(
         scene, name ? name->get<std::string>() : std::string("GameObject"), parent);
     if (tag) {
@@ -405,8 +473,9 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
         object->active_self_ = active->get<bool>();
     }
     if (layer) {
-        if (!layer->is_number_integer())
-            fail(trail.where(index) + ": layer", "expected a whole number");
+        if (!layer->is_number_integer() || layer->get<std::int64_t>() < 0 ||
+            layer->get<std::int64_t>() > 31)
+            fail(trail.where(index) + ": layer", "expected a whole number from 0 to 31");
         object->set_layer(layer->get<int>());
     }
     if (position) object->set_local_position(read_vec3(*position, trail, index, "position"));
@@ -484,8 +553,21 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
         error = e.message;
     } catch (const json::exception& e) {
         error = blueprint.file + ": " + e.what();
+    } catch (const std::exception& e) {
+        error = blueprint.file + ": cannot be built: " + e.what();
     }
     return false;
+}
+
+std::string prefab_name_problem(std::string_view name) {
+    if (name.empty()) return "it is empty";
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return "it holds a control character";
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+        return "it holds a path separator";
+    if (name.find("..") != std::string_view::npos || name == ".") return "it names a folder";
+    return {};
 }
 
 } // namespace furrow

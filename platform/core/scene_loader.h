@@ -13,10 +13,12 @@
 // or relative to the object carrying the component ("Child", "..", "../Sibling", ".").
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace furrow {
 
@@ -24,8 +26,25 @@ class Engine;
 class Scene;
 class SceneBlueprint;
 
-// Reads and parses a scene file and every prefab it places (any thread).
-// On error returns null and sets `error` to "file: object path: message".
+// What a scene may hold. Files come from disk, so none of them is trusted to be small or
+// shallow; every limit is far beyond what the game's own scenes use.
+struct SceneLimits {
+    static constexpr std::size_t max_file_bytes = 4u << 20; // one scene or prefab file
+    static constexpr int max_json_depth = 64;               // lists and objects inside one file
+    static constexpr int max_object_depth = 32;             // children of children, prefabs placed
+    static constexpr int max_value_depth = 16;              // lists and maps inside a field value
+    static constexpr int max_prefab_depth = 16;             // prefabs placed inside prefabs
+    // Objects made while placing prefabs, the prefabs' own copies included.
+    static constexpr std::size_t max_objects = 100000;
+};
+
+// Why `name` cannot name a prefab file, or empty when it can: a prefab is a plain file name
+// in the prefab folder, with no folder part, no way out of it and no control characters.
+std::string prefab_name_problem(std::string_view name);
+
+// Reads and parses a scene file and every prefab it places (any thread). Never throws: on
+// any error (bad data, a limit passed, memory) returns null and sets `error` to
+// "file: object path: message".
 std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
                                             const std::filesystem::path& prefab_dir,
                                             std::string& error,

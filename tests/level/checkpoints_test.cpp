@@ -95,8 +95,12 @@ TEST_F(RouteTest, PayoutCreditsPointsPlusBonusAndKeepsTheCount) {
         int count;
         int balance_before;
         int balance_after;
+        int shown_total;
     };
-    for (Case c : {Case{0, 0, 150}, Case{20, 5, 175}}) {
+    // A full balance stays full and a count at its largest shows as it is, never wrapped.
+    for (Case c :
+         {Case{0, 0, 150, 150}, Case{20, 5, 175, 170}, Case{0, 2147483647, 2147483647, 150},
+          Case{2147483647, 0, 2147483647, 2147483647}}) {
         SCOPED_TRACE(c.count);
         store().set(keys::total_balance, c.balance_before);
         CheckpointsNC* checkpoint = checkpoint_at({});
@@ -109,7 +113,7 @@ TEST_F(RouteTest, PayoutCreditsPointsPlusBonusAndKeepsTheCount) {
         CheckpointsNC::pay_registered(engine);
         EXPECT_EQ(store().get(keys::total_balance), c.balance_after);
         EXPECT_EQ(earned->text, std::to_string(c.count));
-        EXPECT_EQ(total->text, std::to_string(c.count + 150));
+        EXPECT_EQ(total->text, std::to_string(c.shown_total));
         EXPECT_EQ(CheckpointsNC::count.get(), c.count);
     }
 }

@@ -72,6 +72,16 @@ TEST_F(RewardClaimTest, AcceptAddsToTheBalanceThereIs) {
     EXPECT_EQ(screen->coinsText->text, "620");
 }
 
+TEST_F(RewardClaimTest, AFullBalanceStaysFull) {
+    store().set("totalBalance", 2147483547);
+    frames(1);
+    screen->acceptpermission();
+    EXPECT_EQ(store().get("totalBalance"), 2147483647);
+    EXPECT_EQ(screen->coinsText->text, "2147483647");
+    EXPECT_TRUE(
+        log.contains("totalBalance is at its largest, 2147483647: 400 coins were not added"));
+}
+
 TEST_F(RewardClaimTest, AnAcceptedScreenMovesOnOneFrameAfterStartWithNoRewardOrAd) {
     store().set("permission", 1);
     store().set("totalBalance", 40);

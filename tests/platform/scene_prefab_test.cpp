@@ -1,8 +1,12 @@
 // Prefab placement against scene files written by the test itself: placements
 // of one prefab stay independent, a prefab is read afresh by each load, and a
 // prefab that overrides without naming a base is refused rather than crashing.
+// Hostile files (too deep, too large, bad prefab names, prefabs that multiply)
+// are refused with file, object path and field, on both loading paths.
 #include "tests/support/engine_fixture.h"
 #include "tests/support/sample_components.h"
+
+#include "platform/core/scene_loader.h"
 
 #include <gmock/gmock.h>
 
@@ -36,6 +40,18 @@ protected:
     ScenePrefabTest() : EngineTest(dir_) {}
     void write(const std::string& file, const std::string& text) {
         std::ofstream(dir_ / file) << text;
+    }
+    // Loads `scene` both ways and returns the error; both must refuse it with the same text.
+    std::string refused(const std::string& scene) {
+        EXPECT_FALSE(engine.load_scene_now(scene));
+        const std::string error = engine.last_load_error();
+        auto load = engine.load_scene_async(scene);
+        for (int i = 0; i < 10 && !load->is_done(); ++i)
+            frames(1);
+        EXPECT_TRUE(load->is_done() && load->failed()) << scene;
+        EXPECT_EQ(engine.last_load_error(), error);
+        EXPECT_EQ(engine.find("/Root"), nullptr);
+        return error;
     }
     int count_at(const char* path) {
         GameObject* o = engine.find(path);
@@ -94,6 +110,123 @@ TEST_F(ScenePrefabTest, PrefabWithOverridesButNoBaseIsRefused) {
     EXPECT_THAT(engine.last_load_error(),
                 HasSubstr("Orphaned.json: /Root/Orphan: prefab must be a name"));
     EXPECT_EQ(engine.find("/Root"), nullptr);
+}
+
+std::string nested(const std::string& open, const std::string& inner, const std::string& close,
+                   int levels) {
+    std::string out;
+    for (int i = 0; i < levels; ++i)
+        out += open;
+    out += inner;
+    for (int i = 0; i < levels; ++i)
+        out += close;
+    return out;
+}
+
+TEST_F(ScenePrefabTest, DeepFilesAreRefusedBeforeAnythingRecurses) {
+    // A field value 20,000 lists deep (40 KB), and 20,000 nested children.
+    write("DeepValue.json", R"({"objects": [{"name": "Root", "components": [{"type": "Sampler",
+        "fields": {"points": )" +
+                                nested("[", "", "]", 20000) + "}}]}]}");
+    write("DeepChildren.json",
+          R"({"objects": [)" + nested(R"({"name": "Root", "children": [)", "", "]}", 20000) + "]}");
+    EXPECT_THAT(
+        refused("DeepValue"),
+        HasSubstr("DeepValue.json: line 2: lists and objects nested deeper than 64 levels"));
+    EXPECT_THAT(refused("DeepChildren"),
+                HasSubstr("DeepChildren.json: line 1: lists and objects nested deeper than 64"));
+
+    // Within the file's limit, the value and the object tree have limits of their own that
+    // name the object and the field.
+    write("DeepishValue.json", R"({"objects": [{"name": "Root", "components": [{"type": "Sampler",
+        "fields": {"points": )" + nested("[", "", "]", 20) +
+                                   "}}]}]}");
+    EXPECT_THAT(refused("DeepishValue"),
+                HasSubstr("DeepishValue.json: /Root: Sampler.points: a value nested deeper than "
+                          "16 levels"));
+    // Twenty levels in a prefab placed twenty levels down: 40 in all.
+    write("prefabs/tower.json",
+          nested(R"({"name": "T", "children": [)", R"({"name": "Top"})", "]}", 19));
+    write("DeepPrefab.json",
+          R"({"objects": [)" +
+              nested(R"({"name": "Root", "children": [)", R"({"prefab": "tower"})", "]}", 20) +
+              "]}");
+    EXPECT_THAT(refused("DeepPrefab"), HasSubstr("objects nested deeper than 32 levels"));
+    EXPECT_THAT(engine.last_load_error(), HasSubstr("DeepPrefab.json: /Root/Root/Root"));
+}
+
+TEST_F(ScenePrefabTest, PrefabNamesAreFileNamesInThePrefabFolder) {
+    std::filesystem::create_directories(dir_ / "prefabs" / "folder.json");
+    write("outside.json", R"({"name": "Outside"})");
+    struct Case {
+        const char* name; // as written in JSON
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(\u0000)", R"(prefab name "\u0000" is not a plain name (it holds a control character))"},
+        {R"(a\u0000b)", "it holds a control character"},
+        {"", "is not a plain name (it is empty)"},
+        {"../outside", "is not a plain name"},
+        {"sub/patch", "it holds a path separator"},
+        {R"(sub\\patch)", "it holds a path separator"},
+        {".", "it names a folder"},
+        {"folder", "prefab folder: not a regular file"},
+        {"missing", R"(Placed.json: /Root/GameObject: no prefab "missing")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Placed.json",
+              std::string(R"({"objects": [{"name": "Root", "children": [{"prefab": ")") + c.name +
+                  R"("}]}]})");
+        EXPECT_THAT(refused("Placed"), HasSubstr(c.message));
+    }
+}
+
+TEST_F(ScenePrefabTest, PrefabsThatMultiplyAreStoppedAtTheObjectLimit) {
+    // Seven files, each placing the next ten times: ten million objects if expanded.
+    write("prefabs/bomb0.json", R"({"name": "Leaf"})");
+    for (int i = 1; i < 7; ++i) {
+        std::string children;
+        for (int k = 0; k < 10; ++k)
+            children +=
+                std::string(k ? "," : "") + R"({"prefab": "bomb)" + std::to_string(i - 1) + R"("})";
+        write("prefabs/bomb" + std::to_string(i) + ".json",
+              R"({"name": "B)" + std::to_string(i) + R"(", "children": [)" + children + "]}");
+    }
+    write("Bomb.json", R"({"objects": [{"name": "Root", "children": [{"prefab": "bomb6"}]}]})");
+    EXPECT_THAT(refused("Bomb"), HasSubstr("more than 100000 objects with the prefabs placed"));
+}
+
+TEST_F(ScenePrefabTest, ErrorsNameTheEntryAndTheField) {
+    struct Case {
+        const char* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "Root"}, 7]})", "Entry.json: objects[1]: an object must be"},
+        {R"({"objects": [{"name": "Root", "children": [{"name": "A"}, "B"]}]})",
+         "Entry.json: /Root: children[1]: an object must be a JSON object"},
+        {R"({"objects": [{"name": 5}]})", "Entry.json: /GameObject: name: expected a text"},
+        {R"({"objects": [{"name": "Root", "layer": 40}]})", "/Root: layer: expected a whole"},
+        {R"({"objects": [{"name": "Root", "position": [1e39, 0, 0]}]})",
+         "Entry.json: /Root: position: expected a list of 3 numbers"},
+        {R"({"objects": [{"name": "Root", "components": [{"type": "Sampler",
+            "fields": {"speed": 1e39}}]}]})",
+         "Entry.json: /Root: Sampler.speed: a number too large for a float"},
+        {R"({"objects": [{"name": "Root", "children": [{"prefab": "lamp", "children": 3}]}]})",
+         "Entry.json: /Root/GameObject: children must be a list"},
+    };
+    write("prefabs/lamp.json", R"({"name": "Lamp"})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        write("Entry.json", c.scene);
+        EXPECT_THAT(refused("Entry"), HasSubstr(c.message));
+    }
+}
+
+TEST_F(ScenePrefabTest, FilesPastTheSizeLimitAreNotRead) {
+    write("Huge.json", R"({"objects": [])" + std::string(SceneLimits::max_file_bytes, ' ') + "}");
+    EXPECT_THAT(refused("Huge"), HasSubstr("Huge.json: larger than 4194304 bytes"));
 }
 
 } // namespace
