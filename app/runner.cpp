@@ -48,6 +48,9 @@ private:
     std::filesystem::path path_;
 };
 
+// Seconds of frames in one scene after which an endless run says what it waits for.
+constexpr double idle_hint_seconds = 30;
+
 int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
     const auto& scenes = engine.build_list();
     if (scenes.empty()) {
@@ -61,12 +64,37 @@ int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
     const Device& device = Device::of(engine);
     const double end =
         options.seconds ? *options.seconds - 1e-6 : std::numeric_limits<double>::infinity();
-    while (!device.quit_requested() && engine.time().real_time_precise() < end)
+    // Headless, no player answers a screen that waits for one: a run with no end of its own
+    // says so once, when its scene has stood still for a while.
+    bool hinted = options.seconds.has_value();
+    std::string scene = engine.active_scene().name();
+    double since = engine.time().real_time_precise();
+    while (!device.quit_requested() && engine.time().real_time_precise() < end) {
         engine.step();
+        const double now = engine.time().real_time_precise();
+        if (engine.active_scene().name() != scene) {
+            scene = engine.active_scene().name();
+            since = now;
+        } else if (!hinted && now - since >= idle_hint_seconds) {
+            err << "furrow: the game has waited " << idle_hint_seconds << " s in scene " << scene
+                << " for a player, and a headless run has none: it runs until the game quits. "
+                   "End it with Ctrl+C, or run with --seconds S, --script FILE, --session or "
+                   "--autoplay MODE LEVEL\n"
+                << std::flush;
+            hinted = true;
+        }
+    }
     return exit_ok;
 }
 
 } // namespace
+
+std::filesystem::path default_session_log() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) dir = "/tmp";
+    return dir / "furrow-session.log";
+}
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerOptions& options,
                                       std::ostream& out, std::ostream& err) {
@@ -111,6 +139,10 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         ->excludes(script)
         ->excludes(autoplay)
         ->excludes(seconds);
+    app.add_flag("--verbose", options.verbose,
+                 "With --session: also print the game's log as it goes (it is always kept in "
+                 "the log file: --log, default " +
+                     default_session_log().string() + ")");
     CLI::App* profile =
         app.add_subcommand("profile", "Run the profiling scene's profilers on the real clock and "
                                       "write each profile as CSV and an SVG plot");
@@ -135,7 +167,10 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     return std::nullopt;
 }
 
-int run(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
+    RunnerOptions options = given;
+    // A session keeps the game's log in a file whatever it prints, so its summary can name it.
+    if (options.session && options.log_file.empty()) options.log_file = default_session_log();
     if (options.profile) {
         ProfileCommandOptions profile;
         profile.scene = options.profile_scene;

@@ -26,6 +26,8 @@ struct RunnerOptions {
     bool into_fail = false; // the autopilot drives into the level's "Fail" object instead
     // `--session`: a whole session from start-up, played by the autopilot.
     bool session = false;
+    // `--verbose`: a session also prints the game's log as it goes.
+    bool verbose = false;
     // `furrow profile`: run the profiling scene's profilers on the real clock.
     bool profile = false;
     std::string profile_scene = "Profiling";
@@ -41,6 +43,9 @@ inline constexpr int exit_usage = 2;  // a bad command line or script
 // ends here (--help, --version, a bad command line), nothing when it runs on.
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerOptions& options,
                                       std::ostream& out, std::ostream& err);
+
+// Where a session keeps the game's log when no --log is given.
+std::filesystem::path default_session_log();
 
 // Runs the game, or the script, headless; returns the exit code.
 int run(const RunnerOptions& options, std::ostream& out, std::ostream& err);

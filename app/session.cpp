@@ -1,9 +1,9 @@
 #include "app/session.h"
 
 #include "app/autopilot.h"
-#include "app/log_echo.h"
 #include "level/story_level_manager.h"
 #include "menu/level_selection.h"
+#include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/services/ad_network.h"
 #include "platform/store/store.h"
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,64 @@ struct PlayedLevel {
     int coins = 0;
 };
 
+// The failed fetch of a start with no remote configuration service: the game goes on with
+// its built-in values, as it does on a phone with no network.
+bool expected_offline(const LogLine& line) {
+    return line.level == LogLevel::error &&
+           line.message.starts_with("FetchComplete was unsuccessful");
+}
+constexpr const char* offline_note =
+    "expected: with no --remote-config-url the fetch fails and the game starts on its built-in "
+    "values, as a start with no network does";
+
+// Counts the game's log lines for the summary and echoes them when asked to.
+class SessionLog {
+public:
+    SessionLog(std::ostream& out, const SessionOutput& output)
+        : out_(out), output_(output),
+          id_(game_log().add_sink([this](const LogLine& line) { seen(line); })) {}
+    ~SessionLog() { game_log().remove_sink(id_); }
+    SessionLog(const SessionLog&) = delete;
+    SessionLog& operator=(const SessionLog&) = delete;
+
+    // Where the log is kept and how many lines it has; which errors were expected.
+    std::vector<std::string> summary() const {
+        std::vector<std::string> out;
+        out.push_back("log: " + std::to_string(lines_) + " lines" +
+                      (output_.log_file.empty() ? " (not kept; --log FILE keeps them)"
+                                                : " in " + output_.log_file.string()));
+        if (expected_ > 0)
+            out.push_back("  " + std::to_string(expected_) +
+                          " error line \"FetchComplete was unsuccessful...\", " + offline_note);
+        if (!unexpected_.empty())
+            out.push_back("  " + std::to_string(unexpected_.size()) + " other error line" +
+                          (unexpected_.size() > 1 ? "s" : "") +
+                          ", the first: " + unexpected_.front());
+        return out;
+    }
+
+private:
+    void seen(const LogLine& line) {
+        ++lines_;
+        const bool expected = !output_.remote_config_given && expected_offline(line);
+        if (expected)
+            ++expected_;
+        else if (line.level == LogLevel::error)
+            unexpected_.push_back(line.message);
+        if (!output_.verbose) return;
+        out_ << format_log_line(line) << '\n';
+        if (expected) out_ << "session: (" << offline_note << ")\n";
+        out_.flush();
+    }
+
+    std::ostream& out_;
+    SessionOutput output_;
+    int id_;
+    int lines_ = 0;
+    int expected_ = 0;
+    std::vector<std::string> unexpected_;
+};
+
 class Session {
 public:
     Session(Engine& engine, const SessionTimings& timings, std::ostream& out)
@@ -93,24 +152,44 @@ public:
         back_to_menu();
     }
 
-    void summary() const {
+    void summary(const SessionLog& log) const {
+        out_ << "session summary\n";
+        const int balance = engine_.store().get(balance_key);
+        int from_levels = 0;
         std::string levels;
-        for (const PlayedLevel& level : levels_)
+        if (first_run_reward_)
+            item("first-run reward: " + std::to_string(*first_run_reward_) + " coins" +
+                 (*first_run_reward_ == 0 ? " (not the first run: the policy was accepted before)"
+                                          : ""));
+        for (const PlayedLevel& level : levels_) {
+            item("story level " + std::to_string(level.number) + ": " +
+                 std::to_string(level.coins) + " coins, completed in " +
+                 seconds_text(level.game_seconds) + " of game time");
             levels +=
                 (levels.empty() ? "" : ", ") + std::string("story ") + std::to_string(level.number);
-        say("levels completed: " + std::to_string(levels_.size()) +
-            (levels.empty() ? "" : " (" + levels + ")"));
-        const int balance = engine_.store().get(balance_key);
-        say("coins: totalBalance " + std::to_string(balance) + ", earned this session " +
-            std::to_string(balance - start_balance_));
+            from_levels += level.coins;
+        }
+        item("levels completed: " + std::to_string(levels_.size()) +
+             (levels.empty() ? "" : " (" + levels + ")"));
+        const int earned = balance - start_balance_;
+        const int reward = first_run_reward_.value_or(0);
+        std::string parts = std::to_string(reward) + " first-run reward + " +
+                            std::to_string(from_levels) + " from levels";
+        if (const int other = earned - reward - from_levels; other != 0)
+            parts += " + " + std::to_string(other) + " elsewhere";
+        item("coins: totalBalance " + std::to_string(balance) + "; earned this session " +
+             std::to_string(earned) + " = " + parts);
         std::string scenes;
         for (const std::string& scene : scenes_)
             scenes += (scenes.empty() ? "" : " > ") + scene;
-        say("scenes: " + scenes);
+        item("scenes: " + scenes);
+        for (const std::string& line : log.summary())
+            item(line);
     }
 
 private:
     void say(const std::string& line) const { out_ << "session: " << line << '\n' << std::flush; }
+    void item(const std::string& line) const { out_ << "  " << line << '\n' << std::flush; }
     double now() const { return engine_.time().real_time_precise(); }
     std::string scene_name() const { return engine_.active_scene().name(); }
 
@@ -204,6 +283,7 @@ private:
 
     // The policy waits for the player on the first run; later runs move on by themselves.
     void first_run_screen() {
+        const int balance = engine_.store().get(balance_key);
         until_scene(first_run_scene);
         glance(timings_.glance);
         if (scene_name() == first_run_scene && is_active(engine_.find(policy_panel))) {
@@ -211,6 +291,7 @@ private:
             say("accepted the policy");
         }
         until_scene(menu_scene);
+        first_run_reward_ = engine_.store().get(balance_key) - balance;
     }
 
     levelSelection* story_level_list() const {
@@ -361,29 +442,35 @@ private:
     Ref<GameObject> marker_; // a root object of the scene last noted
     double ad_since_ = -1;
     std::vector<PlayedLevel> levels_;
+    std::optional<int> first_run_reward_; // once the first-run screen is passed
 };
 
 } // namespace
 
-int run_session(Engine& engine, const RunnerOptions&, std::ostream& out, std::ostream& err) {
-    return run_session(engine, SessionTimings{}, out, err);
+int run_session(Engine& engine, const RunnerOptions& options, std::ostream& out,
+                std::ostream& err) {
+    SessionOutput output;
+    output.verbose = options.verbose;
+    output.log_file = options.log_file;
+    output.remote_config_given = !options.remote_config_url.empty();
+    return run_session(engine, SessionTimings{}, out, err, output);
 }
 
-int run_session(Engine& engine, const SessionTimings& timings, std::ostream& out,
-                std::ostream& err) {
-    LogEcho echo(out);
+int run_session(Engine& engine, const SessionTimings& timings, std::ostream& out, std::ostream& err,
+                const SessionOutput& output) {
+    SessionLog log(out, output);
     int code = exit_ok;
     try {
         Session session(engine, timings, out);
         try {
             session.play();
         } catch (const Stuck& stuck) {
-            session.summary();
+            session.summary(log);
             out.flush();
             err << "furrow: session: " << stuck.what() << '\n';
             return exit_failed;
         }
-        session.summary();
+        session.summary(log);
     } catch (const std::exception& e) {
         // Not the session's doing (a store that cannot be written).
         out.flush();

@@ -12,6 +12,7 @@
 #include "app/runner.h"
 #include "platform/core/engine.h"
 
+#include <filesystem>
 #include <iosfwd>
 
 namespace furrow {
@@ -25,11 +26,18 @@ struct SessionTimings {
     double level_limit = 600; // game time the autopilot gets for one level
 };
 
+// What the session prints besides its own lines and the summary.
+struct SessionOutput {
+    bool verbose = false;             // the game's log lines as they come
+    std::filesystem::path log_file;   // where the log is kept, named in the summary
+    bool remote_config_given = false; // else the failed fetch at start-up is expected
+};
+
 // Plays a session on `engine` (its store already set) and returns the exit
 // code: 0 when it got back to the menu, 1 when something did not happen in
 // time or the autopilot did not complete a level.
 int run_session(Engine& engine, const RunnerOptions& options, std::ostream& out, std::ostream& err);
-int run_session(Engine& engine, const SessionTimings& timings, std::ostream& out,
-                std::ostream& err);
+int run_session(Engine& engine, const SessionTimings& timings, std::ostream& out, std::ostream& err,
+                const SessionOutput& output = {});
 
 } // namespace furrow

@@ -157,6 +157,19 @@ TEST_F(RunnerTest, AGameRunStopsWhenTheGameQuitsOrAfterItsSeconds) {
     EXPECT_EQ(log.count("frame"), 15u);
 }
 
+TEST_F(RunnerTest, AGameRunWithNoEndSaysWhatItWaitsForAndHowToEndIt) {
+    options.store = dir / "progress.db";
+    scene_with_quitter(31 * 60); // stands in the one scene past the hint, then quits
+    EXPECT_EQ(run_with(options), 0);
+    EXPECT_THAT(err.str(), HasSubstr("waited 30 s in scene Boot for a player"));
+    EXPECT_THAT(err.str(), HasSubstr("End it with Ctrl+C, or run with --seconds S"));
+
+    scene_with_quitter(0);
+    options.seconds = 40; // ends by itself: nothing to say
+    EXPECT_EQ(run_with(options), 0);
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(RunnerTest, AGameRunWhoseStartUpSceneFailsExitsWithOne) {
     options.store = dir / "progress.db";
     write("scenes/Boot.json", "{ not json");

@@ -27,10 +27,10 @@ struct Outcome {
     std::string err;
 };
 
-Outcome play(Engine& engine, const SessionTimings& timings = {}) {
+Outcome play(Engine& engine, const SessionTimings& timings = {}, const SessionOutput& output = {}) {
     std::ostringstream out, err;
     Outcome o;
-    o.code = run_session(engine, timings, out, err);
+    o.code = run_session(engine, timings, out, err, output);
     o.out = out.str();
     o.err = err.str();
     return o;
@@ -47,8 +47,8 @@ TEST_F(StuckSession, SaysWhatItWaitedForAndEnds) {
     const Outcome o = play(engine, timings);
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.err, "furrow: session: waited 5.0 s for scene ClaimReward (in scene Stuck)\n");
-    EXPECT_NE(o.out.find("session: levels completed: 0\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("session: scenes: Stuck\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  levels completed: 0\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  scenes: Stuck\n"), std::string::npos) << o.out;
 }
 
 class GameSession : public EngineTest {
@@ -66,11 +66,32 @@ TEST_F(GameSession, ALevelTheAutopilotCannotFinishEndsTheSession) {
                           0),
               0u)
         << o.err;
-    EXPECT_NE(o.out.find("session: levels completed: 0\n"), std::string::npos);
+    EXPECT_NE(o.out.find("  levels completed: 0\n"), std::string::npos);
     // The welcome reward was paid before the level.
-    EXPECT_NE(o.out.find("session: coins: totalBalance 500, earned this session 500\n"),
+    EXPECT_NE(o.out.find("  coins: totalBalance 500; earned this session 500 = 500 first-run "
+                         "reward + 0 from levels\n"),
               std::string::npos)
         << o.out;
+}
+
+TEST_F(GameSession, TheSummaryNamesTheRewardAndTheLogWithTheExpectedOfflineLine) {
+    SessionTimings timings;
+    timings.level_limit = 1;
+    SessionOutput output;
+    output.verbose = true;
+    output.log_file = "session.log";
+    const Outcome o = play(engine, timings, output);
+    const std::string offline = "error: FetchComplete was unsuccessful\\nLastFetchStatus: Failure\n"
+                                "session: (expected: with no --remote-config-url the fetch fails";
+    EXPECT_NE(o.out.find(offline), std::string::npos) << o.out;
+    const auto summary = o.out.find("session summary\n  first-run reward: 500 coins\n");
+    ASSERT_NE(summary, std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(" lines in session.log\n    1 error line \"FetchComplete was "
+                         "unsuccessful...\", expected",
+                         summary),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.find("other error line"), std::string::npos);
 }
 
 TEST_F(GameSession, NextOnTheLastLevelEndsInTheLevelListAfterOneLevel) {
@@ -80,8 +101,8 @@ TEST_F(GameSession, NextOnTheLastLevelEndsInTheLevelListAfterOneLevel) {
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_NE(o.out.find("session: chose story level 19\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("session: that was the last story level"), std::string::npos);
-    EXPECT_NE(o.out.find("session: levels completed: 1 (story 19)\n"), std::string::npos);
-    EXPECT_NE(o.out.find("session: scenes: Startup > Splash > Loading > ClaimReward > "
+    EXPECT_NE(o.out.find("  levels completed: 1 (story 19)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("  scenes: Startup > Splash > Loading > ClaimReward > "
                          "MySelection > StoryMode > MySelection\n"),
               std::string::npos);
     EXPECT_EQ(engine.store().get("LevelNo"), 19);
@@ -108,7 +129,17 @@ TEST_F(GameSession, PressesNextThenTheLevelListButtonOfTheCompletePanel) {
     EXPECT_NE(next, std::string::npos) << o.out;
     EXPECT_NE(levels, std::string::npos);
     EXPECT_LT(next, levels);
-    EXPECT_NE(o.out.find("session: levels completed: 2 (story 0, story 1)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("  levels completed: 2 (story 0, story 1)\n"), std::string::npos);
+    // Each level's payout, as the level's own line said it.
+    for (const char* level : {"0", "1"}) {
+        const auto line = o.out.find(std::string("session: story level ") + level + " completed");
+        ASSERT_NE(line, std::string::npos);
+        const auto paid = o.out.find(", ", line) + 2;
+        const std::string coins = o.out.substr(paid, o.out.find(' ', paid) - paid);
+        EXPECT_NE(o.out.find(std::string("  story level ") + level + ": " + coins + " coins, "),
+                  std::string::npos)
+            << o.out;
+    }
 }
 
 // A copy of the game's scenes whose story complete panel has lost its buttons:
@@ -147,7 +178,7 @@ TEST_F(SessionWithoutPanelButtons, StopsAtTheCompletePanel) {
     EXPECT_NE(o.err.find("found no Next button on the complete panel /Canvas/Panel2"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.out.find("session: levels completed: 1 (story 0)\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  levels completed: 1 (story 0)\n"), std::string::npos) << o.out;
 }
 
 } // namespace
