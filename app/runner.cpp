@@ -5,6 +5,7 @@
 #include "app/profile_command.h"
 #include "app/script_runner.h"
 #include "app/session.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/shared_state.h"
@@ -119,6 +120,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                        "quits)")
             ->check(CLI::NonNegativeNumber)
             ->excludes(script);
+    app.add_option("--audio-out", options.audio_out,
+                   "Write the game's mixed sound to this WAV file (48 kHz stereo, on the "
+                   "game's clock)");
     app.add_option("--remote-config-url", options.remote_config_url,
                    "Where the start-up scene fetches its remote settings (http or https); "
                    "without it the game starts on the built-in values");
@@ -222,6 +226,16 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     }
     if (options.device_memory_mb) Device::of(engine).set_memory_mb(*options.device_memory_mb);
     RemoteConfigClient::set_default_url(options.remote_config_url);
+    std::optional<WavFileSink> audio_out;
+    if (!options.audio_out.empty()) {
+        try {
+            audio_out.emplace(options.audio_out);
+        } catch (const WavError& e) {
+            err << "furrow: " << e.what() << '\n';
+            return exit_usage;
+        }
+        AudioSystem::of(engine).add_sink(&*audio_out);
+    }
 
     int code = exit_ok;
     if (!options.script.empty()) {
@@ -234,6 +248,10 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     } else {
         LogEcho echo(out);
         code = play(engine, options, err);
+    }
+    if (audio_out) {
+        AudioSystem::of(engine).remove_sink(&*audio_out);
+        audio_out->close();
     }
     // The engine, and the store with it, closes before the temporary file goes.
     return code;

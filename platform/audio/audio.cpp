@@ -1,12 +1,49 @@
 #include "platform/audio/audio.h"
 
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
 #include "platform/core/math.h"
 
-#include <cmath>
+#include <cstdlib>
 
 namespace furrow {
 
 FURROW_COMPONENT(AudioSource);
+
+namespace {
+constexpr std::size_t one_shot_history = 256;
+}
+
+void AudioClip::set_file(std::filesystem::path file) {
+    const WavInfo info = read_wav_info(file);
+    file_ = std::move(file);
+    data_.reset();
+    load_failed_ = false;
+    length = static_cast<float>(info.seconds());
+}
+
+void AudioClip::set_data(std::shared_ptr<const PcmData> data) {
+    data_ = std::move(data);
+    file_.clear();
+    load_failed_ = false;
+    length = data_ ? static_cast<float>(data_->seconds()) : 0.0f;
+}
+
+std::shared_ptr<const PcmData> AudioClip::data() const {
+    if (data_ || file_.empty() || load_failed_) return data_;
+    try {
+        data_ = std::make_shared<const PcmData>(read_wav(file_));
+    } catch (const WavError& e) {
+        load_failed_ = true;
+        log_error(std::string("audio clip \"") + name() + "\": " + e.what());
+    }
+    return data_;
+}
+
+std::filesystem::path AudioClip::sound_dir() {
+    if (const char* dir = std::getenv("FURROW_SOUND_DIR"); dir && *dir) return dir;
+    return FURROW_SOUND_DIR;
+}
 
 void AudioListener::set_volume(float volume) {
     volume_ = clamp01(volume);
@@ -14,27 +51,37 @@ void AudioListener::set_volume(float volume) {
 
 void AudioSource::play() {
     ++plays_;
-    AudioClip* c = clip.get();
-    playing_ = c != nullptr;
-    started_ = engine().time().real_time_precise();
-    length_ = c ? c->length : 0;
+    AudioSystem& audio = AudioSystem::of(engine());
+    if (voice_) audio.stop(voice_);
+    voice_ = 0;
+    paused_ = false;
+    if (AudioClip* c = clip.get()) voice_ = audio.start(*this, *c, 1, true);
 }
 
 void AudioSource::stop() {
-    playing_ = false;
+    if (auto* audio = engine().find_system<AudioSystem>()) audio->stop_all_of(*this);
+    voice_ = 0;
+    paused_ = false;
+}
+
+void AudioSource::pause() {
+    if (is_playing()) paused_ = true;
+}
+
+void AudioSource::unpause() {
+    paused_ = false;
 }
 
 bool AudioSource::is_playing() const {
-    if (!playing_) return false;
-    if (loop) return true;
-    return engine().time().real_time_precise() - started_ < length_;
+    if (!voice_ || paused_) return false;
+    const auto* audio = engine().find_system<AudioSystem>();
+    return audio && audio->playing(voice_);
 }
 
 float AudioSource::time() const {
-    if (!is_playing()) return 0;
-    const double elapsed = engine().time().real_time_precise() - started_;
-    if (loop && length_ > 0) return static_cast<float>(std::fmod(elapsed, length_));
-    return static_cast<float>(elapsed);
+    if (!voice_) return 0;
+    const auto* audio = engine().find_system<AudioSystem>();
+    return audio ? static_cast<float>(audio->position(voice_)) : 0.0f;
 }
 
 float AudioSource::audible_volume() const {
@@ -44,7 +91,9 @@ float AudioSource::audible_volume() const {
 
 void AudioSource::play_one_shot(AudioClip* one, float volume_scale) {
     if (!one) return;
+    if (one_shots_.size() == one_shot_history) one_shots_.pop_front();
     one_shots_.push_back({Ref<AudioClip>(one), volume_scale, engine().time().real_time_precise()});
+    AudioSystem::of(engine()).start(*this, *one, volume_scale, false);
 }
 
 void AudioSource::OnEnable() {
@@ -56,8 +105,11 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::declare(Declaration& d) {
-    d.field("clip", clip).field("volume", volume).field("loop", loop);
+    d.field("clip", clip).field("volume", volume).field("pitch", pitch).field("loop", loop);
     d.field("playOnAwake", play_on_awake).field("mute", mute);
+    d.field("spatialBlend", spatial_blend)
+        .field("minDistance", min_distance)
+        .field("maxDistance", max_distance);
 }
 
 } // namespace furrow

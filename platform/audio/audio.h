@@ -1,20 +1,45 @@
-// Sound: clips, sources on scene objects and the listener's global volume.
-// Headless nothing is heard, but what plays and for how long is real.
+// Sound: clips, sources on scene objects and the listener. Sources hand their
+// voices to the audio system's mixer, which makes the sound a frame at a time.
 #pragma once
 
+#include "platform/audio/wav.h"
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace furrow {
 
+// A sound: samples from a file (read on first use) or given by code. A clip
+// known only by its length (made by a test) plays silently for that long.
 class AudioClip : public Asset {
 public:
-    float length = 1; // seconds; scene clips are named, so tests set it
+    float length = 1; // seconds; the data's own length once the clip has data
+
+    // Reads the file's header now, for the length; the samples come on first use.
+    // Throws WavError when the file is missing or not a WAV we read.
+    void set_file(std::filesystem::path file);
+    void set_data(std::shared_ptr<const PcmData> data);
+    const std::filesystem::path& file() const { return file_; }
+    // The samples; empty when the clip has none or its file went bad since
+    // (logged once).
+    std::shared_ptr<const PcmData> data() const;
+
+    // Where the build put the game's generated sounds.
+    static std::filesystem::path sound_dir();
+
+private:
+    std::filesystem::path file_;
+    mutable std::shared_ptr<const PcmData> data_;
+    mutable bool load_failed_ = false;
 };
 
-// The ear of the scene: one global volume for every source.
+// The ear of the scene: one global volume for every source, and where it
+// listens from (the main camera unless told otherwise).
 class AudioListener : public EngineSystem {
 public:
     explicit AudioListener(Engine&) {}
@@ -22,30 +47,46 @@ public:
 
     float volume() const { return volume_; }
     void set_volume(float volume); // clamped to 0..1
+    // While paused every source holds where it is, and goes on when unpaused.
     bool paused() const { return paused_; }
     void set_paused(bool paused) { paused_ = paused; }
+    // Listens from this object instead of the main camera; empty goes back to the camera.
+    void set_ear(GameObject* ear) { ear_ = ear; }
+    GameObject* ear() const { return ear_.get(); }
 
 private:
     float volume_ = 1;
     bool paused_ = false;
+    Ref<GameObject> ear_;
 };
 
 class AudioSource : public Component {
 public:
     Ref<AudioClip> clip;
     float volume = 1;
+    float pitch = 1; // playback speed of every clip it plays; 2 is an octave up
     bool loop = false;
     bool play_on_awake = true;
     bool mute = false;
+    // 0: heard the same wherever it is (music, clicks); 1: a sound in the world,
+    // quieter with distance from the listener and panned to its side.
+    float spatial_blend = 0;
+    float min_distance = 1;   // full volume up to here, in world units
+    float max_distance = 500; // no quieter beyond here
 
-    // Plays the clip from its start. Lasts the clip's length in real time,
-    // for ever when looping, or until stop().
+    // Plays the clip from its start: for its length (in real time, divided by
+    // the pitch), for ever when looping, or until stop().
     void play();
+    // Stops the clip and every one-shot still sounding.
     void stop();
-    bool is_playing() const;
-    // How loud it comes out: its volume times the listener's, 0 when muted.
+    // Holds the clip where it is; unpause() goes on from there, play() restarts.
+    void pause();
+    void unpause();
+    bool is_playing() const; // false while paused
+    bool is_paused() const { return paused_; }
+    // How loud it comes out before distance: its volume times the listener's, 0 when muted.
     float audible_volume() const;
-    // Seconds since play() of the clip that is sounding, 0 when stopped.
+    // Seconds into the clip that is sounding, 0 when stopped.
     float time() const;
 
     // Plays a clip once over whatever is sounding; does not change `clip`
@@ -56,7 +97,8 @@ public:
         float volume_scale = 1;
         double real_time = 0;
     };
-    const std::vector<OneShot>& one_shots() const { return one_shots_; }
+    // The latest one-shots, oldest first (the last 256, so a long walk does not grow it).
+    const std::deque<OneShot>& one_shots() const { return one_shots_; }
     int play_count() const { return plays_; } // calls of play()
 
     void OnEnable() override;
@@ -64,11 +106,10 @@ public:
     void declare(Declaration& d) override;
 
 private:
-    bool playing_ = false;
-    double started_ = 0;
-    float length_ = 0;
+    std::uint64_t voice_ = 0; // the mixer's voice of `clip`
+    bool paused_ = false;
     int plays_ = 0;
-    std::vector<OneShot> one_shots_;
+    std::deque<OneShot> one_shots_;
 };
 
 } // namespace furrow

@@ -1,0 +1,86 @@
+// The audio system: keeps the mixer, starts and follows the voices of the
+// scene's sources, and once a frame mixes that frame's share of samples
+// (frame time × 48000, the fraction carried to the next frame) into the sinks.
+// Headless there is no sink but a WAV file when asked for; in the window the
+// sound device is one more sink.
+#pragma once
+
+#include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace furrow {
+
+// Where mixed sound goes: 48 kHz stereo float, interleaved, a frame's worth at a time.
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    virtual void write(std::span<const float> interleaved) = 0;
+};
+
+// Writes everything mixed into a 16-bit WAV file (`--audio-out`).
+class WavFileSink : public AudioSink {
+public:
+    explicit WavFileSink(const std::filesystem::path& path)
+        : writer_(path, mix_rate, mix_channels) {}
+    void write(std::span<const float> interleaved) override { writer_.write(interleaved); }
+    void close() { writer_.close(); }
+    std::uint64_t frames_written() const { return writer_.frames_written(); }
+
+private:
+    WavWriter writer_;
+};
+
+class AudioSystem : public EngineSystem {
+public:
+    explicit AudioSystem(Engine& engine);
+    static AudioSystem& of(Engine& engine) { return engine.system<AudioSystem>(); }
+
+    // Not owned; a sink must be removed before it goes.
+    void add_sink(AudioSink* sink);
+    void remove_sink(AudioSink* sink);
+
+    // The voices of sources. `main` marks the source's clip (as against a one-shot).
+    Mixer::VoiceId start(AudioSource& source, AudioClip& clip, float volume_scale, bool main);
+    void stop(Mixer::VoiceId voice) { mixer_.stop(voice); }
+    // Every voice of this source, one-shots included.
+    void stop_all_of(const AudioSource& source);
+    bool playing(Mixer::VoiceId voice) const { return mixer_.playing(voice); }
+    double position(Mixer::VoiceId voice) const { return mixer_.position(voice); }
+
+    // The frame's mix: settings from the sources and the listener, then the samples.
+    void mix_frame(double seconds);
+    std::uint64_t frames_mixed() const { return frames_mixed_; }
+    const Mixer& mixer() const { return mixer_; }
+
+    void render() override;
+
+private:
+    struct Playing {
+        Mixer::VoiceId voice;
+        Ref<AudioSource> source;
+        float volume_scale;
+        bool main;
+    };
+    VoiceSettings settings_for(const AudioSource& source, const Playing& p) const;
+    void find_ear();
+
+    Engine& engine_;
+    Mixer mixer_;
+    std::vector<Playing> playing_;
+    std::vector<AudioSink*> sinks_;
+    std::vector<float> buffer_;
+    double last_time_; // real time at the last mix
+    double carry_ = 0; // the part of a sample the last frames owed
+    std::uint64_t frames_mixed_ = 0;
+    Ref<GameObject> camera_ear_; // the main camera's object, looked up again when it goes
+    Vec3 ear_position_{};
+    Quat ear_rotation_{};
+};
+
+} // namespace furrow
