@@ -250,7 +250,7 @@ TEST(Wav, RoundTripAndHeaderLength) {
 
 TEST(Wav, DamagedFilesAreRefusedWithTheirName) {
     const auto path = std::filesystem::temp_directory_path() / "furrow-wav-bad.wav";
-    for (const std::string bytes :
+    for (const std::string& bytes :
          {std::string("not a wav at all"), std::string("RIFF\x10\0\0\0WAVEfmt ", 16)}) {
         std::ofstream(path, std::ios::binary) << bytes;
         try {
