@@ -1,0 +1,245 @@
+#include "platform/render/mesh_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace furrow {
+namespace {
+
+using Key = std::tuple<long, long, long>;
+Key key(Vec3 p) {
+    return {std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000)};
+}
+
+Vec3 centroid(const Mesh& m) {
+    Vec3 sum;
+    for (const Vec3 p : m.positions)
+        sum += p;
+    return sum / static_cast<float>(m.positions.size());
+}
+
+// Lists one per position, indices in range, whole triangles.
+void expect_well_formed(const Mesh& m) {
+    ASSERT_FALSE(m.positions.empty());
+    EXPECT_EQ(m.normals.size(), m.positions.size());
+    EXPECT_EQ(m.uvs.size(), m.positions.size());
+    EXPECT_TRUE(m.colors.empty() || m.colors.size() == m.positions.size());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (const auto i : m.indices)
+        ASSERT_LT(i, m.positions.size());
+    EXPECT_GT(m.version, 0u);
+}
+
+// Every triangle faces where its vertex normals say, and no triangle is a sliver.
+void expect_faces_agree_with_normals(const Mesh& m) {
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const auto a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+        const Vec3 face = (m.positions[b] - m.positions[a]).cross(m.positions[c] - m.positions[a]);
+        ASSERT_GT(face.length(), 1e-7f) << "triangle " << t / 3 << " is degenerate";
+        const Vec3 n = m.normals[a] + m.normals[b] + m.normals[c];
+        ASSERT_GT(face.dot(n), 0) << "triangle " << t / 3 << " faces inwards";
+    }
+}
+
+// Closed and consistently wound: every edge a->b is met once by its twin b->a.
+void expect_closed(const Mesh& m) {
+    std::map<std::pair<Key, Key>, int> edges;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            const Key a = key(m.positions[m.indices[t + static_cast<std::size_t>(e)]]);
+            const Key b = key(m.positions[m.indices[t + static_cast<std::size_t>((e + 1) % 3)]]);
+            ++edges[{a, b}];
+        }
+    for (const auto& [edge, count] : edges) {
+        ASSERT_EQ(count, 1) << "an edge is used twice the same way";
+        const auto twin = edges.find({edge.second, edge.first});
+        ASSERT_TRUE(twin != edges.end()) << "the shape has a hole";
+    }
+}
+
+// For convex shapes: every face points away from the middle.
+void expect_outward(const Mesh& m) {
+    const Vec3 c = centroid(m);
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                   d = m.positions[m.indices[t + 2]];
+        const Vec3 face = (b - a).cross(d - a);
+        ASSERT_GT(face.dot((a + b + d) / 3 - c), 0) << "triangle " << t / 3;
+    }
+}
+
+void expect_bounds(const Mesh& m, Vec3 min, Vec3 max) {
+    const auto b = mesh::bounds(m);
+    EXPECT_NEAR(b.min.x, min.x, 1e-4f);
+    EXPECT_NEAR(b.min.y, min.y, 1e-4f);
+    EXPECT_NEAR(b.min.z, min.z, 1e-4f);
+    EXPECT_NEAR(b.max.x, max.x, 1e-4f);
+    EXPECT_NEAR(b.max.y, max.y, 1e-4f);
+    EXPECT_NEAR(b.max.z, max.z, 1e-4f);
+}
+
+struct Solid {
+    const char* name;
+    std::function<void(Mesh&)> build;
+    Vec3 min, max;
+    bool convex;
+};
+
+TEST(MeshBuilder, SolidsAreClosedOutwardAndOfTheirSize) {
+    const std::vector<Solid> solids = {
+        {"box",
+         [](Mesh& m) {
+             mesh::box(m, {1, 2, 3}, {2, 4, 6});
+         },
+         {0, 0, 0},
+         {2, 4, 6},
+         true},
+        {"cylinder y",
+         [](Mesh& m) {
+             mesh::cylinder(m, {0, 1, 0}, 0.5f, 2, mesh::Axis::y, 16);
+         },
+         {-0.5f, 0, -0.5f},
+         {0.5f, 2, 0.5f},
+         true},
+        {"cylinder x",
+         [](Mesh& m) { mesh::cylinder(m, {}, 1, 4, mesh::Axis::x, 16); },
+         {-2, -1, -1},
+         {2, 1, 1},
+         true},
+        {"cylinder z",
+         [](Mesh& m) { mesh::cylinder(m, {}, 1, 4, mesh::Axis::z, 16); },
+         {-1, -1, -2},
+         {1, 1, 2},
+         true},
+        {"wheel",
+         [](Mesh& m) { mesh::wheel(m, {}, 0.6f, 0.4f, 20); },
+         {-0.2f, -0.6f, -0.6f},
+         {0.2f, 0.6f, 0.6f},
+         true},
+        {"cone", [](Mesh& m) { mesh::cone(m, {}, 1, 3, 12); }, {-1, 0, -1}, {1, 3, 1}, true},
+        {"sphere", [](Mesh& m) { mesh::sphere(m, {}, 2, 16, 8); }, {-2, -2, -2}, {2, 2, 2}, true},
+        {"milk can",
+         [](Mesh& m) {
+             mesh::lathe(m, {},
+                         {{0, 0}, {0.3f, 0}, {0.3f, 0.6f}, {0.15f, 0.8f}, {0.15f, 1}, {0, 1}});
+         },
+         {-0.3f, 0, -0.3f},
+         {0.3f, 1, 0.3f},
+         false},
+        {"arrow",
+         [](Mesh& m) {
+             mesh::extrusion(
+                 m, {},
+                 {{-0.3f, -1}, {0.3f, -1}, {0.3f, 0}, {0.8f, 0}, {0, 1}, {-0.8f, 0}, {-0.3f, 0}},
+                 0.2f);
+         },
+         {-0.8f, 0, -1},
+         {0.8f, 0.2f, 1},
+         false},
+        {"roof",
+         [](Mesh& m) {
+             mesh::prism(m, {}, {4, 2, 6});
+         },
+         {-2, -1, -3},
+         {2, 1, 3},
+         true},
+    };
+    for (const Solid& s : solids) {
+        SCOPED_TRACE(s.name);
+        Mesh m;
+        s.build(m);
+        expect_well_formed(m);
+        expect_faces_agree_with_normals(m);
+        expect_closed(m);
+        if (s.convex) expect_outward(m);
+        expect_bounds(m, s.min, s.max);
+    }
+}
+
+TEST(MeshBuilder, OutlinesOfEitherTurnGiveTheSameSolid) {
+    const std::vector<Vec2> turn = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<Vec2> back(turn.rbegin(), turn.rend());
+    for (const auto& outline : {turn, back}) {
+        Mesh m;
+        mesh::extrusion(m, {}, outline, 1);
+        expect_faces_agree_with_normals(m);
+        expect_closed(m);
+        expect_outward(m);
+    }
+}
+
+TEST(MeshBuilder, PartsArePlacedTintedAndStayOutwardWhenMirrored) {
+    Mesh m;
+    mesh::box(m, {}, {1, 1, 1});
+    EXPECT_TRUE(m.colors.empty()); // white parts need no colours
+    const Color red{1, 0, 0, 1};
+    mesh::box(m, {}, {1, 1, 1}, mesh::at({10, 0, 0}, {0, 90, 0}, {2, 1, 1}, red));
+    ASSERT_EQ(m.colors.size(), m.positions.size());
+    EXPECT_EQ(m.colors.front(), Color::white());
+    EXPECT_EQ(m.colors.back(), red);
+    // Turned a quarter about y, the part's length of 2 lies along z.
+    expect_bounds(m, {-0.5f, -0.5f, -1}, {10.5f, 0.5f, 1});
+    expect_faces_agree_with_normals(m);
+
+    Mesh mirrored;
+    mesh::cone(mirrored, {}, 1, 2, 8, mesh::at({}, {}, {-1, 1, 1}));
+    expect_faces_agree_with_normals(mirrored);
+    expect_outward(mirrored);
+}
+
+TEST(MeshBuilder, TerrainFollowsItsHeightAndFacesUp) {
+    Mesh m;
+    auto height = [](float x, float z) { return 0.1f * x + 0.05f * z; };
+    mesh::terrain(m, {0, 1, 0}, {20, 10}, 10, 5, height, 5);
+    expect_well_formed(m);
+    EXPECT_EQ(m.positions.size(), 11u * 6u);
+    EXPECT_EQ(m.indices.size(), 10u * 5u * 6u);
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        const Vec3 p = m.positions[i];
+        EXPECT_NEAR(p.y, 1 + height(p.x, p.z), 1e-4f);
+        EXPECT_GT(m.normals[i].y, 0.9f);
+        // A plane tilted up towards +x leans its normal towards -x.
+        EXPECT_LT(m.normals[i].x, 0);
+        EXPECT_NEAR(m.uvs[i].x, p.x / 5, 1e-4f);
+    }
+    expect_faces_agree_with_normals(m);
+    expect_bounds(m, {-10, 1 - 1 - 0.25f, -5}, {10, 1 + 1 + 0.25f, 5});
+}
+
+TEST(MeshBuilder, AppendedPartsKeepTheirFacesAndColours) {
+    Mesh part;
+    mesh::sphere(part, {}, 1, 8, 4, mesh::tinted({0, 1, 0, 1}));
+    Mesh m;
+    mesh::box(m, {}, {1, 1, 1});
+    mesh::append(m, part, mesh::at({5, 0, 0}));
+    expect_well_formed(m);
+    expect_faces_agree_with_normals(m);
+    EXPECT_EQ(m.positions.size(), 24u + part.positions.size());
+    EXPECT_EQ(m.colors.back(), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(m.colors.front(), Color::white());
+    expect_bounds(m, {-0.5f, -1, -1}, {6, 1, 1});
+}
+
+TEST(MeshBuilder, WheelEndsShowTheWholePictureAndTheTreadItsRing) {
+    Mesh m;
+    mesh::wheel(m, {}, 1, 0.5f, 16);
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        const Vec2 d = m.uvs[i] - Vec2{0.5f, 0.5f};
+        if (std::fabs(m.normals[i].x) > 0.9f) {
+            // An end: the uv radius follows the distance from the axle.
+            const float r = std::hypot(m.positions[i].y, m.positions[i].z);
+            EXPECT_NEAR(d.length(), 0.5f * r, 1e-4f);
+        } else {
+            EXPECT_GT(d.length(), 0.3f); // the tread stays in the rubber ring
+            EXPECT_LT(d.length(), 0.5f);
+        }
+    }
+}
+
+} // namespace
+} // namespace furrow
