@@ -29,8 +29,8 @@ void AudioSystem::remove_sink(AudioSink* sink) {
     std::erase(sinks_, sink);
 }
 
-Mixer::VoiceId AudioSystem::start(AudioSource& source, AudioClip& clip, float volume_scale,
-                                  bool main) {
+VoiceMixer::VoiceId AudioSystem::start(AudioSource& source, AudioClip& clip, float volume_scale,
+                                       bool main) {
     Playing p{0, Ref<AudioSource>(&source), volume_scale, main};
     if (source.spatial_blend > 0) find_ear();
     VoiceSettings s = settings_for(source, p);

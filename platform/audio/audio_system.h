@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/audio/audio.h"
-#include "platform/audio/mixer.h"
+#include "platform/audio/voice_mixer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,23 +46,23 @@ public:
     void remove_sink(AudioSink* sink);
 
     // The voices of sources. `main` marks the source's clip (as against a one-shot).
-    Mixer::VoiceId start(AudioSource& source, AudioClip& clip, float volume_scale, bool main);
-    void stop(Mixer::VoiceId voice) { mixer_.stop(voice); }
+    VoiceMixer::VoiceId start(AudioSource& source, AudioClip& clip, float volume_scale, bool main);
+    void stop(VoiceMixer::VoiceId voice) { mixer_.stop(voice); }
     // Every voice of this source, one-shots included.
     void stop_all_of(const AudioSource& source);
-    bool playing(Mixer::VoiceId voice) const { return mixer_.playing(voice); }
-    double position(Mixer::VoiceId voice) const { return mixer_.position(voice); }
+    bool playing(VoiceMixer::VoiceId voice) const { return mixer_.playing(voice); }
+    double position(VoiceMixer::VoiceId voice) const { return mixer_.position(voice); }
 
     // The frame's mix: settings from the sources and the listener, then the samples.
     void mix_frame(double seconds);
     std::uint64_t frames_mixed() const { return frames_mixed_; }
-    const Mixer& mixer() const { return mixer_; }
+    const VoiceMixer& mixer() const { return mixer_; }
 
     void render() override;
 
 private:
     struct Playing {
-        Mixer::VoiceId voice;
+        VoiceMixer::VoiceId voice;
         Ref<AudioSource> source;
         float volume_scale;
         bool main;
@@ -71,7 +71,7 @@ private:
     void find_ear();
 
     Engine& engine_;
-    Mixer mixer_;
+    VoiceMixer mixer_;
     std::vector<Playing> playing_;
     std::vector<AudioSink*> sinks_;
     std::vector<float> buffer_;

@@ -199,8 +199,7 @@ void VehicleController::read_input(float dt) {
     const Input& in = Input::of(engine());
     float throttle = 0, steer = 0;
     bool handbrake = false;
-    const GameObject* shown = controls.get();
-    if (can_control && (!shown || shown->active_in_hierarchy())) {
+    if (driven()) {
         throttle = in.axis("Vertical");
         if (in.button("Gas")) throttle += 1;
         if (in.button("Brake")) throttle -= 1;
@@ -229,6 +228,11 @@ void VehicleController::read_input(float dt) {
     handbrake_ = handbrake;
     const float max_turn = max_steer_angle > 0 ? steer_speed / max_steer_angle * dt : 1.0f;
     steer_ = move_towards(steer_, steer, max_turn);
+}
+
+bool VehicleController::driven() const {
+    const GameObject* shown = controls.get();
+    return can_control && (!shown || shown->active_in_hierarchy());
 }
 
 float VehicleController::speed_kmh() const {

@@ -55,6 +55,8 @@ public:
     void OnDisable() override;
     void LateUpdate() override;
 
+    // Whether the player drives it now: it may be controlled and its controls are shown.
+    bool driven() const;
     // The input of the last physics step, each in -1..1.
     float throttle() const { return throttle_; }
     float steering() const { return steer_; }

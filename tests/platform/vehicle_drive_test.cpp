@@ -1,14 +1,22 @@
-// The vehicle package: driving on the wheel rays, controller setting, trolley, cameras.
+// The vehicle package: driving on the wheel rays, controller setting, trolley, cameras,
+// the engine's sound and the horn.
+#include "platform/audio/audio_system.h"
 #include "platform/input/input.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
+#include "platform/vehicle/engine_sound.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/orbit_camera.h"
 #include "platform/vehicle/script_drive.h"
 #include "platform/vehicle/trolley.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_horn.h"
 #include "platform/vehicle/vehicle_settings.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/sound_analysis.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace furrow::testing {
 namespace {
@@ -67,6 +75,77 @@ TEST_F(VehicleTest, TakesInputOnlyWhileItsDrivingControlsAreShown) {
     controls.set_active(true);
     drive_for(engine, 1, 0, 2);
     EXPECT_GT(tractor->position().z, parked + 2.0f);
+}
+
+struct SoundCapture : AudioSink {
+    void write(std::span<const float> frames) override {
+        samples.insert(samples.end(), frames.begin(), frames.end());
+    }
+    std::vector<float> samples;
+};
+
+AudioClip* hum(Engine& engine, double freq) {
+    auto d = std::make_shared<PcmData>();
+    for (int i = 0; i < 48000; ++i) // one second, a whole number of periods: it loops cleanly
+        d->samples.push_back(0.4f *
+                             static_cast<float>(std::sin(2 * std::numbers::pi * freq * i / 48000)));
+    AudioClip* clip = engine.assets().get_or_create<AudioClip>("hum");
+    clip->set_data(std::move(d));
+    return clip;
+}
+
+TEST_F(VehicleTest, EngineSoundRisesWithSpeedAndThrottle) {
+    SoundCapture heard;
+    AudioSystem::of(engine).add_sink(&heard);
+    tractor->set_active(false);
+    auto* source = tractor->add_component<AudioSource>();
+    source->clip = hum(engine, 100);
+    source->loop = true;
+    auto* sound = tractor->add_component<EngineSound>();
+    tractor->set_active(true);
+    seconds(1);
+    auto frequency_now = [&] {
+        heard.samples.clear();
+        seconds(0.5);
+        return dominant_frequency(mono(heard.samples), 0, 24000, 40, 400, 2);
+    };
+    EXPECT_NEAR(frequency_now(), 100 * sound->idle_pitch, 3);
+    drive_for(engine, 1, 0, 1);
+    const float throttle_only = source->pitch; // not at speed yet
+    drive_for(engine, 1, 0, 3);
+    ASSERT_GT(vehicle->speed_kmh(), 20.0f);
+    Input::of(engine).set_axis("Vertical", 1);
+    const double fast = frequency_now();
+    EXPECT_GT(fast, 100 * sound->idle_pitch * 1.4);
+    EXPECT_GT(source->pitch, throttle_only);
+    EXPECT_NEAR(fast, 100 * source->pitch, 6);
+    // It winds down when let go, easing rather than dropping at once.
+    Input::of(engine).set_axis("Vertical", 0);
+    frames(1);
+    EXPECT_GT(source->pitch, 0.9f * throttle_only);
+    AudioSystem::of(engine).remove_sink(&heard);
+}
+
+TEST_F(VehicleTest, HornSoundsOnlyWhileTheVehicleIsDriven) {
+    GameObject& controls = *engine.create_object("DrivingControls");
+    controls.set_active(false);
+    vehicle->controls = Ref<GameObject>(&controls);
+    auto* horn = engine.create_object("Horn")->add_component<AudioSource>();
+    horn->clip = engine.assets().get_or_create<AudioClip>("beep");
+    auto* button = tractor->add_component<VehicleHorn>();
+    button->horn = Ref<AudioSource>(horn);
+    auto press = [&] {
+        Input::of(engine).set_button("Horn", true);
+        frames(1);
+        Input::of(engine).set_button("Horn", false);
+        frames(1);
+    };
+    press();
+    EXPECT_EQ(horn->play_count(), 0); // the player is on foot
+    controls.set_active(true);
+    press();
+    EXPECT_EQ(horn->play_count(), 1);
+    EXPECT_TRUE(horn->is_playing());
 }
 
 TEST_F(VehicleTest, BrakesThenReversesAndRollsToAStop) {

@@ -23,7 +23,7 @@ struct VoiceSettings {
     bool paused = false;
 };
 
-class Mixer {
+class VoiceMixer {
 public:
     using VoiceId = std::uint64_t; // 0 is no voice
 

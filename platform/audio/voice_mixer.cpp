@@ -1,4 +1,4 @@
-#include "platform/audio/mixer.h"
+#include "platform/audio/voice_mixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +24,8 @@ VoiceSettings sanitised(VoiceSettings s) {
 
 } // namespace
 
-Mixer::VoiceId Mixer::start(std::shared_ptr<const PcmData> clip, const VoiceSettings& settings,
-                            double offset) {
+VoiceMixer::VoiceId VoiceMixer::start(std::shared_ptr<const PcmData> clip,
+                                      const VoiceSettings& settings, double offset) {
     if (!clip || clip->frames() == 0 || clip->channels < 1 || clip->channels > 2 ||
         clip->sample_rate <= 0)
         return 0;
@@ -37,7 +37,7 @@ Mixer::VoiceId Mixer::start(std::shared_ptr<const PcmData> clip, const VoiceSett
     return add(std::move(v), offset);
 }
 
-Mixer::VoiceId Mixer::start_silent(double seconds, const VoiceSettings& settings) {
+VoiceMixer::VoiceId VoiceMixer::start_silent(double seconds, const VoiceSettings& settings) {
     if (!std::isfinite(seconds) || seconds <= 0) return 0;
     Voice v;
     v.length = seconds * mix_rate;
@@ -45,7 +45,7 @@ Mixer::VoiceId Mixer::start_silent(double seconds, const VoiceSettings& settings
     return add(std::move(v), 0);
 }
 
-Mixer::VoiceId Mixer::add(Voice v, double offset) {
+VoiceMixer::VoiceId VoiceMixer::add(Voice v, double offset) {
     v.id = next_id_++;
     v.gain_left = v.settings.gain_left; // a new sound starts at once, no glide up
     v.gain_right = v.settings.gain_right;
@@ -58,19 +58,19 @@ Mixer::VoiceId Mixer::add(Voice v, double offset) {
     return voices_.back().id;
 }
 
-Mixer::Voice* Mixer::find(VoiceId id) {
+VoiceMixer::Voice* VoiceMixer::find(VoiceId id) {
     for (Voice& v : voices_)
         if (v.id == id) return &v;
     return nullptr;
 }
 
-const Mixer::Voice* Mixer::find(VoiceId id) const {
+const VoiceMixer::Voice* VoiceMixer::find(VoiceId id) const {
     for (const Voice& v : voices_)
         if (v.id == id) return &v;
     return nullptr;
 }
 
-void Mixer::set(VoiceId id, const VoiceSettings& settings) {
+void VoiceMixer::set(VoiceId id, const VoiceSettings& settings) {
     Voice* v = find(id);
     if (!v || v->ended || v->fade_left >= 0) return;
     v->settings = sanitised(settings);
@@ -80,7 +80,7 @@ void Mixer::set(VoiceId id, const VoiceSettings& settings) {
     }
 }
 
-void Mixer::stop(VoiceId id) {
+void VoiceMixer::stop(VoiceId id) {
     Voice* v = find(id);
     if (!v || v->ended || v->fade_left >= 0) return;
     if (v->settings.paused) {
@@ -90,23 +90,23 @@ void Mixer::stop(VoiceId id) {
     }
 }
 
-void Mixer::stop_all() {
+void VoiceMixer::stop_all() {
     for (const Voice& v : voices_)
         stop(v.id);
 }
 
-bool Mixer::playing(VoiceId id) const {
+bool VoiceMixer::playing(VoiceId id) const {
     const Voice* v = find(id);
     return v && !v->ended && v->fade_left < 0;
 }
 
-double Mixer::position(VoiceId id) const {
+double VoiceMixer::position(VoiceId id) const {
     const Voice* v = find(id);
     if (!v || v->ended) return 0;
     return std::fmod(v->position, v->length) / v->rate;
 }
 
-void Mixer::render(Voice& v, std::span<float> out, std::size_t frames) {
+void VoiceMixer::render(Voice& v, std::span<float> out, std::size_t frames) {
     if (v.ended || v.settings.paused) return;
     v.fresh = false;
     const double end = v.length;
@@ -175,11 +175,11 @@ void Mixer::render(Voice& v, std::span<float> out, std::size_t frames) {
     v.gain_right = to_r;
 }
 
-void Mixer::drop_ended() {
+void VoiceMixer::drop_ended() {
     std::erase_if(voices_, [](const Voice& v) { return v.ended; });
 }
 
-void Mixer::mix(std::span<float> out) {
+void VoiceMixer::mix(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
     const std::size_t frames = out.size() / mix_channels;
     for (Voice& v : voices_)
@@ -202,7 +202,7 @@ void Mixer::mix(std::span<float> out) {
     limiter_gain_ = gain;
 }
 
-void Mixer::advance(std::size_t frames) {
+void VoiceMixer::advance(std::size_t frames) {
     for (Voice& v : voices_)
         render(v, {}, frames);
     drop_ended();

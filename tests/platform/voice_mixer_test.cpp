@@ -1,5 +1,5 @@
 // The mixer: pitch, loops, stopping, pausing and the limiter, heard in its output.
-#include "platform/audio/mixer.h"
+#include "platform/audio/voice_mixer.h"
 
 #include "tests/support/sound_analysis.h"
 
@@ -22,7 +22,7 @@ std::shared_ptr<const PcmData> sine(double freq, double seconds, float amp = 0.5
 }
 
 // Mixes `seconds` in blocks of a 60 fps frame, as the game does.
-std::vector<float> run(Mixer& m, double seconds) {
+std::vector<float> run(VoiceMixer& m, double seconds) {
     std::vector<float> all, block(800 * 2);
     for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) {
         m.mix(block);
@@ -31,12 +31,12 @@ std::vector<float> run(Mixer& m, double seconds) {
     return all;
 }
 
-TEST(Mixer, PitchChangesFrequencyAndLength) {
+TEST(VoiceMixer, PitchChangesFrequencyAndLength) {
     for (float pitch : {0.5f, 1.0f, 2.0f}) {
-        Mixer m;
+        VoiceMixer m;
         VoiceSettings s;
         s.pitch = pitch;
-        const Mixer::VoiceId v = m.start(sine(1000, 0.5), s);
+        const VoiceMixer::VoiceId v = m.start(sine(1000, 0.5), s);
         const auto out = mono(run(m, 1.5));
         EXPECT_NEAR(dominant_frequency(out, 0, 4800, 200, 3000, 10), 1000 * pitch, 10) << pitch;
         // It lasts 0.5 s / pitch, then nothing.
@@ -48,15 +48,15 @@ TEST(Mixer, PitchChangesFrequencyAndLength) {
     }
 }
 
-TEST(Mixer, LoopRunsOnAcrossTheSeamUntilStopped) {
+TEST(VoiceMixer, LoopRunsOnAcrossTheSeamUntilStopped) {
     // A 0.1 s clip that is a ramp: looping repeats it exactly, frame blocks or not.
     auto ramp = std::make_shared<PcmData>();
     for (int i = 0; i < 4800; ++i)
         ramp->samples.push_back(static_cast<float>(i) / 4800 * 0.5f);
-    Mixer m;
+    VoiceMixer m;
     VoiceSettings s;
     s.loop = true;
-    const Mixer::VoiceId v = m.start(ramp, s);
+    const VoiceMixer::VoiceId v = m.start(ramp, s);
     const auto out = channel(run(m, 1), 0);
     for (std::size_t i : {100u, 4799u, 4800u, 4801u, 30000u, 47999u})
         EXPECT_FLOAT_EQ(out[i], ramp->samples[i % 4800]) << i;
@@ -71,10 +71,10 @@ TEST(Mixer, LoopRunsOnAcrossTheSeamUntilStopped) {
     EXPECT_EQ(m.voice_count(), 0u);
 }
 
-TEST(Mixer, PauseHoldsThePlaceAndResumesFromIt) {
-    Mixer m;
+TEST(VoiceMixer, PauseHoldsThePlaceAndResumesFromIt) {
+    VoiceMixer m;
     VoiceSettings s;
-    const Mixer::VoiceId v = m.start(sine(440, 2), s);
+    const VoiceMixer::VoiceId v = m.start(sine(440, 2), s);
     run(m, 0.5);
     s.paused = true;
     m.set(v, s);
@@ -89,12 +89,12 @@ TEST(Mixer, PauseHoldsThePlaceAndResumesFromIt) {
     EXPECT_FALSE(m.playing(v));
 }
 
-TEST(Mixer, GainsGlideAndPanPerEar) {
-    Mixer m;
+TEST(VoiceMixer, GainsGlideAndPanPerEar) {
+    VoiceMixer m;
     VoiceSettings s;
     s.gain_left = 1;
     s.gain_right = 0;
-    const Mixer::VoiceId v = m.start(sine(440, 1), s);
+    const VoiceMixer::VoiceId v = m.start(sine(440, 1), s);
     auto block = run(m, 1.0 / 60);
     EXPECT_GT(rms(channel(block, 0)), 0.3);
     EXPECT_EQ(rms(channel(block, 1)), 0);
@@ -108,8 +108,8 @@ TEST(Mixer, GainsGlideAndPanPerEar) {
     EXPECT_LT(rms(right, 0, 200), rms(right, 600, 200));
 }
 
-TEST(Mixer, LimiterKeepsASumOfLoudVoicesInsideFullScale) {
-    Mixer m;
+TEST(VoiceMixer, LimiterKeepsASumOfLoudVoicesInsideFullScale) {
+    VoiceMixer m;
     for (int i = 0; i < 8; ++i)
         m.start(sine(200 + 30 * i, 1, 0.9f), {});
     const auto loud = run(m, 1);
@@ -117,7 +117,7 @@ TEST(Mixer, LimiterKeepsASumOfLoudVoicesInsideFullScale) {
     EXPECT_GT(rms(loud), 0.2);
 
     // A quiet mix passes untouched once the limiter has recovered.
-    Mixer quiet;
+    VoiceMixer quiet;
     auto clip = sine(440, 1, 0.3f);
     quiet.start(clip, {});
     const auto out = channel(run(quiet, 0.5), 0);
@@ -125,9 +125,9 @@ TEST(Mixer, LimiterKeepsASumOfLoudVoicesInsideFullScale) {
     EXPECT_FLOAT_EQ(out[1000], clip->samples[1000]);
 }
 
-TEST(Mixer, SilentVoiceKeepsTimeAndStereoClipsKeepTheirSides) {
-    Mixer m;
-    const Mixer::VoiceId silent = m.start_silent(0.25, {});
+TEST(VoiceMixer, SilentVoiceKeepsTimeAndStereoClipsKeepTheirSides) {
+    VoiceMixer m;
+    const VoiceMixer::VoiceId silent = m.start_silent(0.25, {});
     auto stereo = std::make_shared<PcmData>();
     stereo->channels = 2;
     for (int i = 0; i < 4800; ++i) {
