@@ -247,7 +247,13 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
         code = run_session(engine, options, out, err);
     } else {
         LogEcho echo(out);
-        code = play(engine, options, err);
+        try {
+            code = play(engine, options, err);
+        } catch (const StoreError& e) {
+            // Playing on would lose every step from here: stop and say why.
+            err << "furrow: " << e.what() << '\n';
+            code = exit_failed;
+        }
     }
     if (audio_out) {
         AudioSystem::of(engine).remove_sink(&*audio_out);

@@ -197,8 +197,15 @@ private:
 
     void frame() {
         engine_.step();
+        check_store();
         note_scene();
         close_ads();
+    }
+
+    // Progress that cannot be saved ends the session at once: nothing it waits for would come.
+    void check_store() const {
+        if (const std::string& failure = engine_.store().write_failure(); !failure.empty())
+            throw Stuck("the game could not save its progress: " + failure);
     }
 
     // Runs frames until `done` holds; a limit that passes first ends the session.
@@ -374,6 +381,7 @@ private:
         say("the autopilot plays story level " + std::to_string(level));
         const AutoplayResult result =
             autoplay_level(engine_, AutoplayGoal::complete, timings_.level_limit);
+        check_store();
         note_scene();
         if (result.outcome != AutoplayResult::Outcome::completed)
             throw Stuck("waited for story level " + std::to_string(level) +

@@ -121,7 +121,7 @@ void GameManagecARGO::Completed() {
     set_active(woaimage, true);
     set_active(Ui, false);
     const int level = stored_index(engine(), level_key, Levelcargo.size());
-    engine().store().set(keys::word_number(keys::cargo_played, level), 1);
+    level_rules::save_completion(engine(), keys::word_number(keys::cargo_played, level));
 }
 
 Sequence GameManagecARGO::Comp() {
@@ -129,6 +129,7 @@ Sequence GameManagecARGO::Comp() {
     show_interstitial();
     co_await wait_seconds(3);
     try {
+        level_rules::check_progress_saved(engine());
         set_active(woaimage, false);
         topSideBanners(true);
         hide_all(Panel);
@@ -136,6 +137,8 @@ Sequence GameManagecARGO::Comp() {
         // Paid before the sound goes off: a failed payout leaves the volume as it was.
         pay_checkpoints(engine());
         set_volume(engine(), 0);
+    } catch (const StoreError& e) {
+        level_rules::progress_not_saved(engine(), Panel, e);
     } catch (const std::exception& e) {
         log_error(std::string("Level complete: ") + e.what());
     }

@@ -177,6 +177,26 @@ void pay_checkpoints(Engine& engine) {
     CheckpointsNC::pay_registered(engine);
 }
 
+void progress_not_saved(Engine& engine, const std::vector<Ref<GameObject>>& panels,
+                        const std::exception& error) {
+    log_error(std::string("Level complete: ") + error.what());
+    hide_all(panels);
+    show_panel(engine, panels, 0);
+}
+
+void save_completion(Engine& engine, const std::string& key) {
+    try {
+        engine.store().set(key, 1);
+    } catch (const StoreError& e) {
+        log_error(std::string("Level complete: ") + e.what());
+    }
+}
+
+void check_progress_saved(Engine& engine) {
+    if (const std::string& failure = engine.store().write_failure(); !failure.empty())
+        throw StoreError(failure);
+}
+
 void reset_checkpoints() {
     CheckpointsNC::count = 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/ui.h"
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,17 @@ void music_command(const MusicPlayer& player, const std::string& word);
 // The checkpoint payout on the checkpoint that registered last. Throws std::runtime_error
 // when none has registered; the completion step that calls it logs the error.
 void pay_checkpoints(Engine& engine);
+
+// The end of a level whose progress the store refused (a full disk): the reason is logged as
+// the completion's error and the failed panel comes up instead of the complete one, so the
+// level never passes for complete with nothing paid or saved.
+void progress_not_saved(Engine& engine, const std::vector<Ref<GameObject>>& panels,
+                        const std::exception& error);
+// Writes a level's completion flag (1). A refused write is logged as the completion's error;
+// the store remembers it, and check_progress_saved then ends the completion sequence.
+void save_completion(Engine& engine, const std::string& key);
+// Throws the store's first refused write as a StoreError; nothing when every write went through.
+void check_progress_saved(Engine& engine);
 // A new level run starts with no checkpoint points.
 void reset_checkpoints();
 

@@ -232,7 +232,7 @@ void GameManagertracOld::Completed() {
     set_active(startbtn, false);
     set_active(Ui, false);
     const int level = stored_index(engine(), keys::story_level, Level.size());
-    engine().store().set(keys::word_number(keys::story_played, level), 1);
+    level_rules::save_completion(engine(), keys::word_number(keys::story_played, level));
 }
 
 Sequence GameManagertracOld::Comp() {
@@ -240,6 +240,7 @@ Sequence GameManagertracOld::Comp() {
     show_interstitial();
     co_await wait_seconds(3);
     try {
+        level_rules::check_progress_saved(engine());
         set_active(woaimage, false);
         topSideBanners(true);
         set_kinematic(entry(Player, 0));
@@ -247,6 +248,8 @@ Sequence GameManagertracOld::Comp() {
         show_panel(engine(), Panel, 2);
         set_volume(engine(), 0);
         pay_checkpoints(engine());
+    } catch (const StoreError& e) {
+        level_rules::progress_not_saved(engine(), Panel, e);
     } catch (const std::exception& e) {
         log_error(std::string("Level complete: ") + e.what());
     }

@@ -139,7 +139,7 @@ void GameManagerTractorMode::Completed() {
     set_active(woaimage, true);
     set_active(Ui, false);
     const int level = stored_index(engine(), level_key, LevelNew.size());
-    engine().store().set(keys::word_number(keys::tractor_played, level), 1);
+    level_rules::save_completion(engine(), keys::word_number(keys::tractor_played, level));
 }
 
 // Tractor levels pay nothing, so the panel comes up without a payout.
@@ -147,6 +147,12 @@ Sequence GameManagerTractorMode::Comp() {
     co_await wait_seconds(2);
     show_interstitial();
     co_await wait_seconds(3);
+    try {
+        level_rules::check_progress_saved(engine());
+    } catch (const StoreError& e) {
+        level_rules::progress_not_saved(engine(), Panel, e);
+        co_return;
+    }
     set_active(woaimage, false);
     topSideBanners(true);
     hide_all(Panel);

@@ -5,8 +5,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -129,6 +131,52 @@ Store::Store(const fs::path& path) : path_(path) {
     }
 }
 
+// What a file must pass before anything is written into it. Only reads.
+void Store::check_file() {
+    // A truncated or damaged file may still open and read as empty, which would pass for a
+    // new player and then be written into. The quick check walks every page once.
+    std::string verdict;
+    int rc = run(db_, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) {
+        if (const unsigned char* t = sqlite3_column_text(s, 0))
+            verdict = reinterpret_cast<const char*>(t);
+    });
+    if (rc != SQLITE_OK) verdict = sqlite3_errmsg(db_);
+    if (verdict != "ok") damaged(verdict);
+
+    // Another program's database: tables of its own and none of ours. Never add ours to it.
+    bool ours = false;
+    int others = 0;
+    rc = run(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", [&](sqlite3_stmt* s) {
+        if (equal_nocase(sqlite3_column_text(s, 0), "progress"))
+            ours = true;
+        else
+            ++others;
+    });
+    if (rc != SQLITE_OK) fail("cannot be read");
+    if (!ours && others > 0)
+        throw StoreError("store " + path_.string() +
+                         " is not a valid database: it holds another program's tables and no "
+                         "\"progress\" table; it was left as it is");
+}
+
+void Store::damaged(const std::string& reason) const {
+    throw StoreError("store " + path_.string() + " is damaged (" + reason +
+                     "); it was left as it is. To start anew, " + aside_hint());
+}
+
+// How to move a damaged store aside, named by the time; its journal files go with it, or a
+// new store would read them as its own.
+std::string Store::aside_hint() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    const std::string p = path_.string();
+    return "move it aside with its -wal and -shm files, if any (mv " + p + " " + p + ".damaged-" +
+           stamp + ")";
+}
+
 void Store::configure() {
     sqlite3_extended_result_codes(db_, 1);
     // Another process reading the same file holds a lock for a moment; wait instead of failing.
@@ -138,11 +186,12 @@ void Store::configure() {
     std::string problem;
     if (const int rc = check_shape(db_, problem); rc != SQLITE_OK) {
         const int primary = rc & 0xff;
-        fail(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? "is not a valid database"
-                                                                   : "cannot be read");
+        if (primary == SQLITE_CORRUPT) damaged(sqlite3_errmsg(db_));
+        fail(primary == SQLITE_NOTADB ? "is not a valid database" : "cannot be read");
     }
     if (!problem.empty())
         throw StoreError("store " + path_.string() + " is not a valid database: " + problem);
+    if (path_.string() != kMemory) check_file();
 
     // WAL lets a reader in while we write. It may be refused (in-memory stores, file systems
     // without shared memory); the full sync below keeps every write durable either way.
@@ -210,7 +259,34 @@ void Store::set(std::string_view key, int value) {
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);
     if (rc == SQLITE_OK) rc = sqlite3_step(set_);
     sqlite3_reset(set_);
-    if (rc != SQLITE_DONE) fail("cannot be written");
+    if (rc != SQLITE_DONE) {
+        try {
+            fail("cannot be written");
+        } catch (const StoreError& e) {
+            if (write_failure_.empty()) write_failure_ = e.what();
+            throw;
+        }
+    }
+}
+
+void Store::fill_up() {
+    // SQLite never sets the limit below the pages in use, so 1 means "as it is now".
+    if (run(db_, "PRAGMA max_page_count = 1") != SQLITE_OK) fail("cannot be configured");
+    // Long fillers first, then ever shorter ones for the last few bytes.
+    int serial = 0;
+    for (const std::size_t length : {400u, 100u, 20u, 8u}) {
+        for (;;) {
+            std::string key = "~fill" + std::to_string(serial++);
+            key.resize(std::max(length, key.size()), '.');
+            int rc = bind_key(set_, key);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, 0);
+            if (rc == SQLITE_OK) rc = sqlite3_step(set_);
+            sqlite3_reset(set_);
+            if (rc == SQLITE_DONE) continue;
+            if ((rc & 0xff) != SQLITE_FULL) fail("cannot be filled");
+            break;
+        }
+    }
 }
 
 fs::path Store::default_path() {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -22,8 +23,10 @@ public:
 class Store {
 public:
     // ":memory:" opens a fresh store that lives as long as this object. A file store creates
-    // its parent directory when missing. A file that is not a database, or whose table has
-    // another shape, is refused with StoreError and left untouched.
+    // its parent directory when missing. A file that is not a database, fails SQLite's quick
+    // integrity check (a truncated or damaged file), holds another program's tables and no
+    // "progress" table, or whose table has another shape, is refused with StoreError naming
+    // its path and left exactly as it is.
     explicit Store(const std::filesystem::path& path);
     ~Store();
     Store(const Store&) = delete;
@@ -31,8 +34,15 @@ public:
 
     // 0 when the key is absent. Throws StoreError when the store cannot be read.
     int get(std::string_view key) const;
-    // Committed before it returns. Throws StoreError when the write fails.
+    // Committed before it returns. Throws StoreError when the write fails (a full disk).
     void set(std::string_view key, int value);
+    // The message of the first write that failed, empty while every write went through. Runs
+    // that cannot go on without saving (the session) stop on it.
+    const std::string& write_failure() const { return write_failure_; }
+    // As on a full disk: the file may not grow past its present size and filler entries
+    // (keys starting with "~fill") take the room left in it, so a write that needs more room
+    // fails with SQLite's own "database or disk is full". For tests.
+    void fill_up();
     // Whether a value was ever written under the key; for tools and tests, the game only reads.
     bool has(std::string_view key) const;
 
@@ -43,10 +53,14 @@ public:
 
 private:
     void configure();
+    void check_file();
+    std::string aside_hint() const;
+    [[noreturn]] void damaged(const std::string& reason) const;
     void close() noexcept;
     [[noreturn]] void fail(std::string_view what) const;
 
     std::filesystem::path path_;
+    std::string write_failure_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* set_ = nullptr;

@@ -286,6 +286,34 @@ TEST_F(StoryManagerTest, PayoutWithoutCheckpointIsLoggedAndCreditsNothing) {
     EXPECT_EQ(log.count(LogLevel::error, "Level complete: no CheckpointsNC has registered"), 1u);
 }
 
+// A full disk, as SQLite reports it, at the payout or already at the completion flag. The
+// level ends on its failed panel with the reason in the log, never as complete with nothing
+// paid; the balance is what it was.
+class StoryFullDiskTest : public StoryManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoryFullDiskTest, EndsTheLevelOnItsFailedPanel) {
+    checkpoint();
+    // What the level's start writes is there already; 0 to 1 needs no room either.
+    store().set(keys::story_level, 2);
+    store().set(keys::tutorial, 2);
+    if (GetParam()) store().set("LevelPlayed2", 0); // only the payout fails
+    store().fill_up();
+    start(2);
+    manager->Completed();
+    seconds(5.1);
+    EXPECT_TRUE(active(rig.Panel[0]));
+    EXPECT_FALSE(active(rig.Panel[2]));
+    EXPECT_EQ(store().get(keys::total_balance), 0);
+    EXPECT_FALSE(store().has(keys::total_balance));
+    EXPECT_EQ(store().get("LevelPlayed2"), GetParam() ? 1 : 0);
+    EXPECT_GE(
+        log.count(LogLevel::error,
+                  "Level complete: store :memory: cannot be written: database or disk is full"),
+        1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtThePayoutOrTheFlag, StoryFullDiskTest, ::testing::Bool());
+
 TEST_F(StoryManagerTest, PauseDuringTheCompletionWaitHoldsItUntilResume) {
     checkpoint();
     start(2);

@@ -154,6 +154,8 @@ TEST_F(StoreFileTest, ForeignFilesAreRefusedAndLeftUntouched) {
         {"other columns", "CREATE TABLE progress(name TEXT, amount REAL)", "", "progress"},
         {"a view of that name", "CREATE TABLE t(a); CREATE VIEW progress AS SELECT a FROM t", "",
          "not a table"},
+        {"another program's database", "CREATE TABLE scores(name TEXT, points INTEGER)", "",
+         "another program's tables and no \"progress\" table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -177,6 +179,69 @@ TEST_F(StoreFileTest, ForeignFilesAreRefusedAndLeftUntouched) {
         EXPECT_EQ(read_bytes(path), before);
         EXPECT_FALSE(fs::exists(path.string() + "-wal"));
     }
+}
+
+// A store cut short or scribbled over may still open; it is refused with its path and how to
+// start anew, and not a byte of it (or of its journal) changes.
+TEST_F(StoreFileTest, DamagedStoresAreRefusedAndLeftAsTheyAre) {
+    const fs::path path = dir_ / "progress.db";
+    {
+        Store store(path);
+        for (int i = 0; i < 400; ++i)
+            store.set("LevelPlayed" + std::to_string(i), i);
+    }
+    const std::string whole = read_bytes(path);
+    ASSERT_GT(whole.size(), 3 * 4096u);
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    std::string scribbled = whole;
+    for (std::size_t i = 2 * 4096 + 100; i < 2 * 4096 + 400; ++i)
+        scribbled[i] = '\x5a';
+    const Case cases[] = {
+        {"truncated", whole.substr(0, whole.size() / 2)},
+        {"scribbled over", scribbled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_bytes(path, c.bytes);
+        try {
+            Store store(path);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& e) {
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("store " + path.string() + " is damaged (", 0), 0u) << msg;
+            EXPECT_NE(msg.find("it was left as it is. To start anew, move it aside with its -wal "
+                               "and -shm files, if any (mv " +
+                               path.string() + " " + path.string() + ".damaged-"),
+                      std::string::npos)
+                << msg;
+        }
+        EXPECT_EQ(read_bytes(path), c.bytes);
+        EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    }
+}
+
+// A full disk, as SQLite meets it: the write fails with its own message and is remembered;
+// what was stored before still reads.
+TEST_F(StoreFileTest, AWriteOnAFullDiskFailsAndIsRemembered) {
+    const fs::path path = dir_ / "progress.db";
+    Store store(path);
+    store.set("totalBalance", 150);
+    store.fill_up();
+    EXPECT_TRUE(store.write_failure().empty());
+    try {
+        store.set("LevelPlayed2", 1);
+        ADD_FAILURE() << "written";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "store " + path.string() + " cannot be written: database or disk is full");
+    }
+    EXPECT_EQ(store.write_failure(),
+              "store " + path.string() + " cannot be written: database or disk is full");
+    EXPECT_EQ(store.get("totalBalance"), 150);
+    EXPECT_FALSE(store.has("LevelPlayed2"));
 }
 
 TEST_F(StoreFileTest, UnusablePathIsReportedByName) {

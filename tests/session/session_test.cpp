@@ -121,6 +121,22 @@ TEST_F(GameSession, WithEveryLevelPlayedTheFirstUnplayedOneIsChosen) {
     EXPECT_EQ(engine.store().get("LevelNo"), 3);
 }
 
+// The disk is full at the first payout: the session ends there and says why, instead of
+// waiting out its limits for a Next that cannot come.
+TEST_F(GameSession, AStoreThatCannotBeWrittenEndsTheSessionAtOnce) {
+    // Everything written before the payout is there already, so only the payout needs room.
+    for (const char* key : {"permission", "LevelNo", "Tutorial", "LevelPlayed0"})
+        engine.store().set(key, std::string_view(key) == "permission" ? 1 : 0);
+    engine.store().fill_up();
+    const Outcome o = play(engine);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err, "furrow: session: the game could not save its progress: store :memory: "
+                     "cannot be written: database or disk is full\n");
+    EXPECT_NE(o.out.find("session: the autopilot plays story level 0\n"), std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("  levels completed: 0\n"), std::string::npos) << o.out;
+}
+
 TEST_F(GameSession, PressesNextThenTheLevelListButtonOfTheCompletePanel) {
     const Outcome o = play(engine);
     EXPECT_EQ(o.code, 0) << o.err;
