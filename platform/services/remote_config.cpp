@@ -1,5 +1,7 @@
 #include "platform/services/remote_config.h"
 
+#include "platform/core/json_depth.h"
+#include "platform/core/log.h"
 #include "platform/device/device.h"
 
 #include <curl/curl.h>
@@ -194,6 +196,11 @@ void RemoteConfigClient::complete(FetchTask task, LastFetchStatus status, std::s
                                   const std::function<void(FetchTask)>& done) {
     info_.last_fetch_status = status;
     info_.failure_reason = std::move(reason);
+    // Why, for people reading a run; the game's own line about the failure follows.
+    if (status != LastFetchStatus::Success)
+        log_info("remote configuration: the fetch " +
+                 std::string(status == LastFetchStatus::Pending ? "is pending" : "failed") + ": " +
+                 info_.failure_reason);
     if (status == LastFetchStatus::Success)
         info_.last_fetch_time = std::chrono::system_clock::now();
     task.state_->status = status;
@@ -328,11 +335,17 @@ RemoteConfigClient::Response RemoteConfigClient::request(const std::string& url,
         return out;
     }
     if (result != CURLE_OK) {
-        if (result == CURLE_OPERATION_TIMEDOUT)
-            out.failure_reason = "timed out";
-        else if (result == CURLE_WRITE_ERROR)
-            out.failure_reason = "response too large";
-        else
+        if (result == CURLE_OPERATION_TIMEDOUT) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f", timeout);
+            out.failure_reason = std::string("timed out after ") + seconds + " s";
+        } else if (result == CURLE_WRITE_ERROR) {
+            out.failure_reason =
+                "the body is too large (over " + std::to_string(max_body) + " bytes)";
+        } else if (result == CURLE_COULDNT_CONNECT) {
+            out.failure_reason = std::string("the connection was refused (") +
+                                 (error[0] ? error : curl_easy_strerror(result)) + ")";
+        } else
             out.failure_reason = error[0] ? error : curl_easy_strerror(result);
         return out;
     }
@@ -340,23 +353,33 @@ RemoteConfigClient::Response RemoteConfigClient::request(const std::string& url,
         out.failure_reason = "HTTP " + std::to_string(code);
         return out;
     }
+    out.ok = parse_values(body, out.values, out.failure_reason);
+    return out;
+}
+
+bool RemoteConfigClient::parse_values(std::string_view body, ConfigValues& values,
+                                      std::string& reason) {
+    // A flat object of values needs no depth; a deep one is not worth building.
+    if (json_too_deep_at(body, 32) != std::string::npos) {
+        reason = "the response is not a JSON object of values (nested too deeply)";
+        return false;
+    }
     nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
     if (parsed.is_discarded()) {
-        out.failure_reason = "the response is not JSON";
-        return out;
+        reason = "the response is not JSON";
+        return false;
     }
     if (!parsed.is_object()) {
-        out.failure_reason = "the response is not a JSON object";
-        return out;
+        reason = "the response is not a JSON object";
+        return false;
     }
     for (const auto& [key, value] : parsed.items()) {
         ConfigValue v;
         if (!value_text(value, v.text_)) continue; // that key reads as not delivered
         v.source_ = ConfigValue::Source::Remote;
-        out.values.emplace(key, std::move(v));
+        values.emplace(key, std::move(v));
     }
-    out.ok = true;
-    return out;
+    return true;
 }
 
 } // namespace furrow

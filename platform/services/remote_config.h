@@ -140,6 +140,10 @@ public:
     // Requests sent to a server so far.
     int requests() const { return requests_; }
 
+    // A response body as values: one JSON object of key to boolean, number or text (other
+    // values read as not delivered). False with the reason when the body is no such object.
+    static bool parse_values(std::string_view body, ConfigValues& values, std::string& reason);
+
 private:
     struct Response {
         bool ok = false;

@@ -191,18 +191,24 @@ TEST_F(RemoteConfigTest, EveryFailedFetchStartsAdsWithTheInitialValues) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        const char* reason; // logged beside the game's own line
     };
     const Case cases[] = {
-        {"server down", [&] { client.set_url(refused_url); }},
-        {"http 500", [&] { server.fail(); }},
-        {"malformed json", [&] { server.set_raw_body(R"({"storyModePlacement": 1)"); }},
-        {"not an object", [&] { server.set_raw_body(R"([{"storyModePlacement": 1}])"); }},
+        {"server down", [&] { client.set_url(refused_url); }, "the connection was refused"},
+        {"http 500", [&] { server.fail(); }, "HTTP 500"},
+        {"body too large", [&] { server.set_raw_body(std::string(2 << 20, '1')); },
+         "the body is too large"},
+        {"malformed json", [&] { server.set_raw_body(R"({"storyModePlacement": 1)"); },
+         "the response is not JSON"},
+        {"not an object", [&] { server.set_raw_body(R"([{"storyModePlacement": 1}])"); },
+         "the response is not a JSON object"},
         {"time-out",
          [&] {
              server.hang();
              client.set_timeout(0.2);
-         }},
-        {"no url", [&] { client.set_url(""); }},
+         },
+         "timed out after 0.2 s"},
+        {"no url", [&] { client.set_url(""); }, "no remote configuration url is set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,9 +233,15 @@ TEST_F(RemoteConfigTest, EveryFailedFetchStartsAdsWithTheInitialValues) {
         // The failure message stays on screen.
         EXPECT_EQ(status->text, failure_text);
         EXPECT_TRUE(status->game_object().active_self());
+        const std::string reason = "remote configuration: the fetch failed: ";
         EXPECT_THAT(infos(),
                     ElementsAre("Intializing Remote Config", "Remote config dependency check done",
-                                "RemoteConfig configured and ready!", "Fetching data..."));
+                                "RemoteConfig configured and ready!", "Fetching data...",
+                                ::testing::StartsWith(reason + c.reason)));
+        const auto& lines = log.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].message.rfind(reason, 0), 0u);
+        EXPECT_EQ(lines.back().message, failure_text);
         engine.destroy(&config->game_object());
         frames(1);
     }

@@ -134,13 +134,16 @@ TEST_F(RemoteConfigClientTest, EveryFailureEndsAsFailureAndKeepsTheActiveValues)
         {"http error", [&] { server.fail(); }, "HTTP 500"},
         {"not json", [&] { server.set_raw_body("{\"kept\": fal"); }, "not JSON"},
         {"not an object", [&] { server.set_raw_body("[true, 2]"); }, "not a JSON object"},
-        {"refused", [&] { client.set_url(refused_url); }, ""},
+        {"refused", [&] { client.set_url(refused_url); }, "the connection was refused"},
+        {"too large", [&] { server.set_raw_body(std::string(2 << 20, ' ')); },
+         "the body is too large (over 1048576 bytes)"},
+        {"too deep", [&] { server.set_raw_body(std::string(100000, '[')); }, "nested too deeply"},
         {"time-out",
          [&] {
              server.hang();
              client.set_timeout(0.2);
          },
-         "timed out"},
+         "timed out after 0.2 s"},
         {"no url", [&] { client.set_url(""); }, "no remote configuration url"},
         {"not a web address", [&] { client.set_url("file:///etc/hostname"); }, ""},
         {"no network", [&] { Device::of(engine).set_network_reachable(false); }, "no network"},
@@ -159,6 +162,10 @@ TEST_F(RemoteConfigClientTest, EveryFailureEndsAsFailureAndKeepsTheActiveValues)
         EXPECT_EQ(client.info().last_fetch_status, LastFetchStatus::Failure);
         EXPECT_THAT(client.info().failure_reason, ::testing::HasSubstr(c.reason));
         EXPECT_FALSE(client.info().failure_reason.empty());
+        // The reason reaches the log too, for people reading a run.
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_EQ(log.lines().back().message,
+                  "remote configuration: the fetch failed: " + client.info().failure_reason);
         activate_now();
         EXPECT_TRUE(client.get_value("kept").as_bool());
     }
