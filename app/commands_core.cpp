@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace furrow {
 namespace {
@@ -170,11 +171,33 @@ void press(ScriptRun& run, Args args) {
         run.check(button.press(), expected, "no press");
 }
 
+// A name the game reads, else a script error that lists them.
+template <class List> std::string known_names(const List& list) {
+    std::string out;
+    for (const auto& item : list) {
+        std::string_view name;
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, input_names::AxisName>)
+            name = item.name;
+        else
+            name = item;
+        out += (out.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    }
+    return out;
+}
+
 void axis(ScriptRun& run, Args args) {
-    Input::of(run.engine()).set_axis(args[0].text, static_cast<float>(run.number(args[1])));
+    const input_names::AxisName* axis = input_names::find_axis(args[0].text);
+    if (!axis)
+        throw ScriptError("unknown axis " + in_quotes(args[0].text) + " (the axes are " +
+                          known_names(input_names::axes) + ")");
+    const double value = run.in_range(args[1], -axis->limit, axis->limit);
+    Input::of(run.engine()).set_axis(axis->name, static_cast<float>(value));
 }
 
 void key(ScriptRun& run, Args args) {
+    if (!input_names::is_key(args[0].text))
+        throw ScriptError("unknown key " + in_quotes(args[0].text) + " (the keys are " +
+                          known_names(input_names::keys) + ")");
     Input::of(run.engine()).set_key(args[0].text, run.choice(args[1], "down", "up"));
 }
 

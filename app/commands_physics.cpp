@@ -61,8 +61,8 @@ void leave(ScriptRun& run, Args args) {
 }
 
 void drive(ScriptRun& run, Args args) {
-    const double throttle = run.number(args[0]);
-    const double steer = run.number(args[1]);
+    const double throttle = run.in_range(args[0], -1, 1);
+    const double steer = run.in_range(args[1], -1, 1);
     const double seconds = run.non_negative(args[2]);
     drive_for(run.engine(), static_cast<float>(throttle), static_cast<float>(steer), seconds);
 }

@@ -184,14 +184,15 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     }
     std::string script;
     if (!options.script.empty()) {
+        // Read no more than a script may hold; the parser refuses the rest by its line.
         std::ifstream in(options.script, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
+        script.resize(ScriptLimits::max_script_bytes + 1);
+        in.read(script.data(), static_cast<std::streamsize>(script.size()));
+        if (in.bad() || (!in && !in.eof())) {
             err << "furrow: cannot read " << options.script.string() << '\n';
             return exit_usage;
         }
-        script = text.str();
+        script.resize(static_cast<std::size_t>(in.gcount()));
     }
     std::ofstream log_file;
     if (!options.log_file.empty()) {

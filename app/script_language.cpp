@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace furrow {
 namespace {
@@ -19,15 +20,24 @@ bool is_name(std::string_view s) {
     return true;
 }
 
-bool parse_number(std::string_view s, double& out) {
-    if (s.empty()) return false;
+enum class Number { no, yes, out_of_range };
+
+// Every number goes into a float or an int somewhere, so a wider one is an error here.
+Number parse_number(std::string_view s, double& out) {
+    if (s.empty()) return Number::no;
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    if (ptr != end) return Number::no;
+    if (ec == std::errc::result_out_of_range) return Number::out_of_range;
+    if (ec != std::errc()) return Number::no;
+    if (!std::isfinite(out) || std::abs(out) > std::numeric_limits<float>::max())
+        return Number::out_of_range;
+    return Number::yes;
 }
 
-// One item of an unquoted value, lists included; `s` has no spaces.
-std::string parse_bare(std::string_view s, FieldValue& out) {
+// One item of an unquoted value, lists included; `s` has no spaces. `depth` counts the
+// lists around it.
+std::string parse_bare(std::string_view s, FieldValue& out, int nesting = 0) {
     if (s == "true" || s == "false") {
         out = FieldValue(s == "true");
         return {};
@@ -37,9 +47,14 @@ std::string parse_bare(std::string_view s, FieldValue& out) {
         return {};
     }
     double d = 0;
-    if (parse_number(s, d)) {
+    switch (parse_number(s, d)) {
+    case Number::yes:
         out = FieldValue(d);
         return {};
+    case Number::out_of_range:
+        return "number out of range: " + std::string(s);
+    case Number::no:
+        break;
     }
     if (s.size() > 1 && s[0] == '/') {
         out = FieldValue(std::string(s));
@@ -47,6 +62,9 @@ std::string parse_bare(std::string_view s, FieldValue& out) {
     }
     const char open = s.empty() ? '\0' : s.front();
     if (open == '(' || open == '[') {
+        if (nesting >= ScriptLimits::max_list_depth)
+            return "lists nested deeper than " + std::to_string(ScriptLimits::max_list_depth) +
+                   " levels";
         const char close = open == '(' ? ')' : ']';
         if (s.back() != close) return "unclosed list \"" + std::string(s) + "\"";
         const std::string_view inner = s.substr(1, s.size() - 2);
@@ -61,7 +79,8 @@ std::string parse_bare(std::string_view s, FieldValue& out) {
                 if (depth < 0) return "unbalanced list \"" + std::string(s) + "\"";
                 if (c != ',' || depth > 0) continue;
                 FieldValue item;
-                if (auto error = parse_bare(inner.substr(start, i - start), item); !error.empty())
+                if (auto error = parse_bare(inner.substr(start, i - start), item, nesting + 1);
+                    !error.empty())
                     return error;
                 items.push_back(std::move(item));
                 start = i + 1;
@@ -128,6 +147,14 @@ std::vector<ScriptLine> parse_script(std::string_view text) {
         ++number;
         const std::size_t end = std::min(text.find('\n', pos), text.size());
         std::string_view line = text.substr(pos, end - pos);
+        if (end > ScriptLimits::max_script_bytes)
+            throw ScriptError("the script is longer than " +
+                                  std::to_string(ScriptLimits::max_script_bytes) + " bytes",
+                              number);
+        if (line.size() > ScriptLimits::max_line_bytes)
+            throw ScriptError("a line longer than " + std::to_string(ScriptLimits::max_line_bytes) +
+                                  " bytes",
+                              number);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 

@@ -33,16 +33,26 @@ public:
     int line;
 };
 
+// What a script may hold; far beyond what a tester writes, small enough that no script can
+// exhaust the stack or the memory.
+struct ScriptLimits {
+    static constexpr std::size_t max_script_bytes = 1u << 20; // the whole script
+    static constexpr std::size_t max_line_bytes = 16u << 10;  // one line
+    static constexpr int max_list_depth = 8;                  // lists inside lists in a value
+};
+
 // Splits one line into words on spaces and tabs. A word that starts with a
 // double quote runs to the closing quote and may hold spaces and the escapes
 // \" \\ \n. Returns an error text, empty when fine.
 std::string split_words(std::string_view line, std::vector<Word>& words);
 
 // Every command line of a script; blank lines and lines whose first word
-// starts with # are left out. Throws ScriptError naming the first bad line.
+// starts with # are left out. Throws ScriptError naming the first bad line, or the line
+// where the script passes its length.
 std::vector<ScriptLine> parse_script(std::string_view text);
 
-// A value word: "text" (quoted), true, false, null, a number, an object path
+// A value word: "text" (quoted), true, false, null, a number (finite, within a float's
+// range), an object path
 // (/Root/Child), or a list of these separated by commas without spaces, in
 // parentheses for vectors and colours, (1,2,3), or brackets for arrays, [4,5].
 // Returns an error text, empty when fine.

@@ -136,7 +136,11 @@ FieldValue ScriptRun::value(const Word& word) const {
 double ScriptRun::number(const Word& word) const {
     FieldValue v;
     const double* d = nullptr;
-    if (!word.quoted && parse_value(word, v).empty()) d = v.as<double>();
+    if (!word.quoted) {
+        const std::string error = parse_value(word, v);
+        if (error.starts_with("number out of range")) throw ScriptError(error);
+        if (error.empty()) d = v.as<double>();
+    }
     if (!d) throw ScriptError("expected a number, not \"" + word.text + "\"");
     return *d;
 }
@@ -144,6 +148,16 @@ double ScriptRun::number(const Word& word) const {
 double ScriptRun::non_negative(const Word& word) const {
     const double d = number(word);
     if (d < 0) throw ScriptError("expected a number of 0 or more, not " + word.text);
+    // Longer than a day of frames is a slip of the keyboard, not a test.
+    if (d > 86400) throw ScriptError("expected a number up to 86400 (a day), not " + word.text);
+    return d;
+}
+
+double ScriptRun::in_range(const Word& word, double low, double high) const {
+    const double d = number(word);
+    if (d < low || d > high)
+        throw ScriptError("expected a number from " + to_text(low) + " to " + to_text(high) +
+                          ", not " + word.text);
     return d;
 }
 

@@ -106,7 +106,10 @@ public:
     FieldValue value(const Word& word) const;
     int integer(const Word& word) const;
     double number(const Word& word) const;
+    // From 0 to a day: a script's times and counts of seconds.
     double non_negative(const Word& word) const;
+    // A number from `low` to `high`.
+    double in_range(const Word& word, double low, double high) const;
     bool choice(const Word& word, std::string_view yes, std::string_view no) const;
     Target target(const Word& word) const;
     // A scene by name; unknown names are script errors.

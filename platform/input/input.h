@@ -10,6 +10,45 @@
 
 namespace furrow {
 
+// The names the game and the engine read, in one list: on-screen controls and play scripts
+// feed these, and a script naming any other is wrong.
+namespace input_names {
+inline constexpr std::string_view horizontal = "Horizontal"; // sticks: -1 to 1
+inline constexpr std::string_view vertical = "Vertical";
+inline constexpr std::string_view look_x = "Mouse X"; // look: a frame's turn
+inline constexpr std::string_view look_y = "Mouse Y";
+inline constexpr std::string_view jump_button = "Jump";
+inline constexpr std::string_view jump_key = "Space";    // went down: jump
+inline constexpr std::string_view run_key = "LeftShift"; // held: run
+
+struct AxisName {
+    std::string_view name;
+    float limit; // values run from -limit to limit
+};
+inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 1000}, {look_y, 1000}};
+// The vehicle's buttons beside the walker's.
+inline constexpr std::string_view buttons[] = {jump_button, "Gas",   "Brake",
+                                               "Left",      "Right", "Handbrake"};
+inline constexpr std::string_view keys[] = {jump_key, run_key};
+
+// The axis of that name, or null.
+inline const AxisName* find_axis(std::string_view name) {
+    for (const AxisName& a : axes)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+inline bool is_button(std::string_view name) {
+    for (std::string_view b : buttons)
+        if (b == name) return true;
+    return false;
+}
+inline bool is_key(std::string_view name) {
+    for (std::string_view k : keys)
+        if (k == name) return true;
+    return false;
+}
+} // namespace input_names
+
 class Input : public EngineSystem {
 public:
     explicit Input(Engine&) {}

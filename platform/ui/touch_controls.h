@@ -4,21 +4,23 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/input/input.h"
 
 #include <string>
 #include <string_view>
 
 namespace furrow {
 
-// The names the game's walkers read. Headless, play scripts set the same names directly.
+// The names the game's walkers read, from the input part's one list. Headless, play scripts
+// set the same names directly.
 namespace touch_input {
-inline constexpr std::string_view horizontal = "Horizontal";
-inline constexpr std::string_view vertical = "Vertical";
-inline constexpr std::string_view look_x = "Mouse X";
-inline constexpr std::string_view look_y = "Mouse Y";
-inline constexpr std::string_view jump_button = "Jump";
-inline constexpr std::string_view jump_key = "Space";    // went down: jump
-inline constexpr std::string_view run_key = "LeftShift"; // held: run
+using input_names::horizontal;
+using input_names::jump_button;
+using input_names::jump_key;
+using input_names::look_x;
+using input_names::look_y;
+using input_names::run_key;
+using input_names::vertical;
 } // namespace touch_input
 
 // A stick that centres where the finger lands. Each axis is the finger's offset from that

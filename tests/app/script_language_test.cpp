@@ -107,6 +107,52 @@ TEST(ScriptLanguage, RefusesWordsThatAreNoValue) {
     }
 }
 
+// Hostile values end with a message, not a stack overflow or an infinity in a float.
+TEST(ScriptLanguage, RefusesValuesPastTheLimits) {
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    const std::string eight = std::string(8, '[') + std::string(8, ']');
+    const std::string nine = std::string(9, '[') + std::string(9, ']');
+    const struct {
+        std::string text;
+        const char* error; // empty: a value
+    } cases[] = {
+        {deep, "lists nested deeper than 8 levels"},
+        {nine, "lists nested deeper than 8 levels"},
+        {eight, ""},
+        {"1e308", "number out of range: 1e308"},
+        {"-1e39", "number out of range: -1e39"},
+        {"1e400", "number out of range: 1e400"},
+        {"[1,1e39]", "number out of range: 1e39"},
+        {"3.4e38", ""},
+    };
+    for (const auto& c : cases) {
+        FieldValue v;
+        EXPECT_EQ(parse_value(bare(c.text), v), c.error) << c.text.substr(0, 20);
+    }
+}
+
+TEST(ScriptLanguage, RefusesScriptsAndLinesPastTheirLength) {
+    const struct {
+        std::string text;
+        int line;
+        const char* error;
+    } cases[] = {
+        {"boot\nexpect log \"" + std::string(ScriptLimits::max_line_bytes, 'x') + "\"\n", 2,
+         "a line longer than 16384 bytes"},
+        {std::string(ScriptLimits::max_script_bytes, '\n') + "boot\n", 1048577,
+         "the script is longer than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_script(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
+
 TEST(ScriptLanguage, ReadsTargets) {
     const struct {
         const char* text;
