@@ -18,6 +18,7 @@ class Material;
 class Texture;
 class RenderTexture;
 class Sprite;
+struct Image;
 
 // A mesh made by code: triangles over shared vertices. `version` rises on every
 // change, so a back-end uploads it again only when it changed.
@@ -153,6 +154,9 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual void present(const DrawList& scene, const UiList& ui) = 0;
+    // The last presented frame as a picture; false where nothing is drawn
+    // (headless).
+    virtual bool capture(Image& /*out*/) { return false; }
 };
 
 } // namespace furrow

@@ -21,6 +21,12 @@ class Texture : public Asset {
 public:
     int width = 0;
     int height = 0;
+    // RGBA pixels, rows from the top, width x height x 4 bytes; empty: drawn
+    // white. `version` rises on every change so a back-end uploads it again
+    // only then.
+    std::vector<std::uint8_t> pixels;
+    std::uint64_t version = 0;
+    void changed() { ++version; }
 };
 
 // A texture a camera can draw into. Created on first use, released on demand.

@@ -1,0 +1,30 @@
+// An RGBA picture in memory (a screenshot, a reference image) and PNG files.
+#pragma once
+
+#include "platform/core/math.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace furrow {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba; // rows from the top, 4 bytes a pixel
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // 0..255 per channel; the pixel must be inside.
+    Color pixel(int x, int y) const;
+    // The mean colour of the pixels of x, y, w, h inside the image (0..255
+    // per channel); black when none is.
+    Color mean(int x, int y, int w, int h) const;
+};
+
+// False with `error` set when the file cannot be written or read.
+bool write_png(const std::filesystem::path& path, const Image& image, std::string& error);
+bool read_png(const std::filesystem::path& path, Image& image, std::string& error);
+
+} // namespace furrow

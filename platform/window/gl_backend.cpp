@@ -1,0 +1,824 @@
+#include "platform/window/gl_backend.h"
+
+#include "platform/render/image.h"
+#include "platform/render/render.h"
+#include "platform/window/font.h"
+#include "platform/window/gl_shaders.h"
+#include "platform/window/window.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace furrow {
+namespace {
+
+constexpr int shadow_size = 2048;
+constexpr float shadow_half_extent = 40; // metres either side of the shadowed area's centre
+constexpr std::int64_t keep_unused_frames = 600;
+
+struct Texture2D {
+    GLuint id = 0;
+    std::uint64_t version = 0;
+    int width = 0, height = 0;
+    std::int64_t used = 0;
+};
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    std::int64_t used = 0;
+};
+
+struct CachedMesh {
+    gl::GpuMesh gpu;
+    std::uint64_t version = ~0ull;
+    std::int64_t used = 0;
+};
+
+// Items with equal keys are drawn in one instanced call.
+struct BatchKey {
+    const gl::GpuMesh* mesh = nullptr;
+    GLuint texture = 0;
+    GLuint reflection = 0;
+    bool unlit = false;
+    bool flipped = false; // a mirroring world matrix turns the faces over
+    auto tie() const { return std::tie(mesh, texture, reflection, unlit, flipped); }
+    bool operator==(const BatchKey& o) const { return tie() == o.tie(); }
+    bool operator<(const BatchKey& o) const { return tie() < o.tie(); }
+};
+
+struct Entry {
+    BatchKey key;
+    std::uint32_t item = 0;
+    float depth = 0; // distance from the eye, for transparent ones
+};
+
+struct Batch {
+    BatchKey key;
+    std::size_t first = 0, count = 0;
+};
+
+Mat4 look_along(Vec3 eye, Vec3 direction) {
+    const Vec3 z = -direction.normalized();
+    const Vec3 up = std::fabs(z.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Vec3 x = up.cross(z).normalized();
+    const Vec3 y = z.cross(x);
+    Mat4 v = Mat4::identity();
+    const Vec3 axes[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r) {
+        v.at(r, 0) = axes[r].x;
+        v.at(r, 1) = axes[r].y;
+        v.at(r, 2) = axes[r].z;
+        v.at(r, 3) = -axes[r].dot(eye);
+    }
+    return v;
+}
+
+void write_instance(float* out, const DrawItem& item) {
+    std::memcpy(out, item.world.m.data(), 16 * sizeof(float));
+    // Normals go through the inverse transpose of the upper 3 x 3, here its
+    // cofactors with the determinant's sign (the shader normalises).
+    const Mat4& w = item.world;
+    auto a = [&](int r, int c) { return w.at(r, c); };
+    float cof[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cof[r][c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    const float det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
+    const float sign = det < 0 ? -1.0f : 1.0f;
+    // Column-major: column c holds cof[0..2][c].
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[16 + c * 3 + r] = cof[r][c] * sign;
+    const MaterialValues& m = item.material;
+    const float* colour = &m.color.r;
+    std::memcpy(out + 25, colour, 4 * sizeof(float));
+    out[29] = m.emission_color.r;
+    out[30] = m.emission_color.g;
+    out[31] = m.emission_color.b;
+    out[32] = m.emission ? 1.0f : 0.0f;
+    out[33] = m.main_texture_scale.x;
+    out[34] = m.main_texture_scale.y;
+    out[35] = m.main_texture_offset.x;
+    out[36] = m.main_texture_offset.y;
+}
+
+float determinant3(const Mat4& w) {
+    return w.at(0, 0) * (w.at(1, 1) * w.at(2, 2) - w.at(1, 2) * w.at(2, 1)) -
+           w.at(0, 1) * (w.at(1, 0) * w.at(2, 2) - w.at(1, 2) * w.at(2, 0)) +
+           w.at(0, 2) * (w.at(1, 0) * w.at(2, 1) - w.at(1, 1) * w.at(2, 0));
+}
+
+} // namespace
+
+struct GlRenderBackend::Impl {
+    GLuint lit = 0, depth = 0, sky = 0, ui = 0;
+    GLuint sky_vao = 0;
+    struct {
+        GLint view_projection, light_matrix, eye, ambient, light_count, light_position,
+            light_direction, light_color, light_shape, shadow_map, has_shadow, main_texture,
+            reflection, has_reflection, viewport, unlit, fog;
+    } u{};
+    GLint depth_view_projection = -1;
+    GLint sky_inverse = -1, sky_tint = -1, sky_exposure = -1, sky_sun_direction = -1,
+          sky_sun_color = -1, sky_has_sun = -1;
+    GLint ui_screen = -1, ui_texture = -1, ui_coverage = -1;
+
+    std::array<gl::GpuMesh, 6> primitives{};
+    std::unordered_map<int, CachedMesh> meshes;
+    std::unordered_map<int, Texture2D> textures;
+    std::unordered_map<int, Target> targets;
+    std::unordered_map<std::uint64_t, GLuint> atlases;
+    GLuint white = 0, black = 0;
+
+    // The screen picture.
+    GLuint screen_fbo = 0, screen_color = 0, screen_depth = 0;
+    int screen_w = 0, screen_h = 0;
+    // The sun's shadow map.
+    GLuint shadow_fbo = 0, shadow_map = 0;
+
+    GLuint instance_buffer = 0, ui_vao = 0, ui_buffer = 0;
+    std::unique_ptr<Font> font;
+
+    std::int64_t frame = 0;
+    std::vector<Entry> opaque, transparent, casters;
+    std::vector<Batch> batches;
+    std::vector<float> instances;
+    std::vector<float> ui_vertices;
+    std::vector<GlyphQuad> glyphs;
+    std::vector<std::uint8_t> scratch;
+
+    Stats* stats = nullptr;
+
+    GLuint solid(std::uint32_t rgba) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &rgba);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return t;
+    }
+
+    void init() {
+        lit = gl::program(gl::lit_vertex, gl::lit_fragment, "lit");
+        depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
+        sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
+        ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
+        auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+        u.view_projection = loc(lit, "u_view_projection");
+        u.light_matrix = loc(lit, "u_light_matrix");
+        u.eye = loc(lit, "u_eye");
+        u.ambient = loc(lit, "u_ambient");
+        u.light_count = loc(lit, "u_light_count");
+        u.light_position = loc(lit, "u_light_position");
+        u.light_direction = loc(lit, "u_light_direction");
+        u.light_color = loc(lit, "u_light_color");
+        u.light_shape = loc(lit, "u_light_shape");
+        u.shadow_map = loc(lit, "u_shadow_map");
+        u.has_shadow = loc(lit, "u_has_shadow");
+        u.main_texture = loc(lit, "u_main_texture");
+        u.reflection = loc(lit, "u_reflection");
+        u.has_reflection = loc(lit, "u_has_reflection");
+        u.viewport = loc(lit, "u_viewport");
+        u.unlit = loc(lit, "u_unlit");
+        u.fog = loc(lit, "u_fog");
+        depth_view_projection = loc(depth, "u_view_projection");
+        sky_inverse = loc(sky, "u_inverse_view_projection");
+        sky_tint = loc(sky, "u_tint");
+        sky_exposure = loc(sky, "u_exposure");
+        sky_sun_direction = loc(sky, "u_sun_direction");
+        sky_sun_color = loc(sky, "u_sun_color");
+        sky_has_sun = loc(sky, "u_has_sun");
+        ui_screen = loc(ui, "u_screen");
+        ui_texture = loc(ui, "u_texture");
+        ui_coverage = loc(ui, "u_coverage");
+
+        const DrawShape shapes[6] = {DrawShape::cube,     DrawShape::sphere, DrawShape::capsule,
+                                     DrawShape::cylinder, DrawShape::plane,  DrawShape::quad};
+        for (int i = 0; i < 6; ++i)
+            primitives[static_cast<std::size_t>(i)] = gl::upload(primitive_mesh(shapes[i]));
+        white = solid(0xFFFFFFFFu);
+        black = solid(0xFF000000u);
+        glGenBuffers(1, &instance_buffer);
+        glGenVertexArrays(1, &sky_vao);
+
+        glGenVertexArrays(1, &ui_vao);
+        glGenBuffers(1, &ui_buffer);
+        glBindVertexArray(ui_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, ui_buffer);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(2 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(4 * sizeof(float)));
+        glBindVertexArray(0);
+
+        glGenFramebuffers(1, &shadow_fbo);
+        glGenTextures(1, &shadow_map);
+        glBindTexture(GL_TEXTURE_2D, shadow_map);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    ~Impl() {
+        for (auto& p : primitives)
+            gl::release(p);
+        for (auto& [id, m] : meshes)
+            gl::release(m.gpu);
+        for (auto& [id, t] : textures)
+            glDeleteTextures(1, &t.id);
+        for (auto& [id, t] : targets)
+            release(t);
+        for (auto& [id, t] : atlases)
+            glDeleteTextures(1, &t);
+        const GLuint textures_left[] = {white, black, shadow_map, screen_color};
+        glDeleteTextures(4, textures_left);
+        glDeleteRenderbuffers(1, &screen_depth);
+        const GLuint fbos[] = {screen_fbo, shadow_fbo};
+        glDeleteFramebuffers(2, fbos);
+        const GLuint buffers[] = {instance_buffer, ui_buffer};
+        glDeleteBuffers(2, buffers);
+        const GLuint vaos[] = {sky_vao, ui_vao};
+        glDeleteVertexArrays(2, vaos);
+        for (GLuint p : {lit, depth, sky, ui})
+            glDeleteProgram(p);
+    }
+
+    static void release(Target& t) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteTextures(1, &t.color);
+        glDeleteRenderbuffers(1, &t.depth);
+        t = {};
+    }
+
+    static void make_target(Target& t, int w, int h, bool color_texture) {
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        (void)color_texture;
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        t.width = w;
+        t.height = h;
+    }
+
+    void ensure_screen(int w, int h) {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        if (screen_fbo && w == screen_w && h == screen_h) return;
+        if (screen_fbo) {
+            glDeleteFramebuffers(1, &screen_fbo);
+            glDeleteTextures(1, &screen_color);
+            glDeleteRenderbuffers(1, &screen_depth);
+        }
+        Target t;
+        make_target(t, w, h, true);
+        screen_fbo = t.fbo;
+        screen_color = t.color;
+        screen_depth = t.depth;
+        screen_w = w;
+        screen_h = h;
+    }
+
+    Target* target_for(const RenderTexture& rt) {
+        const int w = std::max(rt.width, 1), h = std::max(rt.height, 1);
+        Target& t = targets[rt.instance_id()];
+        if (t.fbo && (t.width != w || t.height != h)) release(t);
+        if (!t.fbo) make_target(t, w, h, true);
+        t.used = frame;
+        return &t;
+    }
+
+    GLuint texture_for(const Texture* texture) {
+        if (!texture) return white;
+        if (const auto* rt = dynamic_cast<const RenderTexture*>(texture)) {
+            auto it = targets.find(rt->instance_id());
+            // A render texture nothing has drawn into yet shows black.
+            return it == targets.end() ? black : it->second.color;
+        }
+        const std::size_t size = static_cast<std::size_t>(std::max(texture->width, 0)) *
+                                 static_cast<std::size_t>(std::max(texture->height, 0)) * 4;
+        if (size == 0 || texture->pixels.size() != size) return white;
+        Texture2D& t = textures[texture->instance_id()];
+        t.used = frame;
+        if (t.id && t.version == texture->version && t.width == texture->width &&
+            t.height == texture->height)
+            return t.id;
+        if (!t.id) glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        // GL's rows run from the bottom: v = 0 is the picture's lower edge.
+        const std::size_t row = static_cast<std::size_t>(texture->width) * 4;
+        scratch.resize(size);
+        for (int y = 0; y < texture->height; ++y)
+            std::memcpy(&scratch[static_cast<std::size_t>(texture->height - 1 - y) * row],
+                        &texture->pixels[static_cast<std::size_t>(y) * row], row);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, scratch.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        t.version = texture->version;
+        t.width = texture->width;
+        t.height = texture->height;
+        return t.id;
+    }
+
+    const gl::GpuMesh* mesh_for(const DrawItem& item) {
+        if (item.shape != DrawShape::mesh) return &primitives[static_cast<std::size_t>(item.shape)];
+        if (!item.mesh) return nullptr;
+        CachedMesh& m = meshes[item.mesh->instance_id()];
+        m.used = frame;
+        if (m.version != item.mesh->version || !m.gpu.vao) {
+            const MeshData data = mesh_data(*item.mesh);
+            if (!m.gpu.vao)
+                m.gpu = gl::upload(data);
+            else
+                gl::update(m.gpu, data);
+            m.version = item.mesh->version;
+        }
+        return m.gpu.index_count > 0 ? &m.gpu : nullptr;
+    }
+
+    GLuint atlas_texture(const FontAtlas& atlas) {
+        GLuint& t = atlases[atlas.id];
+        if (t) return t;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, atlas.coverage.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    // Forgets what no frame has used for a while (scenes come and go).
+    void evict() {
+        if (frame % 120 != 0) return;
+        auto old = [&](std::int64_t used) { return frame - used > keep_unused_frames; };
+        for (auto it = meshes.begin(); it != meshes.end();)
+            if (old(it->second.used)) {
+                gl::release(it->second.gpu);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        for (auto it = textures.begin(); it != textures.end();)
+            if (old(it->second.used)) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        for (auto it = targets.begin(); it != targets.end();)
+            if (old(it->second.used)) {
+                release(it->second);
+                it = targets.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
+    void group(std::vector<Entry>& entries, std::size_t& next_instance, const DrawList& scene) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            write_instance(&instances[(next_instance + i) * gl::instance_floats],
+                           scene.items[e.item]);
+            if (i > 0 && batches.back().key == e.key) {
+                ++batches.back().count;
+            } else {
+                batches.push_back({e.key, next_instance + i, 1});
+            }
+        }
+        next_instance += entries.size();
+    }
+
+    void draw_batches(std::size_t from, std::size_t to, bool shadow_pass) {
+        for (std::size_t b = from; b < to; ++b) {
+            const Batch& batch = batches[b];
+            glBindVertexArray(batch.key.mesh->vao);
+            gl::bind_instances(instance_buffer, batch.first);
+            if (!shadow_pass) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, batch.key.texture);
+                glActiveTexture(GL_TEXTURE2);
+                glBindTexture(GL_TEXTURE_2D, batch.key.reflection ? batch.key.reflection : black);
+                glUniform1i(u.has_reflection, batch.key.reflection ? 1 : 0);
+                glUniform1i(u.unlit, batch.key.unlit ? 1 : 0);
+            }
+            glFrontFace(batch.key.flipped != invert_ ? GL_CCW : GL_CW);
+            glDrawElementsInstanced(GL_TRIANGLES, batch.key.mesh->index_count, GL_UNSIGNED_INT,
+                                    nullptr, static_cast<GLsizei>(batch.count));
+            ++stats->draw_calls;
+            stats->instances += static_cast<int>(batch.count);
+        }
+    }
+
+    bool invert_ = false;
+
+    void draw_pass(const DrawList& scene, const CameraPass& pass) {
+        GLuint fbo = screen_fbo;
+        int tw = screen_w, th = screen_h;
+        if (pass.target) {
+            Target* t = target_for(*pass.target);
+            fbo = t->fbo;
+            tw = t->width;
+            th = t->height;
+        }
+        const int vx = static_cast<int>(std::lround(pass.viewport.x * static_cast<float>(tw)));
+        const int vy = static_cast<int>(std::lround(pass.viewport.y * static_cast<float>(th)));
+        const int vw = static_cast<int>(std::lround(pass.viewport.z * static_cast<float>(tw)));
+        const int vh = static_cast<int>(std::lround(pass.viewport.w * static_cast<float>(th)));
+        if (vw <= 0 || vh <= 0) return;
+        ++stats->passes;
+
+        // The lights: the first directional light that casts shadows gets the map.
+        const DrawLight* sun = nullptr;
+        const DrawLight* shadow_light = nullptr;
+        const std::uint32_t light_end = std::min<std::uint32_t>(
+            pass.first_light + pass.light_count, static_cast<std::uint32_t>(scene.lights.size()));
+        for (std::uint32_t i = pass.first_light; i < light_end; ++i) {
+            const DrawLight& l = scene.lights[i];
+            if (l.type != DrawLightType::directional) continue;
+            if (!sun) sun = &l;
+            if (l.shadows && !shadow_light) shadow_light = &l;
+        }
+        // Reflections and other texture passes stay cheap: no shadow map.
+        if (pass.target) shadow_light = nullptr;
+
+        // Sort the pass's visible items into batches.
+        opaque.clear();
+        transparent.clear();
+        casters.clear();
+        const std::uint32_t item_end = std::min<std::uint32_t>(
+            pass.first_item + pass.item_count, static_cast<std::uint32_t>(scene.items.size()));
+        for (std::uint32_t i = pass.first_item; i < item_end; ++i) {
+            const DrawItem& item = scene.items[i];
+            if (item.layer < 0 || item.layer > 31 ||
+                ((static_cast<unsigned>(pass.culling_mask) >> item.layer) & 1u) == 0)
+                continue;
+            const gl::GpuMesh* mesh = mesh_for(item);
+            if (!mesh) continue;
+            Entry e;
+            e.item = i;
+            e.key.mesh = mesh;
+            e.key.texture = texture_for(item.material.main_texture);
+            e.key.reflection = item.material.reflection ? texture_for(item.material.reflection) : 0;
+            e.key.unlit = item.material.unlit;
+            e.key.flipped = determinant3(item.world) < 0;
+            const Vec3 p{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
+            e.depth = (p - pass.eye).sqr_length();
+            if (item.material.transparent) {
+                transparent.push_back(e);
+            } else {
+                opaque.push_back(e);
+                if (shadow_light && item.casts_shadows) {
+                    Entry c = e;
+                    c.key.texture = c.key.reflection = 0;
+                    c.key.unlit = false;
+                    casters.push_back(c);
+                }
+            }
+        }
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
+        std::stable_sort(casters.begin(), casters.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        const std::size_t total = opaque.size() + transparent.size() + casters.size();
+        instances.resize(total * gl::instance_floats);
+        batches.clear();
+        std::size_t next = 0;
+        group(opaque, next, scene);
+        const std::size_t opaque_batches = batches.size();
+        group(transparent, next, scene);
+        const std::size_t transparent_batches = batches.size();
+        group(casters, next, scene);
+        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+                     instances.data(), GL_STREAM_DRAW);
+
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+
+        Mat4 light_matrix = Mat4::identity();
+        if (shadow_light && !casters.empty()) {
+            const Vec3 forward =
+                Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
+            const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);
+            const Vec3 centre = pass.eye + forward * reach;
+            const Vec3 dir = shadow_light->direction.normalized();
+            Mat4 view = look_along(centre - dir * 150.0f, dir);
+            // Whole texels only, so shadow edges do not crawl as the camera moves.
+            const float texel = 2 * shadow_half_extent / static_cast<float>(shadow_size);
+            view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
+            view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
+            light_matrix = Mat4::orthographic(shadow_half_extent, 1, 1, 300) * view;
+            glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+            glViewport(0, 0, shadow_size, shadow_size);
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glUseProgram(depth);
+            glUniformMatrix4fv(depth_view_projection, 1, GL_FALSE, &light_matrix.m[0][0]);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(2.0f, 4.0f);
+            invert_ = false;
+            draw_batches(transparent_batches, batches.size(), true);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        const bool shadowed = shadow_light && !casters.empty();
+
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, vw, vh);
+        switch (pass.clear) {
+        case DrawClear::color:
+            glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case DrawClear::sky: {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            Mat4 rotation = pass.view;
+            rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
+            const Mat4 inverse = (pass.projection * rotation).inverse();
+            glUseProgram(sky);
+            glUniformMatrix4fv(sky_inverse, 1, GL_FALSE, &inverse.m[0][0]);
+            glUniform3f(sky_tint, pass.sky_tint.r * 2, pass.sky_tint.g * 2, pass.sky_tint.b * 2);
+            glUniform1f(sky_exposure, pass.sky_exposure);
+            glUniform1i(sky_has_sun, sun ? 1 : 0);
+            if (sun) {
+                const Vec3 d = sun->direction.normalized();
+                glUniform3f(sky_sun_direction, d.x, d.y, d.z);
+                glUniform3f(sky_sun_color, sun->color.r * sun->intensity,
+                            sun->color.g * sun->intensity, sun->color.b * sun->intensity);
+            }
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(sky_vao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats->draw_calls;
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            break;
+        }
+        case DrawClear::depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case DrawClear::nothing:
+            break;
+        }
+
+        glUseProgram(lit);
+        const Mat4 view_projection = pass.projection * pass.view;
+        glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, &view_projection.m[0][0]);
+        glUniformMatrix4fv(u.light_matrix, 1, GL_FALSE, &light_matrix.m[0][0]);
+        glUniform3f(u.eye, pass.eye.x, pass.eye.y, pass.eye.z);
+        glUniform3f(u.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
+        std::array<float, gl::max_lights * 4> positions{}, shapes{};
+        std::array<float, gl::max_lights * 3> directions{}, colors{};
+        int count = 0;
+        for (std::uint32_t i = pass.first_light; i < light_end && count < gl::max_lights; ++i) {
+            const DrawLight& l = scene.lights[i];
+            const auto k = static_cast<std::size_t>(count);
+            const Vec3 d = l.direction.normalized();
+            positions[k * 4] = l.position.x;
+            positions[k * 4 + 1] = l.position.y;
+            positions[k * 4 + 2] = l.position.z;
+            positions[k * 4 + 3] = l.type == DrawLightType::directional ? 0.0f
+                                   : l.type == DrawLightType::point     ? 1.0f
+                                                                        : 2.0f;
+            directions[k * 3] = d.x;
+            directions[k * 3 + 1] = d.y;
+            directions[k * 3 + 2] = d.z;
+            colors[k * 3] = l.color.r * l.intensity;
+            colors[k * 3 + 1] = l.color.g * l.intensity;
+            colors[k * 3 + 2] = l.color.b * l.intensity;
+            const float half = l.spot_angle * 0.5f * deg_to_rad;
+            shapes[k * 4] = std::max(l.range, 1e-3f);
+            shapes[k * 4 + 1] = std::cos(half);
+            shapes[k * 4 + 2] = std::cos(half * 0.8f);
+            shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
+            ++count;
+        }
+        glUniform1i(u.light_count, count);
+        glUniform4fv(u.light_position, gl::max_lights, positions.data());
+        glUniform3fv(u.light_direction, gl::max_lights, directions.data());
+        glUniform3fv(u.light_color, gl::max_lights, colors.data());
+        glUniform4fv(u.light_shape, gl::max_lights, shapes.data());
+        glUniform1i(u.main_texture, 0);
+        glUniform1i(u.shadow_map, 1);
+        glUniform1i(u.reflection, 2);
+        glUniform1i(u.has_shadow, shadowed ? 1 : 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadow_map);
+        glUniform4f(u.viewport, static_cast<float>(vx), static_cast<float>(vy),
+                    static_cast<float>(vw), static_cast<float>(vh));
+        glUniform4f(u.fog, pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
+                    pass.fog ? pass.fog_density : 0.0f);
+        invert_ = pass.invert_culling;
+        draw_batches(0, opaque_batches, false);
+        if (transparent_batches > opaque_batches) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            draw_batches(opaque_batches, transparent_batches, false);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        invert_ = false;
+        glFrontFace(GL_CW);
+        glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(0);
+    }
+
+    void quad(float x, float y, float w, float h, Vec4 uv, Color c) {
+        const float v[6][4] = {{x, y, uv.x, uv.y},         {x + w, y, uv.z, uv.y},
+                               {x + w, y + h, uv.z, uv.w}, {x, y, uv.x, uv.y},
+                               {x + w, y + h, uv.z, uv.w}, {x, y + h, uv.x, uv.w}};
+        for (const auto& p : v)
+            ui_vertices.insert(ui_vertices.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a});
+    }
+
+    void draw_ui(const UiList& list) {
+        if (list.items.empty()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
+        glViewport(0, 0, screen_w, screen_h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(ui);
+        // The list's rectangles are in its screen's pixels; stretch them to ours.
+        const float sw = list.screen.x > 0 ? list.screen.x : static_cast<float>(screen_w);
+        const float sh = list.screen.y > 0 ? list.screen.y : static_cast<float>(screen_h);
+        glUniform2f(ui_screen, sw, sh);
+        glUniform1i(ui_texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(ui_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, ui_buffer);
+
+        // Runs of items with the same texture go out in one call.
+        struct Run {
+            GLuint texture;
+            bool coverage;
+            std::size_t first, count;
+        };
+        std::vector<Run> runs;
+        ui_vertices.clear();
+        auto add_run = [&](GLuint texture, bool coverage, std::size_t before) {
+            const std::size_t now = ui_vertices.size() / 8;
+            if (now == before) return;
+            if (!runs.empty() && runs.back().texture == texture && runs.back().coverage == coverage)
+                runs.back().count += now - before;
+            else
+                runs.push_back({texture, coverage, before, now - before});
+        };
+        for (const UiItem& item : list.items) {
+            const std::size_t before = ui_vertices.size() / 8;
+            const Vec4 r = item.rect;
+            if (item.kind == UiItem::Kind::image) {
+                const float fill = std::clamp(item.fill, 0.0f, 1.0f);
+                if (fill <= 0 || r.z <= 0 || r.w <= 0) continue;
+                const Texture* tex =
+                    item.sprite ? item.sprite->texture.get() : static_cast<const Texture*>(nullptr);
+                const GLuint t = texture_for(tex);
+                // Sprites' textures are uploaded bottom row first: v = 1 is the top.
+                quad(r.x, r.y, r.z * fill, r.w, {0, 1, fill, 0}, item.color);
+                add_run(t, false, before);
+            } else {
+                if (!item.text || item.text->empty() || !font) continue;
+                glyphs.clear();
+                const FontAtlas& atlas =
+                    font->layout(*item.text, r, item.font_size, item.align, glyphs);
+                for (const GlyphQuad& g : glyphs) {
+                    // Clip to the text's rectangle.
+                    float x0 = g.rect.x, y0 = g.rect.y, x1 = g.rect.x + g.rect.z,
+                          y1 = g.rect.y + g.rect.w;
+                    Vec4 uv = g.uv;
+                    const float cx0 = std::max(x0, r.x), cy0 = std::max(y0, r.y);
+                    const float cx1 = std::min(x1, r.x + r.z), cy1 = std::min(y1, r.y + r.w);
+                    if (cx1 <= cx0 || cy1 <= cy0) continue;
+                    auto lerp_u = [&](float x) {
+                        return uv.x + (uv.z - uv.x) * (x - x0) / (x1 - x0);
+                    };
+                    auto lerp_v = [&](float y) {
+                        return uv.y + (uv.w - uv.y) * (y - y0) / (y1 - y0);
+                    };
+                    const Vec4 clipped{lerp_u(cx0), lerp_v(cy0), lerp_u(cx1), lerp_v(cy1)};
+                    quad(cx0, cy0, cx1 - cx0, cy1 - cy0, clipped, item.color);
+                }
+                add_run(atlas_texture(atlas), true, before);
+            }
+        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vertices.size() * sizeof(float)),
+                     ui_vertices.data(), GL_STREAM_DRAW);
+        for (const Run& run : runs) {
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            glUniform1i(ui_coverage, run.coverage ? 1 : 0);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
+                         static_cast<GLsizei>(run.count));
+            ++stats->draw_calls;
+        }
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
+};
+
+GlRenderBackend::GlRenderBackend(Window& window)
+    : impl_(std::make_unique<Impl>()), window_(window) {
+    impl_->stats = &stats_;
+    impl_->init();
+    impl_->font = Font::load(Font::default_path(), font_error_);
+    impl_->ensure_screen(window.width(), window.height());
+}
+
+GlRenderBackend::~GlRenderBackend() = default;
+
+void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {
+    Impl& g = *impl_;
+    ++g.frame;
+    stats_ = {};
+    g.ensure_screen(window_.width(), window_.height());
+    glBindFramebuffer(GL_FRAMEBUFFER, g.screen_fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const CameraPass& pass : scene.passes)
+        g.draw_pass(scene, pass);
+    g.draw_ui(ui);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.screen_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, g.screen_w, g.screen_h, 0, 0, g.screen_w, g.screen_h,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (swap_) window_.swap();
+    g.evict();
+}
+
+bool GlRenderBackend::capture(Image& out) {
+    Impl& g = *impl_;
+    if (!g.screen_fbo) return false;
+    out.width = g.screen_w;
+    out.height = g.screen_h;
+    const std::size_t row = static_cast<std::size_t>(g.screen_w) * 4;
+    g.scratch.resize(row * static_cast<std::size_t>(g.screen_h));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.screen_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, g.screen_w, g.screen_h, GL_RGBA, GL_UNSIGNED_BYTE, g.scratch.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    out.rgba.resize(g.scratch.size());
+    for (int y = 0; y < g.screen_h; ++y)
+        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row],
+                    &g.scratch[static_cast<std::size_t>(g.screen_h - 1 - y) * row], row);
+    for (std::size_t i = 3; i < out.rgba.size(); i += 4)
+        out.rgba[i] = 255;
+    return true;
+}
+
+} // namespace furrow

@@ -1,0 +1,47 @@
+// Draws a frame's lists with OpenGL: each camera pass (its shadow map, sky,
+// lit and instanced meshes, fog, render-texture targets), then the UI on top,
+// into an off-screen picture that is shown in the window and read back for
+// screenshots.
+#pragma once
+
+#include "platform/render/draw_list.h"
+
+#include <memory>
+#include <string>
+
+namespace furrow {
+
+class Window;
+
+class GlRenderBackend : public RenderBackend {
+public:
+    // Needs the window's GL context current.
+    explicit GlRenderBackend(Window& window);
+    ~GlRenderBackend() override;
+
+    void present(const DrawList& scene, const UiList& ui) override;
+    bool capture(Image& out) override;
+
+    // Tests and the benchmark draw without showing every frame.
+    void set_swap(bool swap) { swap_ = swap; }
+
+    // What the last frame cost.
+    struct Stats {
+        int draw_calls = 0;
+        int instances = 0;
+        int passes = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    // Why text is not drawn, when the font could not be read; empty when fine.
+    const std::string& font_error() const { return font_error_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Window& window_;
+    bool swap_ = true;
+    Stats stats_;
+    std::string font_error_;
+};
+
+} // namespace furrow

@@ -1,0 +1,305 @@
+#include "platform/window/gl_shaders.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace furrow::gl {
+
+const char* const lit_vertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 i_model0;
+layout(location = 5) in vec4 i_model1;
+layout(location = 6) in vec4 i_model2;
+layout(location = 7) in vec4 i_model3;
+layout(location = 8) in vec3 i_normal0;
+layout(location = 9) in vec3 i_normal1;
+layout(location = 10) in vec3 i_normal2;
+layout(location = 11) in vec4 i_color;
+layout(location = 12) in vec4 i_emission;
+layout(location = 13) in vec4 i_uv;
+uniform mat4 u_view_projection;
+uniform mat4 u_light_matrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_emission;
+out vec4 v_light_space;
+void main() {
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    v_uv = a_uv * i_uv.xy + i_uv.zw;
+    v_color = a_color * i_color;
+    v_emission = i_emission;
+    v_light_space = u_light_matrix * world;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const char* const lit_fragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_emission;
+in vec4 v_light_space;
+uniform vec3 u_eye;
+uniform vec3 u_ambient;
+uniform int u_light_count;
+uniform vec4 u_light_position[8]; // w: 0 directional, 1 point, 2 spot
+uniform vec3 u_light_direction[8];
+uniform vec3 u_light_color[8];
+uniform vec4 u_light_shape[8];    // range, cos outer, cos inner, casts the shadow
+uniform sampler2DShadow u_shadow_map;
+uniform int u_has_shadow;
+uniform sampler2D u_main_texture;
+uniform sampler2D u_reflection;
+uniform int u_has_reflection;
+uniform vec4 u_viewport;          // pixels: x, y, width, height
+uniform int u_unlit;
+uniform vec4 u_fog;               // rgb colour, density
+out vec4 o_color;
+
+float shadow() {
+    vec3 p = v_light_space.xyz / v_light_space.w * 0.5 + 0.5;
+    if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
+    float lit = 0.0;
+    lit += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z));
+    lit += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z));
+    lit += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z));
+    lit += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z));
+    return lit * 0.25;
+}
+
+void main() {
+    vec4 base = v_color * texture(u_main_texture, v_uv);
+    vec3 color = base.rgb;
+    if (u_unlit == 0) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 light = u_ambient;
+        for (int i = 0; i < u_light_count; ++i) {
+            vec3 to_light;
+            float fade = 1.0;
+            if (u_light_position[i].w == 0.0) {
+                to_light = -u_light_direction[i];
+            } else {
+                vec3 d = u_light_position[i].xyz - v_world;
+                float dist = length(d);
+                to_light = d / max(dist, 1e-4);
+                float r = clamp(1.0 - dist / u_light_shape[i].x, 0.0, 1.0);
+                fade = r * r;
+                if (u_light_position[i].w == 2.0) {
+                    float c = dot(-to_light, u_light_direction[i]);
+                    fade *= smoothstep(u_light_shape[i].y, u_light_shape[i].z, c);
+                }
+            }
+            float ndl = max(dot(n, to_light), 0.0);
+            if (u_light_shape[i].w > 0.5 && u_has_shadow != 0) fade *= shadow();
+            light += u_light_color[i] * ndl * fade;
+        }
+        color *= light;
+    }
+    if (u_has_reflection != 0) {
+        vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
+        color = mix(color, texture(u_reflection, screen).rgb, 0.7);
+    }
+    if (v_emission.w > 0.5) color += v_emission.rgb;
+    if (u_fog.w > 0.0) {
+        float f = u_fog.w * length(v_world - u_eye);
+        color = mix(u_fog.rgb, color, exp(-f * f));
+    }
+    o_color = vec4(color, base.a);
+}
+)";
+
+const char* const depth_vertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 4) in vec4 i_model0;
+layout(location = 5) in vec4 i_model1;
+layout(location = 6) in vec4 i_model2;
+layout(location = 7) in vec4 i_model3;
+uniform mat4 u_view_projection;
+void main() {
+    gl_Position = u_view_projection * mat4(i_model0, i_model1, i_model2, i_model3) *
+                  vec4(a_position, 1.0);
+}
+)";
+
+const char* const depth_fragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const sky_vertex = R"(#version 330 core
+uniform mat4 u_inverse_view_projection; // rotation only: rays from the eye
+out vec3 v_ray;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 far = u_inverse_view_projection * vec4(p, 1.0, 1.0);
+    v_ray = far.xyz / far.w;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const sky_fragment = R"(#version 330 core
+in vec3 v_ray;
+uniform vec3 u_tint;       // the skybox tint, doubled: grey 0.5 leaves colours as they are
+uniform float u_exposure;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform int u_has_sun;
+out vec4 o_color;
+void main() {
+    vec3 ray = normalize(v_ray);
+    vec3 horizon = vec3(0.80, 0.87, 0.95);
+    vec3 zenith = vec3(0.24, 0.47, 0.86);
+    vec3 ground = vec3(0.40, 0.38, 0.35);
+    vec3 color = ray.y >= 0.0 ? mix(horizon, zenith, sqrt(ray.y))
+                              : mix(horizon, ground, pow(-ray.y, 0.4));
+    if (u_has_sun != 0) {
+        float s = max(dot(ray, -u_sun_direction), 0.0);
+        color += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
+    }
+    // Exposure brightens and darkens the whole sky; about 1.3 is plain daylight.
+    color *= u_tint * clamp(u_exposure / 1.3, 0.0, 1.35);
+    o_color = vec4(color, 1.0);
+}
+)";
+
+const char* const ui_vertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position; // screen pixels from the top left
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0,
+                       0.0, 1.0);
+}
+)";
+
+const char* const ui_fragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_coverage; // the texture holds glyph coverage in its red channel
+out vec4 o_color;
+void main() {
+    vec4 t = texture(u_texture, v_uv);
+    o_color = u_coverage != 0 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+}
+)";
+
+namespace {
+
+GLuint compile(GLenum kind, const char* source, const std::string& name) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> log(static_cast<std::size_t>(length) + 1);
+        glGetShaderInfoLog(s, length, nullptr, log.data());
+        glDeleteShader(s);
+        throw std::runtime_error("shader " + name + " does not compile: " + log.data());
+    }
+    return s;
+}
+
+} // namespace
+
+GLuint program(const char* vertex, const char* fragment, const std::string& name) {
+    const GLuint v = compile(GL_VERTEX_SHADER, vertex, name);
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment, name);
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> log(static_cast<std::size_t>(length) + 1);
+        glGetProgramInfoLog(p, length, nullptr, log.data());
+        glDeleteProgram(p);
+        throw std::runtime_error("shader " + name + " does not link: " + log.data());
+    }
+    return p;
+}
+
+void update(GpuMesh& mesh, const MeshData& data) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    mesh.index_count = static_cast<GLsizei>(data.indices.size());
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, color)));
+    for (GLuint a = 4; a <= 13; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+GpuMesh upload(const MeshData& data) {
+    GpuMesh mesh;
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vertices);
+    glGenBuffers(1, &mesh.indices);
+    update(mesh, data);
+    return mesh;
+}
+
+void release(GpuMesh& mesh) {
+    if (mesh.vao) glDeleteVertexArrays(1, &mesh.vao);
+    if (mesh.vertices) glDeleteBuffers(1, &mesh.vertices);
+    if (mesh.indices) glDeleteBuffers(1, &mesh.indices);
+    mesh = {};
+}
+
+void bind_instances(GLuint buffer, std::size_t first_instance) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const auto stride = static_cast<GLsizei>(instance_floats * sizeof(float));
+    const std::size_t base = first_instance * instance_floats * sizeof(float);
+    auto at = [base](std::size_t floats) {
+        return reinterpret_cast<const void*>(base + floats * sizeof(float));
+    };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(29));
+    glVertexAttribPointer(13, 4, GL_FLOAT, GL_FALSE, stride, at(33));
+}
+
+} // namespace furrow::gl

@@ -1,0 +1,43 @@
+// The GL back-end's shader programs and the per-instance layout they read;
+// shared with the render benchmark's bare loop so both draw alike.
+#pragma once
+
+#include "platform/window/meshes.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace furrow::gl {
+
+inline constexpr int max_lights = 8;
+
+// Per instance: object-to-world (16 floats), normal matrix (9), colour (4),
+// emission (rgb and whether it is on), main texture scale and offset (4).
+inline constexpr int instance_floats = 16 + 9 + 4 + 4 + 4;
+
+// The lit surface shader. Attributes 0-3 come from the mesh, 4-13 per instance.
+extern const char* const lit_vertex;
+extern const char* const lit_fragment;
+extern const char* const depth_vertex;
+extern const char* const depth_fragment;
+extern const char* const sky_vertex;
+extern const char* const sky_fragment;
+extern const char* const ui_vertex;
+extern const char* const ui_fragment;
+
+// Compiles and links; throws std::runtime_error with the driver's log.
+GLuint program(const char* vertex, const char* fragment, const std::string& name);
+
+struct GpuMesh {
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei index_count = 0;
+};
+GpuMesh upload(const MeshData& data);
+void update(GpuMesh& mesh, const MeshData& data);
+void release(GpuMesh& mesh);
+// Points attributes 4-13 of the bound vertex array at `buffer` from `offset`
+// (in instances).
+void bind_instances(GLuint buffer, std::size_t first_instance);
+
+} // namespace furrow::gl

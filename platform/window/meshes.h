@@ -1,0 +1,34 @@
+// Triangle meshes for the primitive shapes, in the sizes scene data expects:
+// a unit cube, a sphere of diameter 1, a capsule and a cylinder of diameter 1
+// and height 2 standing on y, a 10 x 10 plane facing up and a unit quad
+// facing -z. Front faces wind clockwise seen from outside.
+#pragma once
+
+#include "platform/core/math.h"
+#include "platform/render/draw_list.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace furrow {
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+    Color color = Color::white();
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+};
+
+MeshData primitive_mesh(DrawShape shape);
+
+// A code-made mesh as the back-end draws it: missing normals are computed
+// from the faces, missing uvs and colours filled in. Triangles are kept as
+// the mesh gives them.
+MeshData mesh_data(const Mesh& mesh);
+
+} // namespace furrow

@@ -1,0 +1,145 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+namespace furrow {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    ~Impl() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, WindowFailure& failure,
+                                     std::string& error) {
+    failure = WindowFailure::none;
+    // Without a display SDL's X11 driver fails to start; say so plainly rather
+    // than passing on SDL's wording.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((!display || !*display) && (!wayland || !*wayland) && (!driver || !*driver)) {
+        failure = WindowFailure::no_display;
+        error = "no display to open a window on (DISPLAY is not set)";
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Focus loss pauses the game; it must not also minimise a full-screen window.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failure = WindowFailure::no_display;
+        error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window);
+    w->impl_ = std::make_unique<Impl>();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    w->impl_->window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.width, options.height, flags);
+    if (!w->impl_->window) {
+        failure = WindowFailure::no_gl;
+        error = std::string("cannot open an OpenGL window (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context) {
+        failure = WindowFailure::no_gl;
+        error =
+            std::string("this display offers no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    if (epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) {
+        failure = WindowFailure::no_gl;
+        error =
+            "this display's OpenGL is too old: 3.3 core is needed, it offers " + w->gl_version();
+        return nullptr;
+    }
+    w->vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+    return w;
+}
+
+Window::~Window() = default;
+
+void Window::poll(WindowEvents& events) {
+    SDL_Event e;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
+    const float sx = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1;
+    const float sy = h > 0 ? static_cast<float>(dh) / static_cast<float>(h) : 1;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            events.quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) events.quit = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                events.focus_lost = true;
+                events.focus_gained = false;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                events.focus_gained = true;
+                events.focus_lost = false;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT)
+                events.clicks.push_back(
+                    {static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11)
+                set_fullscreen(!fullscreen_);
+            else
+                events.keys.push_back(e.key.keysym.sym);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Window::swap() {
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+int Window::width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return h;
+}
+
+void Window::set_fullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = on;
+}
+
+std::string Window::gl_version() const {
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return v ? v : "no version";
+}
+
+} // namespace furrow

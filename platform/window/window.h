@@ -1,0 +1,70 @@
+// The game's window: an SDL2 window with an OpenGL 3.3 core context, its
+// events, full screen and buffer swaps. The only place (with the GL
+// back-end) that knows SDL.
+#pragma once
+
+#include "platform/core/math.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace furrow {
+
+struct WindowOptions {
+    std::string title = "Furrow";
+    int width = 1280;
+    int height = 720;
+    bool resizable = true;
+    bool vsync = true; // pace frames to the display where it allows
+};
+
+enum class WindowFailure { none, no_display, no_gl };
+
+// What happened since the last poll.
+struct WindowEvents {
+    bool quit = false;         // the window was closed
+    bool focus_lost = false;   // the last focus change, when there was one
+    bool focus_gained = false; //
+    std::vector<Vec2> clicks;  // left-button presses, in drawable pixels from the top left
+    std::vector<int> keys;     // SDL key codes pressed (F11 is handled here)
+    void clear() {
+        quit = focus_lost = focus_gained = false;
+        clicks.clear();
+        keys.clear();
+    }
+};
+
+class Window {
+public:
+    // Opens the window and makes its GL context current. Null when there is
+    // no display or no OpenGL 3.3 core context; `failure` says which and
+    // `error` says it in a line.
+    static std::unique_ptr<Window> open(const WindowOptions& options, WindowFailure& failure,
+                                        std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void poll(WindowEvents& events);
+    void swap();
+
+    // The drawable's size in pixels.
+    int width() const;
+    int height() const;
+    // True when swaps wait for the display; false when the driver refused a
+    // swap interval, and the caller paces frames itself.
+    bool paced_by_display() const { return vsync_; }
+    bool fullscreen() const { return fullscreen_; }
+    void set_fullscreen(bool on);
+    std::string gl_version() const;
+
+private:
+    Window() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool vsync_ = false;
+    bool fullscreen_ = false;
+};
+
+} // namespace furrow

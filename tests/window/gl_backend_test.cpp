@@ -1,0 +1,258 @@
+// The GL back-end drawing hand-built lists: lighting and shadows, layers,
+// viewports, sky, fog, render textures, materials, instancing and the UI.
+#include "platform/render/render.h"
+#include "tests/window/window_fixture.h"
+
+namespace furrow::testing {
+namespace {
+
+class GlBackendTest : public WindowTest {
+protected:
+    // Where a world point lands in the picture (pixels from the top left).
+    Vec2 on_screen(const CameraPass& pass, Vec3 p, int w = 1280, int h = 720) const {
+        const Vec4 clip = pass.projection * (pass.view * Vec4{p.x, p.y, p.z, 1});
+        return {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(w),
+                (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(h)};
+    }
+    Color at(const Image& image, Vec2 p) const {
+        return image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+};
+
+TEST_F(GlBackendTest, LitFaceIsBrighterThanItsShadowedSideAndABoxShadowsTheGround) {
+    camera({5, 5, -8}, {0, 0, 0});
+    item(DrawShape::plane, {0, 0, 0}, {3, 1, 3}, {0.8f, 0.8f, 0.8f, 1});
+    item(DrawShape::cube, {0, 1, 0}, {2, 2, 2}, {0.8f, 0.8f, 0.8f, 1});
+    // The sun comes from the front left, high up: the box's front face is lit,
+    // its right face turned away, and its shadow falls behind it to the right.
+    sun(Vec3{1, -1, 1});
+    const Image image = draw();
+    const CameraPass& pass = scene.passes[0];
+    const Color front = at(image, on_screen(pass, {0, 1, -1.01f}));
+    const Color right_side = at(image, on_screen(pass, {1.01f, 1, 0}));
+    EXPECT_GT(brightness(front), brightness(right_side) + 40);
+
+    const Color ground_lit = at(image, on_screen(pass, {-3, 0, -3}));
+    const Color ground_shadowed = at(image, on_screen(pass, {2.2f, 0, 2.2f}));
+    EXPECT_GT(brightness(ground_lit), brightness(ground_shadowed) + 40);
+    // Without a shadow-casting sun the same spot is lit.
+    scene.lights[0].shadows = false;
+    const Image unshadowed = draw();
+    EXPECT_NEAR(brightness(at(unshadowed, on_screen(pass, {2.2f, 0, 2.2f}))),
+                brightness(ground_lit), 25);
+}
+
+TEST_F(GlBackendTest, AnItemOnALayerTheCameraCullsIsNotDrawn) {
+    CameraPass& pass = camera({0, 0, -5}, {0, 0, 0});
+    pass.culling_mask = ~(1 << 8);
+    item(DrawShape::cube, {-1.5f, 0, 0}, Vec3::one(), {1, 0, 0, 1}).material.unlit = true;
+    item(DrawShape::cube, {1.5f, 0, 0}, Vec3::one(), {0, 1, 0, 1}).layer = 8;
+    scene.items.back().material.unlit = true;
+    const Image image = draw();
+    EXPECT_EQ(at(image, on_screen(scene.passes[0], {-1.5f, 0, 0})), Color(255, 0, 0, 255));
+    EXPECT_EQ(at(image, on_screen(scene.passes[0], {1.5f, 0, 0})), Color(0, 0, 0, 255));
+}
+
+TEST_F(GlBackendTest, EachPassDrawsInItsViewportAndClearsOnlyThere) {
+    CameraPass& left = camera({0, 0, -5}, {0, 0, 0});
+    left.viewport = {0, 0, 0.5f, 1};
+    left.background = {0, 0, 1, 1};
+    CameraPass& right = camera({0, 0, -5}, {0, 0, 0});
+    right.viewport = {0.5f, 0, 0.5f, 1};
+    right.clear = DrawClear::nothing;
+    const Image image = draw();
+    EXPECT_EQ(image.pixel(100, 360), Color(0, 0, 255, 255));
+    EXPECT_EQ(image.pixel(1100, 360), Color(0, 0, 0, 255));
+}
+
+TEST_F(GlBackendTest, TheFarClipCutsWhatLiesBeyondIt) {
+    CameraPass& pass = camera({0, 0, -5}, {0, 0, 0});
+    pass.projection = Mat4::perspective(60, 1280.0f / 720.0f, 0.3f, 20);
+    item(DrawShape::cube, {-2, 0, 0}, Vec3::one(), {1, 1, 1, 1}).material.unlit = true;
+    item(DrawShape::cube, {8, 0, 30}, {4, 4, 4}, {1, 1, 1, 1}).material.unlit = true;
+    const Image image = draw();
+    EXPECT_EQ(at(image, on_screen(pass, {-2, 0, 0})), Color(255, 255, 255, 255));
+    EXPECT_EQ(at(image, on_screen(pass, {8, 0, 30})), Color(0, 0, 0, 255));
+}
+
+TEST_F(GlBackendTest, TheSkyDarkensWithItsExposureAndTakesItsTint) {
+    CameraPass& pass = camera({0, 1, 0}, {0, 1.3f, 10}, DrawClear::sky);
+    pass.sky_exposure = 8;
+    const Color day = draw().pixel(640, 5);
+    scene.passes[0].sky_exposure = 0.35f;
+    const Color night = draw().pixel(640, 5);
+    EXPECT_GT(brightness(day), brightness(night) * 2.5f);
+    scene.passes[0].sky_exposure = 1.3f;
+    const Color plain = draw().pixel(640, 5);
+    scene.passes[0].sky_tint = {0.5f, 0.25f, 0.25f, 1};
+    const Color reddish = draw().pixel(640, 5);
+    EXPECT_GT(reddish.r / reddish.b, 1.5f * plain.r / plain.b);
+}
+
+TEST_F(GlBackendTest, FogFadesFarThingsIntoItsColour) {
+    CameraPass& pass = camera({0, 0, -5}, {0, 0, 0});
+    pass.fog_color = {0, 0, 1, 1};
+    item(DrawShape::cube, {0, 0, 0}, Vec3::one(), {1, 0, 0, 1}).material.unlit = true;
+    item(DrawShape::cube, {30, 0, 120}, {20, 20, 20}, {1, 0, 0, 1}).material.unlit = true;
+    const Vec2 near = on_screen(pass, {0, 0, 0}), far = on_screen(pass, {30, 0, 120});
+    const Image clear = draw();
+    EXPECT_EQ(at(clear, far), Color(255, 0, 0, 255));
+    scene.passes[0].fog = true;
+    scene.passes[0].fog_density = 0.01f;
+    const Image foggy = draw();
+    EXPECT_GT(at(foggy, near).r, 220);
+    EXPECT_GT(at(foggy, far).b, at(foggy, far).r);
+}
+
+TEST_F(GlBackendTest, AMirrorShowsWhatItsCameraRenderedIntoTheTexture) {
+    RenderTexture reflection(256, 256);
+    // The reflection pass sees a red box; the screen pass a grey surface that
+    // samples the texture.
+    CameraPass& mirror = camera({0, 0, -5}, {0, 0, 0});
+    mirror.target = &reflection;
+    mirror.projection = Mat4::perspective(60, 1280.0f / 720.0f, 0.3f, 1000);
+    item(DrawShape::cube, {0, 0, 0}, {6, 6, 1}, {1, 0, 0, 1}).material.unlit = true;
+    camera({0, 0, -5}, {0, 0, 0});
+    DrawItem& surface = item(DrawShape::quad, {0, 0, 0}, {4, 4, 1}, {0.5f, 0.5f, 0.5f, 1});
+    surface.material.reflection = &reflection;
+    surface.material.unlit = true;
+    const Color c = draw().pixel(640, 360);
+    EXPECT_GT(c.r, 150);
+    EXPECT_LT(c.g, 80);
+}
+
+TEST_F(GlBackendTest, MaterialsTakeTheirTextureOffsetScaleEmissionAndTransparency) {
+    Texture stripes;
+    stripes.width = 2;
+    stripes.height = 1;
+    stripes.pixels = {255, 0, 0, 255, 0, 255, 0, 255}; // red | green
+    CameraPass& pass = camera({0, 0, -2}, {0, 0, 0});
+    DrawItem& q = item(DrawShape::quad, {0, 0, 0}, {1, 1, 1});
+    q.material.unlit = true;
+    q.material.main_texture = &stripes;
+    const Vec2 left = on_screen(pass, {-0.3f, 0, 0}), right = on_screen(pass, {0.3f, 0, 0});
+    Image image = draw();
+    // A quad faces -z: seen from the front its u runs from left to right.
+    EXPECT_GT(at(image, left).r, 200);
+    EXPECT_GT(at(image, right).g, 200);
+    scene.items[0].material.main_texture_offset = {0.5f, 0};
+    image = draw();
+    EXPECT_GT(at(image, left).g, 200);
+    EXPECT_GT(at(image, right).r, 200);
+
+    // Emission lights a dark unlit-by-the-sun surface.
+    scene.items[0].material = {};
+    scene.items[0].material.color = Color::black();
+    scene.items[0].material.emission = true;
+    scene.items[0].material.emission_color = {0, 0, 1, 1};
+    EXPECT_GT(at(draw(), left).b, 240);
+
+    // Half transparent white over black reads half grey.
+    scene.items[0].material = {};
+    scene.items[0].material.unlit = true;
+    scene.items[0].material.color = {1, 1, 1, 0.5f};
+    scene.items[0].material.transparent = true;
+    EXPECT_NEAR(at(draw(), left).r, 128, 3);
+}
+
+TEST_F(GlBackendTest, PointAndSpotLightsLightWhatIsNearAndInsideTheCone) {
+    CameraPass& pass = camera({0, 10, -0.01f}, {0, 0, 0});
+    pass.ambient = Color::black();
+    item(DrawShape::plane, {0, 0, 0}, {2, 1, 2});
+    DrawLight point;
+    point.type = DrawLightType::point;
+    point.position = {-3, 1, 0};
+    point.range = 4;
+    point.intensity = 2;
+    scene.lights.push_back(point);
+    DrawLight spot;
+    spot.type = DrawLightType::spot;
+    spot.position = {3, 3, 0};
+    spot.direction = {0, -1, 0};
+    spot.range = 10;
+    spot.spot_angle = 40;
+    spot.intensity = 2;
+    scene.lights.push_back(spot);
+    scene.passes[0].light_count = 2;
+    const Image image = draw();
+    EXPECT_GT(brightness(at(image, on_screen(pass, {-3, 0, 0}))), 60);
+    EXPECT_LT(brightness(at(image, on_screen(pass, {0, 0, 6}))), 5); // out of both
+    EXPECT_GT(brightness(at(image, on_screen(pass, {3, 0, 0}))), 60);
+    EXPECT_LT(brightness(at(image, on_screen(pass, {3, 0, 3}))), 5); // outside the cone
+}
+
+TEST_F(GlBackendTest, SameMaterialPrimitivesGoOutInOneCall) {
+    camera({0, 30, -30}, {0, 0, 0});
+    for (int x = 0; x < 40; ++x)
+        for (int z = 0; z < 50; ++z)
+            item(DrawShape::cube, {static_cast<float>(x - 20), 0, static_cast<float>(z - 25)},
+                 {0.5f, 0.5f, 0.5f}, {0.3f, 0.7f, 0.2f, 1});
+    item(DrawShape::sphere, {0, 3, 0});
+    sun({0.3f, -1, 0.2f});
+    draw();
+    EXPECT_EQ(backend->stats().instances, 2001 + 2001); // drawn, and into the shadow map
+    EXPECT_LE(backend->stats().draw_calls, 4);
+}
+
+TEST_F(GlBackendTest, ACodeMadeMeshIsDrawnAndRedrawnWhenItChanges) {
+    Mesh mesh;
+    mesh.positions = {{-1, -1, 0}, {0, 1, 0}, {1, -1, 0}};
+    mesh.indices = {0, 1, 2, 0, 2, 7}; // the second triangle points past the vertices
+    CameraPass& pass = camera({0, 0, -3}, {0, 0, 0});
+    DrawItem& it = item(DrawShape::mesh, {0, 0, 0});
+    it.mesh = &mesh;
+    it.material.unlit = true;
+    const Vec2 centre = on_screen(pass, {0, -0.3f, 0});
+    EXPECT_EQ(at(draw(), centre), Color(255, 255, 255, 255));
+    mesh.positions = {{-1, 0.5f, 0}, {0, 1, 0}, {1, 0.5f, 0}};
+    mesh.changed();
+    EXPECT_EQ(at(draw(), centre), Color(0, 0, 0, 255));
+}
+
+TEST_F(GlBackendTest, UiImagesDrawInOrderWithTheirColourAndFill) {
+    UiItem back;
+    back.rect = {100, 100, 400, 100};
+    back.color = {1, 0, 0, 1};
+    ui.items.push_back(back);
+    UiItem bar = back;
+    bar.color = {0, 1, 0, 1};
+    bar.fill = 0.25f;
+    ui.items.push_back(bar);
+    const Image image = draw();
+    EXPECT_EQ(image.pixel(150, 150), Color(0, 255, 0, 255)); // the bar, on top
+    EXPECT_EQ(image.pixel(250, 150), Color(255, 0, 0, 255)); // past its fill
+    EXPECT_EQ(image.pixel(50, 150), Color(0, 0, 0, 255));
+    // Stretched from the list's screen to the window's.
+    ui.screen = {640, 360};
+    EXPECT_EQ(draw().pixel(300, 300), Color(0, 255, 0, 255));
+}
+
+TEST_F(GlBackendTest, TextIsDrawnInsideItsRectangleInItsColour) {
+    const std::string words = "Über den Feldern ziehen die Traktoren ihre Furchen, Tag für Tag.";
+    UiItem text;
+    text.kind = UiItem::Kind::text;
+    text.rect = {300, 200, 240, 80};
+    text.text = &words;
+    text.font_size = 28;
+    text.color = {1, 1, 0, 1};
+    text.align = TextAlign::middle_center;
+    ui.items.push_back(text);
+    const Image image = draw();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Color c = image.pixel(x, y);
+            if (c.r + c.g + c.b == 0) continue;
+            const bool in = x >= 300 && x < 540 && y >= 200 && y < 280;
+            (in ? inside : outside)++;
+            if (in) {
+                EXPECT_LE(c.b, c.r);
+            }
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(backend->font_error().empty());
+}
+
+} // namespace
+} // namespace furrow::testing
