@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/shared_state.h"
 #include "platform/device/device.h"
+#include "platform/render/render.h"
 #include "platform/services/remote_config.h"
 #include "platform/store/store.h"
 
@@ -113,6 +114,21 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         ->check(CLI::NonNegativeNumber);
     app.add_option("--fps", options.fps, "Virtual frames per second (default 60)")
         ->check(CLI::Range(1.0, 1000.0));
+    app.add_option_function<std::string>(
+           "--screen",
+           [&options](const std::string& text) {
+               int w = 0, h = 0;
+               char x = 0, extra = 0;
+               std::istringstream in(text);
+               if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || in >> extra || w < 1 ||
+                   h < 1 || w > 16384 || h > 16384)
+                   throw CLI::ValidationError("--screen", "expected WIDTHxHEIGHT in pixels, "
+                                                          "e.g. 1280x720, got " +
+                                                              text);
+               options.screen = std::make_pair(w, h);
+           },
+           "The screen size the UI is laid out for, WIDTHxHEIGHT in pixels (default 1280x720)")
+        ->type_name("WxH");
     app.add_option("--log", options.log_file, "Also write the log lines to this file");
     auto* seconds =
         app.add_option("--seconds", options.seconds,
@@ -226,6 +242,9 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
         return exit_usage;
     }
     if (options.device_memory_mb) Device::of(engine).set_memory_mb(*options.device_memory_mb);
+    if (options.screen)
+        RenderSystem::of(engine).screen_size = {static_cast<float>(options.screen->first),
+                                                static_cast<float>(options.screen->second)};
     RemoteConfigClient::set_default_url(options.remote_config_url);
     std::optional<WavFileSink> audio_out;
     if (!options.audio_out.empty()) {

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace furrow {
@@ -15,7 +16,9 @@ struct RunnerOptions {
     std::optional<std::filesystem::path>
         store; // none: the user's store, or a fresh one for a script, autoplay or session
     std::optional<int> device_memory_mb;
-    double fps = 60;                 // virtual frames per second
+    double fps = 60; // virtual frames per second
+    // `--screen WxH`; none: the engine's 1280x720.
+    std::optional<std::pair<int, int>> screen;
     std::filesystem::path log_file;  // empty: stdout only
     std::optional<double> seconds;   // a game run stops after this much time
     std::filesystem::path temp_dir;  // for a script's fresh store; empty: the system's

@@ -120,6 +120,11 @@ void ScriptRun::pass() {
     out_ << "ok: line " << line_ << '\n';
 }
 
+void ScriptRun::pass(std::string_view what) {
+    ++passed_;
+    out_ << "ok: line " << line_ << ": " << what << '\n';
+}
+
 void ScriptRun::fail(std::string_view expected, std::string_view found) {
     ++failed_;
     out_ << "FAILED line " << line_ << ": expected " << expected << " found " << found << '\n';

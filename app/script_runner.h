@@ -97,6 +97,8 @@ public:
 
     // Check results: "ok: line N" or "FAILED line N: expected ... found ...".
     void pass();
+    // "ok: line N: WHAT", for checks that say what they found.
+    void pass(std::string_view what);
     void fail(std::string_view expected, std::string_view found);
     void check(bool ok, std::string_view expected, std::string_view found) {
         ok ? pass() : fail(expected, found);

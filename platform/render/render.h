@@ -329,7 +329,7 @@ public:
     int frame_passes() const { return passes_; }  // frames rendered
 
     // The screen in pixels, for cameras that draw to it.
-    Vec2 screen_size{1920, 1080};
+    Vec2 screen_size{1280, 720};
 
     static constexpr int max_nesting = 4;
 

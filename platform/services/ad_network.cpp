@@ -290,7 +290,7 @@ std::vector<std::shared_ptr<BannerView>> AdNetwork::banners() const {
 
 AdSize AdNetwork::anchored_adaptive_size(int width) const {
     const RenderSystem* render = engine_.find_system<RenderSystem>();
-    const Vec2 screen = render ? render->screen_size : Vec2{1920, 1080};
+    const Vec2 screen = render ? render->screen_size : Vec2{1280, 720};
     const int screen_width = static_cast<int>(std::lround(screen.x));
     const int screen_height = static_cast<int>(std::lround(screen.y));
     const int w = width == AdSize::full_width ? screen_width : std::max(0, width);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace furrow {
 
@@ -29,6 +30,40 @@ std::string to_text(UnitFloat v) {
 }
 const char* type_label(const UnitFloat*) {
     return "float";
+}
+
+// ---------------------------------------------------------------- alignment
+
+namespace {
+constexpr const char* align_names[] = {"upper_left",  "upper_center",  "upper_right",
+                                       "middle_left", "middle_center", "middle_right",
+                                       "lower_left",  "lower_center",  "lower_right"};
+constexpr int align_count = static_cast<int>(std::size(align_names));
+} // namespace
+
+std::string from_value(const FieldValue& v, const Resolver& r, TextAlign& out) {
+    if (const auto* name = v.as<std::string>()) {
+        for (int i = 0; i < align_count; ++i)
+            if (*name == align_names[i]) {
+                out = static_cast<TextAlign>(i);
+                return {};
+            }
+        return "no alignment \"" + *name + "\" (upper_left ... lower_right)";
+    }
+    int i = 0;
+    if (std::string error = from_value(v, r, i); !error.empty()) return error;
+    if (i < 0 || i >= align_count) return "an alignment is 0 to 8";
+    out = static_cast<TextAlign>(i);
+    return {};
+}
+FieldValue to_value(TextAlign v) {
+    return FieldValue(std::string(align_names[static_cast<int>(v)]));
+}
+std::string to_text(TextAlign v) {
+    return align_names[static_cast<int>(v)];
+}
+const char* type_label(const TextAlign*) {
+    return "alignment";
 }
 
 // ---------------------------------------------------------------- bindings
@@ -195,11 +230,12 @@ void Image::set_fill_amount(float amount) {
 
 void Image::declare(Declaration& d) {
     d.field("sprite", sprite).field("color", color).field("fill", fill);
-    d.field("fillAmount", fill_amount_);
+    d.field("fillAmount", fill_amount_).field("raycastTarget", raycast_target);
 }
 
 void Text::declare(Declaration& d) {
     d.field("text", text).field("color", color).field("fontSize", font_size);
+    d.field("alignment", alignment).field("font", font).field("raycastTarget", raycast_target);
 }
 
 bool Button::press() {
@@ -213,7 +249,10 @@ void Button::declare(Declaration& d) {
 }
 
 float CanvasScaler::scale_factor(Vec2 screen) const {
+    if (ui_scale_mode == ScaleMode::constant_pixel_size)
+        return constant_scale_factor > 0 ? constant_scale_factor : 1;
     if (reference_resolution.x <= 0 || reference_resolution.y <= 0) return 1;
+    if (screen.x <= 0 || screen.y <= 0) return 1;
     const float wx = screen.x / reference_resolution.x;
     const float wy = screen.y / reference_resolution.y;
     switch (screen_match_mode) {
@@ -230,6 +269,7 @@ float CanvasScaler::scale_factor(Vec2 screen) const {
 }
 
 void CanvasScaler::declare(Declaration& d) {
+    d.field("uiScaleMode", ui_scale_mode).field("scaleFactor", constant_scale_factor);
     d.field("referenceResolution", reference_resolution);
     d.field("screenMatchMode", screen_match_mode);
     d.field("matchWidthOrHeight", match_width_or_height);

@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/core/reflection.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/render.h"
 
 #include <functional>
@@ -65,7 +66,8 @@ std::string to_text(UnitFloat v);
 const char* type_label(const UnitFloat*);
 
 // A UI rectangle: anchors and pivot in parent-relative 0..1 units, position
-// and size in canvas pixels.
+// and size in canvas units (y up). Its place on the screen is worked out by
+// the canvas it stands under (platform/ui/layout.h).
 class RectTransform : public Component {
 public:
     Vec2 anchored_position;
@@ -77,12 +79,26 @@ public:
     void declare(Declaration& d) override;
 };
 
+// Text alignment in scene data and scripts: a name ("middle_center") or its number.
+std::string from_value(const FieldValue& v, const Resolver& r, TextAlign& out);
+FieldValue to_value(TextAlign v);
+std::string to_text(TextAlign v);
+const char* type_label(const TextAlign*);
+
+// A typeface for texts, by the file it is read from.
+class Font : public Asset {
+public:
+    std::string file;
+};
+
 // A picture. "Enabled" is the component's own enabled flag.
 class Image : public Component {
 public:
     Ref<Sprite> sprite;
     Color color = Color::white();
     bool fill = false; // drawn filled (a progress bar) rather than whole
+    // Catches presses: whatever lies under it on the screen does not get them.
+    bool raycast_target = true;
 
     float fill_amount() const { return fill_amount_.value; }
     // Clamped to 0..1: progress bars are filled by adding steps past the end.
@@ -99,6 +115,10 @@ public:
     std::string text;
     Color color = Color::black();
     int font_size = 14;
+    TextAlign alignment = TextAlign::upper_left;
+    Ref<Font> font; // empty: the default font
+    // Labels let presses through to the button they sit on.
+    bool raycast_target = false;
 
     void declare(Declaration& d) override;
 };
@@ -115,16 +135,21 @@ public:
     void declare(Declaration& d) override;
 };
 
+enum class ScaleMode { constant_pixel_size = 0, scale_with_screen_size = 1 };
 enum class ScreenMatchMode { match_width_or_height = 0, expand = 1, shrink = 2 };
 
-// How the canvas scales to the screen.
+// How the canvas scales to the screen: a fixed factor, or a reference
+// resolution fitted to the screen's width, height, or both (expand keeps the
+// whole reference area on the screen, shrink fills the screen with it).
 class CanvasScaler : public Component {
 public:
+    ScaleMode ui_scale_mode = ScaleMode::scale_with_screen_size;
+    float constant_scale_factor = 1; // for constant pixel size
     Vec2 reference_resolution{800, 600};
     ScreenMatchMode screen_match_mode = ScreenMatchMode::match_width_or_height;
     float match_width_or_height = 0; // 0 width, 1 height
 
-    // Canvas units per screen pixel for a screen of that size.
+    // Screen pixels per canvas unit for a screen of that size.
     float scale_factor(Vec2 screen) const;
 
     void declare(Declaration& d) override;

@@ -88,6 +88,10 @@ TEST_F(RunnerTest, CommandLine) {
         {{"--headless", "--fast"}, 2},
         {{"--headless", "--fps", "0"}, 2},
         {{"--headless", "--device-memory", "-5"}, 2},
+        {{"--headless", "--screen", "800x600"}, std::nullopt},
+        {{"--headless", "--screen", "800"}, 2},
+        {{"--headless", "--screen", "0x600"}, 2},
+        {{"--headless", "--screen", "800x600x2"}, 2},
         {{"--headless", "--script", missing.c_str()}, 2},
         {{"--headless", "--script", existing.c_str(), "--seconds", "3"}, 2},
         {{"--headless", "--autoplay", "story", "3"}, std::nullopt},
@@ -109,9 +113,9 @@ TEST_F(RunnerTest, CommandLine) {
             << ::testing::PrintToString(c.args) << e.str();
     }
 
-    const char* argv[] = {"furrow",          "--headless", "--store",   "/x/p.db",
-                          "--device-memory", "256",        "--fps",     "30",
-                          "--log",           "/x/run.log", "--seconds", "2.5"};
+    const char* argv[] = {"furrow",    "--headless", "--store",  "/x/p.db", "--device-memory",
+                          "256",       "--fps",      "30",       "--log",   "/x/run.log",
+                          "--seconds", "2.5",        "--screen", "1024x768"};
     RunnerOptions parsed;
     std::ostringstream o, e;
     ASSERT_EQ(parse_command_line(std::size(argv), argv, parsed, o, e), std::nullopt) << e.str();
@@ -120,6 +124,7 @@ TEST_F(RunnerTest, CommandLine) {
     EXPECT_EQ(parsed.fps, 30);
     EXPECT_EQ(parsed.log_file, "/x/run.log");
     EXPECT_EQ(parsed.seconds, 2.5);
+    EXPECT_EQ(parsed.screen, std::make_pair(1024, 768));
 }
 
 TEST_F(RunnerTest, AScriptWithoutAStoreGetsAFreshOneRemovedAfterwards) {

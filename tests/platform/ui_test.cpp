@@ -228,6 +228,17 @@ TEST_F(UiTest, CanvasScalerMatchModes) {
         EXPECT_NEAR(scaler->scale_factor(screen), c.factor, 1e-5f)
             << static_cast<int>(c.mode) << " " << c.match;
     }
+    // A 4:3 reference on a 16:9 screen: expand keeps all of the reference on the
+    // screen (fits the height), shrink fills the screen with it (fits the width).
+    scaler->screen_match_mode = ScreenMatchMode::expand;
+    EXPECT_FLOAT_EQ(scaler->scale_factor({1280, 720}), 1.2f);
+    scaler->screen_match_mode = ScreenMatchMode::shrink;
+    EXPECT_FLOAT_EQ(scaler->scale_factor({1280, 720}), 1.6f);
+    EXPECT_FLOAT_EQ(scaler->scale_factor({0, 0}), 1); // no screen yet
+    // Constant pixel size ignores the screen.
+    scaler->ui_scale_mode = ScaleMode::constant_pixel_size;
+    scaler->constant_scale_factor = 1.5f;
+    EXPECT_FLOAT_EQ(scaler->scale_factor({1600, 300}), 1.5f);
 }
 
 } // namespace

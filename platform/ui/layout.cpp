@@ -1,0 +1,208 @@
+#include "platform/ui/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace furrow {
+
+FURROW_COMPONENT(Canvas);
+
+void Canvas::OnEnable() {
+    UiSystem::of(engine()).canvases_.emplace_back(this);
+}
+
+void Canvas::OnDisable() {
+    if (auto* system = engine().find_system<UiSystem>())
+        std::erase(system->canvases_, Ref<Canvas>(this));
+}
+
+void Canvas::declare(Declaration& d) {
+    d.field("sortingOrder", sort_order);
+}
+
+// A rectangle being laid out: its corners in screen pixels with y up (the
+// canvas's own direction), and the pixels one canvas unit spans inside it.
+struct UiSystem::Frame {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float sx = 1, sy = 1;
+};
+
+namespace {
+
+using Frame = UiSystem::Frame;
+
+// The object's rectangle inside its parent's. An object without a
+// RectTransform fills its parent. Its transform's position adds to the
+// anchored position and its scale scales the rectangle about the pivot, so
+// code that moves or scales a UI object moves or scales what is drawn.
+Frame place_in(const GameObject& object, const Frame& parent) {
+    Vec2 anchor_min{0, 0}, anchor_max{1, 1}, pivot{0.5f, 0.5f}, offset, size;
+    if (const auto* rect = object.get_component<RectTransform>()) {
+        anchor_min = rect->anchor_min;
+        anchor_max = rect->anchor_max;
+        pivot = rect->pivot;
+        offset = rect->anchored_position;
+        size = rect->size_delta;
+    }
+    const Vec3 position = object.local_position();
+    const Vec3 scale = object.local_scale();
+    const float pw = parent.x1 - parent.x0, ph = parent.y1 - parent.y0;
+    const float ax0 = parent.x0 + pw * anchor_min.x, ax1 = parent.x0 + pw * anchor_max.x;
+    const float ay0 = parent.y0 + ph * anchor_min.y, ay1 = parent.y0 + ph * anchor_max.y;
+    const float w = std::max(0.0f, (ax1 - ax0) + size.x * parent.sx) * scale.x;
+    const float h = std::max(0.0f, (ay1 - ay0) + size.y * parent.sy) * scale.y;
+    const float px = ax0 + (ax1 - ax0) * pivot.x + (offset.x + position.x) * parent.sx;
+    const float py = ay0 + (ay1 - ay0) * pivot.y + (offset.y + position.y) * parent.sy;
+    Frame f{px - pivot.x * w,       py - pivot.y * h,    px + (1 - pivot.x) * w,
+            py + (1 - pivot.y) * h, parent.sx * scale.x, parent.sy * scale.y};
+    // A negative scale mirrors the rectangle; it still covers the same pixels.
+    if (f.x0 > f.x1) std::swap(f.x0, f.x1);
+    if (f.y0 > f.y1) std::swap(f.y0, f.y1);
+    return f;
+}
+
+ScreenRect on_screen(const Frame& f, Vec2 screen) {
+    return {f.x0, screen.y - f.y1, f.x1 - f.x0, f.y1 - f.y0};
+}
+
+Frame root_frame(const Canvas& canvas, Vec2 screen) {
+    const auto* scaler = canvas.game_object().get_component<CanvasScaler>();
+    const float s = scaler && scaler->is_active_and_enabled() ? scaler->scale_factor(screen) : 1;
+    return {0, 0, screen.x, screen.y, s, s};
+}
+
+// The outermost live canvas at or above the object: the root its tree draws under.
+const Canvas* root_canvas(const GameObject& object) {
+    const Canvas* root = nullptr;
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (const auto* c = o->get_component<Canvas>(); c && c->is_active_and_enabled()) root = c;
+    return root;
+}
+
+} // namespace
+
+Vec2 UiSystem::screen_size() const {
+    return RenderSystem::of(engine_).screen_size;
+}
+
+const std::vector<Canvas*>& UiSystem::drawing_order() const {
+    order_.clear();
+    for (const Ref<Canvas>& ref : canvases_) {
+        Canvas* canvas = ref.get();
+        if (!canvas || !canvas->is_active_and_enabled()) continue;
+        // A canvas inside another draws as part of the outer one.
+        if (root_canvas(canvas->game_object()) != canvas) continue;
+        order_.push_back(canvas);
+    }
+    std::stable_sort(order_.begin(), order_.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sort_order < b->sort_order;
+    });
+    return order_;
+}
+
+template <class Visit> void UiSystem::walk(Visit&& visit) const {
+    const Vec2 screen = screen_size();
+    for (const Canvas* canvas : drawing_order()) {
+        const Frame root = root_frame(*canvas, screen);
+        const GameObject& object = canvas->game_object();
+        for (const auto& c : object.components())
+            visit(object, *c, root, canvas->sort_order);
+        for (const auto& child : object.children())
+            walk_object(*child, root, canvas->sort_order, visit);
+    }
+}
+
+template <class Visit>
+void UiSystem::walk_object(const GameObject& object, const Frame& parent, int canvas,
+                           Visit& visit) const {
+    if (!object.active_self()) return;
+    const Frame frame = place_in(object, parent);
+    for (const auto& c : object.components())
+        visit(object, *c, frame, canvas);
+    for (const auto& child : object.children())
+        walk_object(*child, frame, canvas, visit);
+}
+
+std::optional<ScreenRect> UiSystem::screen_rect(const GameObject& object) const {
+    const Canvas* canvas = root_canvas(object);
+    if (!canvas) return std::nullopt;
+    const Vec2 screen = screen_size();
+    // Down the chain from the canvas to the object.
+    const GameObject* chain[64];
+    std::size_t n = 0;
+    for (const GameObject* o = &object; o != &canvas->game_object(); o = o->parent()) {
+        if (n == std::size(chain)) return std::nullopt;
+        chain[n++] = o;
+    }
+    Frame frame = root_frame(*canvas, screen);
+    while (n > 0)
+        frame = place_in(*chain[--n], frame);
+    return on_screen(frame, screen);
+}
+
+void UiSystem::build(UiList& out) const {
+    out.clear();
+    const Vec2 screen = screen_size();
+    out.screen = screen;
+    walk([&](const GameObject&, const Component& c, const Frame& frame, int canvas) {
+        if (!c.is_active_and_enabled()) return;
+        const ScreenRect r = on_screen(frame, screen);
+        UiItem item;
+        item.rect = {r.x, r.y, r.width, r.height};
+        item.source = static_cast<std::uint64_t>(c.instance_id());
+        item.canvas = canvas;
+        if (const auto* image = dynamic_cast<const Image*>(&c)) {
+            item.kind = UiItem::Kind::image;
+            item.color = image->color;
+            item.sprite = image->sprite.get();
+            item.fill = image->fill ? image->fill_amount() : 1;
+        } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
+            item.kind = UiItem::Kind::text;
+            item.color = text->color;
+            item.text = &text->text;
+            item.font = text->font.get();
+            item.font_size = static_cast<float>(text->font_size) * std::abs(frame.sy);
+            item.align = text->alignment;
+        } else {
+            return;
+        }
+        out.items.push_back(item);
+    });
+}
+
+UiHit UiSystem::hit_test(Vec2 point) const {
+    const Vec2 screen = screen_size();
+    const GameObject* top = nullptr;
+    walk([&](const GameObject& object, const Component& c, const Frame& frame, int) {
+        if (!c.is_active_and_enabled()) return;
+        bool catches = false;
+        if (const auto* image = dynamic_cast<const Image*>(&c))
+            catches = image->raycast_target;
+        else if (const auto* text = dynamic_cast<const Text*>(&c))
+            catches = text->raycast_target;
+        // Later ones draw on top, so the last one under the point wins.
+        if (catches && on_screen(frame, screen).contains(point)) top = &object;
+    });
+    UiHit hit;
+    if (!top) return hit;
+    hit.target.reset(const_cast<GameObject*>(top));
+    // The press goes to the nearest button at or above what caught it, within its canvas.
+    const GameObject* root = &root_canvas(*top)->game_object();
+    for (const GameObject* o = top; o; o = o->parent()) {
+        if (auto* button = o->get_component<Button>(); button && button->is_active_and_enabled()) {
+            hit.button.reset(button);
+            break;
+        }
+        if (o == root) break;
+    }
+    return hit;
+}
+
+UiHit UiSystem::press_at(Vec2 point) {
+    UiHit hit = hit_test(point);
+    if (Button* button = hit.button.get()) hit.pressed = button->press();
+    return hit;
+}
+
+} // namespace furrow
