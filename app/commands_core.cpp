@@ -201,6 +201,13 @@ void key(ScriptRun& run, Args args) {
     Input::of(run.engine()).set_key(args[0].text, run.choice(args[1], "down", "up"));
 }
 
+void button(ScriptRun& run, Args args) {
+    if (!input_names::is_button(args[0].text))
+        throw ScriptError("unknown button " + in_quotes(args[0].text) + " (the buttons are " +
+                          known_names(input_names::buttons) + ")");
+    Input::of(run.engine()).set_button(args[0].text, run.choice(args[1], "down", "up"));
+}
+
 // ---------------------------------------------------------------- checks
 
 void expect_log(ScriptRun& run, Args args) {
@@ -280,6 +287,7 @@ const CommandRegistration core_commands{{
     {"press", "press TARGET", 1, 1, press},
     {"axis", "axis NAME VALUE", 2, 2, axis},
     {"key", "key NAME down|up", 2, 2, key},
+    {"button", "button NAME down|up", 2, 2, button},
     {"pause", "pause", 0, 0,
      [](ScriptRun& run, Args) { run.engine().set_application_paused(true); }},
     {"resume", "resume", 0, 0,

@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace furrow {
@@ -43,6 +44,24 @@ std::shared_ptr<const PcmData> AudioClip::data() const {
 std::filesystem::path AudioClip::sound_dir() {
     if (const char* dir = std::getenv("FURROW_SOUND_DIR"); dir && *dir) return dir;
     return FURROW_SOUND_DIR;
+}
+
+std::filesystem::path AudioClip::generated_file(std::string_view name) {
+    std::string file(name);
+    std::replace(file.begin(), file.end(), ' ', '_');
+    return sound_dir() / (file + ".wav");
+}
+
+void AudioClip::on_named() {
+    if (name().empty() || name().find_first_of("/\\") != std::string::npos) return;
+    const std::filesystem::path file = generated_file(name());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    try {
+        set_file(file);
+    } catch (const WavError& e) {
+        log_error(std::string("audio clip \"") + name() + "\": " + e.what());
+    }
 }
 
 void AudioListener::set_volume(float volume) {

@@ -31,6 +31,11 @@ public:
 
     // Where the build put the game's generated sounds.
     static std::filesystem::path sound_dir();
+    // The generated file of a clip's name: "thunder near" is thunder_near.wav.
+    static std::filesystem::path generated_file(std::string_view name);
+
+    // A clip named after a generated sound takes its file.
+    void on_named() override;
 
 private:
     std::filesystem::path file_;

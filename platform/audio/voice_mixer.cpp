@@ -83,7 +83,7 @@ void VoiceMixer::set(VoiceId id, const VoiceSettings& settings) {
 void VoiceMixer::stop(VoiceId id) {
     Voice* v = find(id);
     if (!v || v->ended || v->fade_left >= 0) return;
-    if (v->settings.paused) {
+    if (v->settings.paused || v->fresh) {
         v->ended = true; // nothing is sounding to fade
     } else {
         v->fade_left = stop_fade_frames;

@@ -16,6 +16,9 @@ namespace furrow {
 class Asset : public Object {
 public:
     using Object::Object;
+    // Once, when the registry makes the asset under its name: a kind of asset
+    // that has data on disk for that name finds it here.
+    virtual void on_named() {}
 };
 
 class AssetRegistry {
@@ -27,6 +30,7 @@ public:
         if (it == assets_.end()) {
             auto asset = std::make_unique<T>();
             asset->set_name(std::string(name));
+            asset->on_named();
             it = assets_.emplace(std::move(key), std::move(asset)).first;
         }
         return static_cast<T*>(it->second.get());

@@ -18,6 +18,7 @@ inline constexpr std::string_view vertical = "Vertical";
 inline constexpr std::string_view look_x = "Mouse X"; // look: a frame's turn
 inline constexpr std::string_view look_y = "Mouse Y";
 inline constexpr std::string_view jump_button = "Jump";
+inline constexpr std::string_view horn_button = "Horn";  // went down: the vehicle's horn
 inline constexpr std::string_view jump_key = "Space";    // went down: jump
 inline constexpr std::string_view run_key = "LeftShift"; // held: run
 
@@ -27,8 +28,8 @@ struct AxisName {
 };
 inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 1000}, {look_y, 1000}};
 // The vehicle's buttons beside the walker's.
-inline constexpr std::string_view buttons[] = {jump_button, "Gas",   "Brake",
-                                               "Left",      "Right", "Handbrake"};
+inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",    "Left",
+                                               "Right",     "Handbrake", horn_button};
 inline constexpr std::string_view keys[] = {jump_key, run_key};
 
 // The axis of that name, or null.

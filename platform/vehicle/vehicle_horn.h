@@ -3,6 +3,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace furrow {
 class VehicleHorn : public Component {
 public:
     Ref<AudioSource> horn; // empty: the audio source on this object
-    std::string button = "Horn";
+    std::string button{input_names::horn_button};
 
     void Update() override;
     void declare(Declaration& d) override;

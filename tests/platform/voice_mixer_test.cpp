@@ -69,6 +69,12 @@ TEST(VoiceMixer, LoopRunsOnAcrossTheSeamUntilStopped) {
     EXPECT_EQ(rms(after, 240, 4000), 0);
     EXPECT_NEAR(after[120], ramp->samples[120] * 0.5f, 1e-6f); // faded, not cut
     EXPECT_EQ(m.voice_count(), 0u);
+
+    // Stopped before it was ever mixed, nothing of it is heard (a source
+    // restarted in the frame it woke).
+    m.start(ramp, s);
+    m.stop(m.start(sine(440, 1), s));
+    EXPECT_EQ(channel(run(m, 0.1), 0)[2400], ramp->samples[2400]);
 }
 
 TEST(VoiceMixer, PauseHoldsThePlaceAndResumesFromIt) {

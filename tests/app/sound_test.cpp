@@ -1,0 +1,141 @@
+// What a player hears, read back from the WAV file a headless run writes with
+// --audio-out: the menu's click, the sound setting, the horn from the shop, the
+// engine, and distance.
+#include "app/runner.h"
+#include "platform/audio/wav.h"
+#include "platform/core/shared_state.h"
+#include "tests/support/sound_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace furrow::testing {
+namespace {
+
+constexpr std::size_t per_frame = 800; // 48000 samples a second at 60 frames a second
+
+class HeardTest : public ::testing::Test {
+protected:
+    HeardTest() {
+        dir =
+            std::filesystem::temp_directory_path() / ("furrow-heard-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "scenes");
+    }
+    ~HeardTest() override {
+        std::filesystem::remove_all(dir);
+        reset_shared_state();
+    }
+
+    // Runs the script on the game's scenes (or `scenes`) and returns what was
+    // mixed, as mono.
+    std::vector<float> hear(const std::string& script, std::filesystem::path scenes = {}) {
+        std::ofstream(dir / "run.play") << script;
+        RunnerOptions o;
+        o.headless = true;
+        o.script = dir / "run.play";
+        o.audio_out = dir / "out.wav";
+        o.temp_dir = dir;
+        o.scene_dir = std::move(scenes);
+        std::ostringstream out, err;
+        EXPECT_EQ(run(o, out, err), 0) << out.str() << err.str();
+        const PcmData heard = read_wav(o.audio_out);
+        EXPECT_EQ(heard.sample_rate, 48000);
+        EXPECT_EQ(heard.channels, 2);
+        EXPECT_EQ(heard.frames() % per_frame, 0u) << "whole frames of 1/60 s";
+        return mono(heard.samples);
+    }
+
+    // A story level with the player boarded, the music stopped.
+    static std::string driving(const std::string& setup = "") {
+        return setup + "store set LevelNo 0\n"
+                       "load StoryMode\n"
+                       "frames 5\n"
+                       "enter bl_FirstPersonController #FarmerPoint\n"
+                       "wait 2.1\n"
+                       "expect active /Canvas/DrivingControls true\n"
+                       "call GameManagertracOld.buttonfunction \"musicpuse\"\n"
+                       "frames 30\n";
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(HeardTest, PressingAMenuButtonClicksInThatFrame) {
+    const auto heard = hear("load MySelection\n"
+                            "frames 30\n"
+                            "press /Canvas/Panels/Home/Play\n"
+                            "frames 30\n");
+    const std::size_t pressed = heard.size() - 30 * per_frame;
+    EXPECT_EQ(peak(std::vector<float>(heard.begin(), heard.begin() + pressed)), 0);
+    const std::size_t click = onset(heard, 0.01f);
+    EXPECT_GE(click, pressed);
+    EXPECT_LT(click, pressed + 48); // within a millisecond of the frame's start
+    EXPECT_NEAR(dominant_frequency(heard, pressed, 1440, 1000, 4000, 20), 2400, 100);
+    EXPECT_EQ(rms(heard, pressed + 2400), 0); // a click, not a tone
+}
+
+TEST_F(HeardTest, TheSoundSettingOffIsSilence) {
+    // With sound on the level is far from quiet: music, engine, the horn.
+    const std::string script = driving() +
+                               "call GameManagertracOld.buttonfunction \"musicresume\"\n"
+                               "button Horn down\nframes 1\nbutton Horn up\n"
+                               "drive 1 0 2\n";
+    EXPECT_GT(rms(hear(script)), 0.02);
+    const auto muted = hear("store set Sound 1\n" + script);
+    EXPECT_EQ(peak(muted), 0);
+}
+
+TEST_F(HeardTest, TheHornHeardInALevelIsTheOneChosenInTheShop) {
+    // Each horn's strongest tone, as the generator makes it.
+    const double tone[] = {415, 185, 659};
+    for (int horn = 0; horn < 3; ++horn) {
+        const auto heard = hear(driving("load Shop\nframes 2\ncall Texturechange.applyhorn " +
+                                        std::to_string(horn) + "\nframes 60\n") +
+                                "button Horn down\nframes 1\nbutton Horn up\nframes 30\n");
+        const std::size_t honk = heard.size() - 31 * per_frame;
+        EXPECT_NEAR(dominant_frequency(heard, honk + 480, 9600, 150, 1000, 2), tone[horn], 4)
+            << "horn " << horn;
+        // Quiet before the press: only the idling engine.
+        EXPECT_LT(rms(heard, honk - 9600, 9600), 0.3 * rms(heard, honk + 480, 9600));
+    }
+}
+
+TEST_F(HeardTest, TheEnginePitchRisesWithSpeed) {
+    const auto heard = hear(driving() + "frames 30\n"
+                                        "drive 1 0 4\n");
+    const std::size_t idle = heard.size() - (4 * 60 + 30) * per_frame;
+    const std::size_t fast = heard.size() - 30 * per_frame;
+    const double idle_hz = dominant_frequency(heard, idle, 24000, 40, 400, 1);
+    const double fast_hz = dominant_frequency(heard, fast, 24000, 40, 400, 1);
+    EXPECT_GT(fast_hz, idle_hz * 1.4) << idle_hz << " Hz idle, " << fast_hz << " Hz at speed";
+    EXPECT_GT(rms(heard, fast, 24000), rms(heard, idle, 24000)); // and it works harder
+}
+
+TEST_F(HeardTest, AFarSourceIsQuieterThanANearOne) {
+    // The same horn, once 3 m from the camera and once 60 m away.
+    auto scene = [&](const std::string& name, int distance) {
+        std::ofstream(dir / "scenes" / (name + ".json"))
+            << R"({"objects": [
+                 {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+                 {"name": "Speaker", "position": [0, 0, )"
+            << distance << R"(], "components": [{"type": "AudioSource", "fields":
+                   {"clip": "Horn0", "loop": true, "spatialBlend": 1, "minDistance": 3}}]}]})";
+    };
+    scene("Near", 3);
+    scene("Far", 60);
+    std::ofstream(dir / "scenes" / "build.json") << R"(["Near", "Far"])";
+    const auto heard = hear("load Near\nframes 30\nload Far\nframes 30\n", dir / "scenes");
+    const std::size_t half = heard.size() - 30 * per_frame;
+    const double near = rms(heard, half - 24000, 24000);
+    const double far = rms(heard, half + 2400, 21600);
+    EXPECT_GT(near, 0.1);
+    EXPECT_NEAR(far / near, 3.0 / 60, 0.01); // falls off as one over the distance
+}
+
+} // namespace
+} // namespace furrow::testing
