@@ -109,7 +109,14 @@ WavInfo read_wav_info(const std::filesystem::path& path) {
     std::vector<unsigned char> head = slurp(path, 4096);
     std::error_code ec;
     const auto file_size = std::filesystem::file_size(path, ec);
-    Parsed p = parse(head, path);
+    Parsed p;
+    try {
+        p = parse(head, path);
+    } catch (const WavError&) {
+        if (ec || file_size <= head.size()) throw;
+        head = slurp(path, 0); // a long chunk before the samples: read it all
+        p = parse(head, path);
+    }
     if (!ec && file_size > p.data_offset) {
         const std::uint32_t claimed = u32(head.data() + p.data_offset - 4);
         const std::size_t present = static_cast<std::size_t>(file_size) - p.data_offset;

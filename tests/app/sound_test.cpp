@@ -2,14 +2,18 @@
 // --audio-out: the menu's click, the sound setting, the horn from the shop, the
 // engine, and distance.
 #include "app/runner.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/wav.h"
 #include "platform/core/shared_state.h"
 #include "tests/support/sound_analysis.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -135,6 +139,42 @@ TEST_F(HeardTest, AFarSourceIsQuieterThanANearOne) {
     const double far = rms(heard, half + 2400, 21600);
     EXPECT_GT(near, 0.1);
     EXPECT_NEAR(far / near, 3.0 / 60, 0.01); // falls off as one over the distance
+}
+
+TEST(GameSounds, EveryClipTheScenesNameIsAGeneratedSound) {
+    // The fields through which scenes name clips.
+    const std::set<std::string> clip_fields = {"clip",        "sound",      "audios",
+                                               "hornclip",    "Thunder",    "m_FootstepSounds",
+                                               "m_JumpSound", "m_LandSound"};
+    std::set<std::string> named;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            if (j.contains("fields") && j["fields"].is_object())
+                for (const auto& [field, value] : j["fields"].items()) {
+                    if (!clip_fields.count(field)) continue;
+                    if (value.is_string()) named.insert(value.get<std::string>());
+                    if (value.is_array())
+                        for (const auto& v : value)
+                            if (v.is_string()) named.insert(v.get<std::string>());
+                }
+            for (const auto& [key, value] : j.items())
+                walk(value);
+        } else if (j.is_array()) {
+            for (const auto& v : j)
+                walk(v);
+        }
+    };
+    const std::filesystem::path scenes = std::filesystem::path(FURROW_SOURCE_DIR) / "scenes";
+    for (const auto& dir : {scenes, scenes / "prefabs"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".json")
+                walk(nlohmann::json::parse(std::ifstream(entry.path())));
+    EXPECT_GE(named.size(), 15u);
+    for (const std::string& name : named) {
+        const auto file = AudioClip::generated_file(name);
+        ASSERT_TRUE(std::filesystem::exists(file)) << name << ": no " << file;
+        EXPECT_GT(read_wav_info(file).seconds(), 0.01) << name;
+    }
 }
 
 } // namespace
