@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 
@@ -56,6 +57,13 @@ std::string detail::short_type_name(const char* mangled) {
     std::free(demangled);
     if (auto pos = name.rfind("::"); pos != std::string::npos) name = name.substr(pos + 2);
     return name;
+}
+
+std::uint32_t detail::next_component_type_id() {
+    // Records are made during static start-up and on first use, maybe from
+    // more than one thread.
+    static std::atomic<std::uint32_t> next{0};
+    return next++;
 }
 
 void detail::register_component_type(const ComponentType& type) {

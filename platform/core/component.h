@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 namespace furrow {
 
@@ -31,6 +33,8 @@ struct ComponentType {
     std::string name;
     unsigned hooks = 0;
     std::function<std::unique_ptr<Component>()> create;
+    // Dense and fixed when the record is made: lookups by class index with it.
+    std::uint32_t id = 0;
 };
 
 class Component : public Object {
@@ -76,6 +80,8 @@ public:
     void set_enabled(bool enabled);
     // Enabled, on an object active in the hierarchy, and switched on by the engine.
     bool is_active_and_enabled() const { return live_; }
+    // Its removal has been asked for; it goes at the end of the frame.
+    bool is_destroying() const { return destroying_; }
 
     template <class T> T* get_component() const;
 
@@ -111,6 +117,12 @@ private:
 namespace detail {
 std::string short_type_name(const char* mangled);
 void register_component_type(const ComponentType& type);
+std::uint32_t next_component_type_id();
+
+// For one class T: whether each component class (by type id) is a T, found
+// once with a dynamic_cast and then only looked up. 0 not yet known, 1 yes, 2 no.
+// Game code runs on the main thread, so the table needs no lock.
+template <class T> struct ComponentClassIs { static inline std::vector<std::uint8_t> answers; };
 } // namespace detail
 
 // The type record of a component class, made on first use.
@@ -119,6 +131,7 @@ template <class T> const ComponentType& component_type() {
     static const ComponentType type = [] {
         ComponentType t;
         t.name = detail::short_type_name(typeid(T).name());
+        t.id = detail::next_component_type_id();
         if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
             t.hooks |= hook_update;
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
@@ -130,6 +143,30 @@ template <class T> const ComponentType& component_type() {
         return t;
     }();
     return type;
+}
+
+// The component as a T when it is one (a T or a class derived from it), else
+// null; a table lookup by its class's type id rather than a dynamic_cast.
+template <class T> T* component_cast(Component* c) {
+    using Plain = std::remove_const_t<T>;
+    if constexpr (std::is_same_v<Plain, Component>) {
+        return c;
+    } else if constexpr (!std::is_base_of_v<Component, Plain>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        if (!c) return nullptr;
+        const std::uint32_t id = c->type().id;
+        auto& answers = detail::ComponentClassIs<Plain>::answers;
+        if (id < answers.size() && answers[id] != 0)
+            return answers[id] == 1 ? static_cast<T*>(c) : nullptr;
+        T* cast = dynamic_cast<T*>(c);
+        if (id >= answers.size()) answers.resize(id + 1, 0);
+        answers[id] = cast ? 1 : 2;
+        return cast;
+    }
+}
+template <class T> const T* component_cast(const Component* c) {
+    return component_cast<T>(const_cast<Component*>(c));
 }
 
 // Component classes by name, for scene data and play scripts.

@@ -279,7 +279,7 @@ template <class T> std::vector<T*> Engine::find_components() const {
     for_each_object([&](GameObject& o) {
         if (!o.active_in_hierarchy()) return;
         for (const auto& c : o.components())
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->is_active_and_enabled())
+            if (auto* t = component_cast<T>(c.get()); t && c->is_active_and_enabled())
                 out.push_back(t);
     });
     return out;

@@ -123,13 +123,13 @@ public:
     Component* add_component(const ComponentType& type);
     template <class T> T* get_component() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+            if (auto* t = component_cast<T>(c.get()); t && !c->destroying_) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> get_components() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+            if (auto* t = component_cast<T>(c.get()); t && !c->destroying_) out.push_back(t);
         return out;
     }
     template <class T> T* get_component_in_children(bool include_inactive = false) const {

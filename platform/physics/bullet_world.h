@@ -46,8 +46,10 @@ enum UserKind : int { user_collider = 1, user_body = 2 };
 
 struct ColliderState {
     Collider* collider = nullptr;
-    BodyState* body = nullptr; // the body it moves with, if any
-    std::size_t index = 0;     // in WorldImpl::colliders and ::watches
+    BodyState* body = nullptr;     // the body it moves with, if any
+    std::size_t index = 0;         // in WorldImpl::colliders and ::watches
+    std::size_t attached_slot = 0; // in body->attached, while it has a body
+    int queue_slot = -1;           // in WorldImpl::unresolved, or -1
     ShapeSpec spec;
     bool trigger = false;
     bool character = false; // a character capsule: kinematic, moved by Move()
@@ -90,9 +92,11 @@ struct ColliderWatch {
 struct BodyState {
     Rigidbody* rigidbody = nullptr;
     std::uint64_t id = 0;
+    std::size_t index = 0; // in WorldImpl::bodies
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
-    std::vector<ColliderState*> members; // solid colliders, in id order
+    std::vector<ColliderState*> members;  // solid colliders, in id order
+    std::vector<ColliderState*> attached; // every collider moving with it, in no set order
     bool shape_dirty = true;
     Pose synced;
     bool moved = true; // as for colliders
@@ -158,9 +162,13 @@ struct WorldImpl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::unique_ptr<btOverlapFilterCallback> pair_filter;
 
-    std::vector<std::unique_ptr<ColliderState>> colliders; // id order
-    std::vector<ColliderWatch> watches;                    // one for each collider, same order
-    std::vector<std::unique_ptr<BodyState>> bodies;        // id order
+    // Removal fills the gap with the last entry, so neither list keeps an order.
+    std::vector<std::unique_ptr<ColliderState>> colliders;
+    std::vector<ColliderWatch> watches; // one for each collider, same order
+    std::vector<std::unique_ptr<BodyState>> bodies;
+    // Colliders whose body must be worked out (new ones, and those of a body
+    // that came or went), in the order they were queued.
+    std::vector<ColliderState*> unresolved;
     std::vector<WorldExtension*> extensions;
     std::uint64_t next_id = 1;
     bool topology_dirty = false;
@@ -172,6 +180,9 @@ struct WorldImpl {
     // World poses read to bring colliders and bodies up to date, for tests
     // that check unmoved objects are left alone.
     std::uint64_t poses_read = 0;
+    // Entries of the lists above rewritten to close a gap left by a removal,
+    // for tests that check a removal costs the same in any size of world.
+    std::uint64_t entries_moved = 0;
 
     std::vector<ContactPair> contacts; // reported and still touching, sorted
     std::vector<ContactPair> next_contacts;
@@ -210,11 +221,15 @@ struct WorldImpl {
 
 private:
     void resolve_attachments();
+    void queue_resolve(ColliderState& c);
+    void unqueue(ColliderState& c);
+    void attach(ColliderState& c, BodyState* body);
+    BodyState* nearest_body(const ColliderState& c) const;
+    void queue_subtree(const GameObject& object);
     void take_moves();
     void mark_moved(const GameObject& object);
     enum class Role { collider, body, other };
-    Role role_of(const Component& component);
-    std::vector<std::pair<const ComponentType*, Role>> roles; // by component class
+    static Role role_of(const Component& component);
     void place(ColliderState& c);
     void unplace(ColliderState& c);
     void rebuild_shape(ColliderState& c);

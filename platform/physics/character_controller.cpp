@@ -21,7 +21,7 @@ void CharacterController::declare(Declaration& d) {
 }
 
 void CharacterController::OnEnable() {
-    PhysicsWorld::of(engine()).impl().add(*this, true);
+    detail::world_impl(PhysicsWorld::of(engine())).add(*this, true);
 }
 
 ShapeSpec CharacterController::shape() const {
@@ -45,7 +45,7 @@ unsigned CharacterController::Move(Vec3 motion) {
         velocity_ = {};
         return flags_;
     }
-    detail::WorldImpl& w = world->impl();
+    detail::WorldImpl& w = detail::world_impl(*world);
     if (w.topology_dirty) w.prepare();
     detail::ColliderState* s = w.state_of(*this);
     if (!s || !s->shape || !s->object) {

@@ -45,7 +45,6 @@ public:
     unsigned Move(Vec3 motion);
 
     bool is_grounded() const { return (flags_ & collided_below) != 0; }
-    unsigned collision_flags() const { return flags_; }
     // The distance the last move covered, over the frame time.
     Vec3 velocity() const { return velocity_; }
     const std::vector<ControllerHit>& hits() const { return hits_; }

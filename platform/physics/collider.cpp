@@ -23,6 +23,19 @@ Vec3 rotated_extents(Quat q, Vec3 half) {
 
 } // namespace
 
+ScaledCapsule scaled_capsule(const ShapeSpec& s, Vec3 scale) {
+    scale = abs(scale);
+    ScaledCapsule c;
+    c.axis = std::clamp(s.direction, 0, 2);
+    const float along = c.axis == 0 ? scale.x : c.axis == 1 ? scale.y : scale.z;
+    const float across = c.axis == 0   ? std::max(scale.y, scale.z)
+                         : c.axis == 1 ? std::max(scale.x, scale.z)
+                                       : std::max(scale.x, scale.y);
+    c.radius = std::max(1e-3f, s.radius * across);
+    c.straight = std::max(0.0f, s.height * along - 2 * c.radius);
+    return c;
+}
+
 Collider::~Collider() {
     if (state_)
         if (PhysicsWorld* w = engine().find_system<PhysicsWorld>()) w->remove(*this);
@@ -70,15 +83,9 @@ Bounds Collider::bounds() const {
         break;
     }
     case ShapeSpec::Kind::capsule: {
-        const int axis = std::clamp(s.direction, 0, 2);
-        const float along = axis == 0 ? scale.x : axis == 1 ? scale.y : scale.z;
-        const float across = axis == 0   ? std::max(scale.y, scale.z)
-                             : axis == 1 ? std::max(scale.x, scale.z)
-                                         : std::max(scale.x, scale.y);
-        const float r = s.radius * across;
-        const float half_straight = std::max(0.0f, s.height * along * 0.5f - r);
-        Vec3 dir = axis == 0 ? Vec3::right() : axis == 1 ? Vec3::up() : Vec3::forward();
-        b.extents = abs(q * dir) * half_straight + Vec3{r, r, r};
+        const ScaledCapsule c = scaled_capsule(s, scale);
+        const Vec3 dir = c.axis == 0 ? Vec3::right() : c.axis == 1 ? Vec3::up() : Vec3::forward();
+        b.extents = abs(q * dir) * (c.straight * 0.5f) + Vec3{c.radius, c.radius, c.radius};
         break;
     }
     }

@@ -42,6 +42,15 @@ struct ShapeSpec {
     bool operator==(const ShapeSpec&) const = default;
 };
 
+// A capsule as its object's scale makes it: the axis (0 x, 1 y, 2 z), the
+// radius across it and the straight length between the two half-spheres.
+struct ScaledCapsule {
+    int axis = 1;
+    float radius = 0.5f;
+    float straight = 1.0f;
+};
+ScaledCapsule scaled_capsule(const ShapeSpec& spec, Vec3 scale);
+
 // The base of every collider. A collider takes part in the physics world while
 // it is enabled on an active object; it moves with the rigid body on its object
 // or its nearest parent, or stands still (static) when there is none.

@@ -156,7 +156,7 @@ void ConfigurableJoint::declare(Declaration& d) {
 
 void ConfigurableJoint::OnEnable() {
     if (link_) return;
-    detail::WorldImpl& w = PhysicsWorld::of(engine()).impl();
+    detail::WorldImpl& w = detail::world_impl(PhysicsWorld::of(engine()));
     link_ = std::make_unique<detail::JointLink>(*this, w);
     w.extensions.push_back(link_.get());
 }
@@ -164,7 +164,7 @@ void ConfigurableJoint::OnEnable() {
 void ConfigurableJoint::OnDisable() {
     if (!link_) return;
     if (PhysicsWorld* w = engine().find_system<PhysicsWorld>())
-        std::erase(w->impl().extensions, link_.get());
+        std::erase(detail::world_impl(*w).extensions, link_.get());
     link_.reset();
 }
 

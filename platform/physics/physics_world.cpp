@@ -160,9 +160,9 @@ void WorldImpl::add(Collider& c, bool character) {
     watch.spec.kind = ShapeSpec::Kind::box;
     watch.spec.size = Vec3{-1, -1, -1};
     c.state_ = state.get();
+    queue_resolve(*state);
     colliders.push_back(std::move(state));
     watches.push_back(watch);
-    topology_dirty = true;
 }
 
 void WorldImpl::remove(Collider& c) {
@@ -174,13 +174,19 @@ void WorldImpl::remove(Collider& c) {
         // The body's compound still points at the shape until it is rebuilt.
         graveyard.push_back(std::move(s->shape));
     }
+    unqueue(*s);
+    attach(*s, nullptr);
     c.state_ = nullptr;
+    // The last entry fills the gap: nothing else moves.
     const std::size_t at = s->index;
-    colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(at));
-    watches.erase(watches.begin() + static_cast<std::ptrdiff_t>(at));
-    for (std::size_t i = at; i < colliders.size(); ++i)
-        colliders[i]->index = i;
-    topology_dirty = true;
+    if (at + 1 != colliders.size()) {
+        colliders[at] = std::move(colliders.back());
+        watches[at] = watches.back();
+        colliders[at]->index = at;
+        ++entries_moved;
+    }
+    colliders.pop_back();
+    watches.pop_back();
 }
 
 void WorldImpl::add(Rigidbody& rb) {
@@ -195,9 +201,11 @@ void WorldImpl::add(Rigidbody& rb) {
     state->body->setUserIndex(user_body);
     state->body->setDamping(0, 0); // drag is ours, applied each step
     state->body->setFlags(state->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    state->index = bodies.size();
     rb.state_ = state.get();
     bodies.push_back(std::move(state));
-    topology_dirty = true;
+    // Colliders at and below its object may move with it from now on.
+    queue_subtree(rb.game_object());
 }
 
 void WorldImpl::remove(Rigidbody& rb) {
@@ -206,15 +214,83 @@ void WorldImpl::remove(Rigidbody& rb) {
     for (std::size_t i = 0; i < extensions.size(); ++i)
         extensions[i]->body_leaving(*b);
     if (b->body->isInWorld()) world.removeRigidBody(b->body.get());
-    for (auto& c : colliders) {
-        if (c->body != b) continue;
-        unplace(*c);
-        c->body = nullptr;
-        c->resolved = false;
+    // Its colliders stand still or join a body further up.
+    while (!b->attached.empty()) {
+        ColliderState& c = *b->attached.back();
+        unplace(c);
+        attach(c, nullptr);
+        c.resolved = false;
+        queue_resolve(c);
     }
     rb.state_ = nullptr;
-    std::erase_if(bodies, [&](const auto& p) { return p.get() == b; });
+    const std::size_t at = b->index;
+    if (at + 1 != bodies.size()) {
+        bodies[at] = std::move(bodies.back());
+        bodies[at]->index = at;
+        ++entries_moved;
+    }
+    bodies.pop_back();
+}
+
+void WorldImpl::queue_resolve(ColliderState& c) {
+    if (c.queue_slot < 0) {
+        c.queue_slot = static_cast<int>(unresolved.size());
+        unresolved.push_back(&c);
+    }
     topology_dirty = true;
+}
+
+void WorldImpl::unqueue(ColliderState& c) {
+    if (c.queue_slot < 0) return;
+    // Kept in queue order: a removal while queued is rare outside a teardown,
+    // and a teardown removes the newest first as often as not.
+    const auto at = static_cast<std::size_t>(c.queue_slot);
+    if (at + 1 == unresolved.size()) {
+        unresolved.pop_back();
+    } else {
+        unresolved[at] = unresolved.back();
+        unresolved[at]->queue_slot = static_cast<int>(at);
+        unresolved.pop_back();
+        ++entries_moved;
+    }
+    c.queue_slot = -1;
+}
+
+void WorldImpl::attach(ColliderState& c, BodyState* body) {
+    if (c.body == body) return;
+    if (BodyState* old = c.body) {
+        const std::size_t at = c.attached_slot;
+        if (at + 1 != old->attached.size()) {
+            old->attached[at] = old->attached.back();
+            old->attached[at]->attached_slot = at;
+            ++entries_moved;
+        }
+        old->attached.pop_back();
+    }
+    c.body = body;
+    if (body) {
+        c.attached_slot = body->attached.size();
+        body->attached.push_back(&c);
+    }
+}
+
+BodyState* WorldImpl::nearest_body(const ColliderState& c) const {
+    if (c.character) return nullptr;
+    for (const GameObject* o = &c.collider->game_object(); o; o = o->parent())
+        for (const auto& component : o->components())
+            if (const auto* rb = component_cast<const Rigidbody>(component.get());
+                rb && !component->is_destroying() && rb->state_)
+                return rb->state_;
+    return nullptr;
+}
+
+void WorldImpl::queue_subtree(const GameObject& o) {
+    for (const auto& component : o.components())
+        if (role_of(*component) == Role::collider)
+            if (auto* c = static_cast<const Collider*>(component.get()); c->state_)
+                queue_resolve(*c->state_);
+    for (const auto& child : o.children())
+        queue_subtree(*child);
 }
 
 void WorldImpl::end_contacts_of(ColliderState& s) {
@@ -253,19 +329,13 @@ void WorldImpl::rebuild_shape(ColliderState& c) {
             std::max(1e-3f, s.radius * std::max({scale.x, scale.y, scale.z})));
         break;
     case ShapeSpec::Kind::capsule: {
-        const int axis = std::clamp(s.direction, 0, 2);
-        const float along = axis == 0 ? scale.x : axis == 1 ? scale.y : scale.z;
-        const float across = axis == 0   ? std::max(scale.y, scale.z)
-                             : axis == 1 ? std::max(scale.x, scale.z)
-                                         : std::max(scale.x, scale.y);
-        const float radius = std::max(1e-3f, s.radius * across);
-        const float straight = std::max(0.0f, s.height * along - 2 * radius);
-        if (axis == 0)
-            shape = std::make_unique<btCapsuleShapeX>(radius, straight);
-        else if (axis == 2)
-            shape = std::make_unique<btCapsuleShapeZ>(radius, straight);
+        const ScaledCapsule capsule = scaled_capsule(s, scale);
+        if (capsule.axis == 0)
+            shape = std::make_unique<btCapsuleShapeX>(capsule.radius, capsule.straight);
+        else if (capsule.axis == 2)
+            shape = std::make_unique<btCapsuleShapeZ>(capsule.radius, capsule.straight);
         else
-            shape = std::make_unique<btCapsuleShape>(radius, straight);
+            shape = std::make_unique<btCapsuleShape>(capsule.radius, capsule.straight);
         break;
     }
     }
@@ -314,19 +384,14 @@ void WorldImpl::unplace(ColliderState& c) {
 }
 
 void WorldImpl::resolve_attachments() {
-    for (auto& cp : colliders) {
-        ColliderState& c = *cp;
-        BodyState* body = nullptr;
-        if (!c.character)
-            for (const GameObject* o = &c.collider->game_object(); o && !body; o = o->parent())
-                for (Rigidbody* rb : o->get_components<Rigidbody>())
-                    if (rb->state_) {
-                        body = rb->state_;
-                        break;
-                    }
+    // In queue order; resolving queues nothing new.
+    for (std::size_t i = 0; i < unresolved.size(); ++i) {
+        ColliderState& c = *unresolved[i];
+        c.queue_slot = -1;
+        BodyState* body = nearest_body(c);
         if (c.resolved && body == c.body) continue;
         if (c.resolved) unplace(c);
-        c.body = body;
+        attach(c, body);
         if (!c.shape) {
             c.synced = world_pose(c.collider->game_object());
             c.spec = c.collider->shape();
@@ -338,6 +403,7 @@ void WorldImpl::resolve_attachments() {
         place(c);
         c.resolved = true;
     }
+    unresolved.clear();
     topology_dirty = false;
 }
 
@@ -475,24 +541,21 @@ void WorldImpl::sync_body(BodyState& b, float dt) {
 }
 
 WorldImpl::Role WorldImpl::role_of(const Component& component) {
-    // Moved bodies are walked every step: remember what each class is rather
-    // than casting every component of theirs again.
-    const ComponentType* type = &component.type();
-    for (const auto& [known, role] : roles)
-        if (known == type) return role;
-    const Role role = dynamic_cast<const Collider*>(&component)    ? Role::collider
-                      : dynamic_cast<const Rigidbody*>(&component) ? Role::body
-                                                                   : Role::other;
-    roles.emplace_back(type, role);
-    return role;
+    return component_cast<Collider>(&component)    ? Role::collider
+           : component_cast<Rigidbody>(&component) ? Role::body
+                                                   : Role::other;
 }
 
 void WorldImpl::mark_moved(const GameObject& o) {
     for (const auto& component : o.components()) {
         switch (role_of(*component)) {
         case Role::collider:
-            if (auto* c = static_cast<const Collider*>(component.get()); c->state_)
-                watches[c->state_->index].moved = true;
+            if (auto* c = static_cast<const Collider*>(component.get()); c->state_) {
+                ColliderState& s = *c->state_;
+                watches[s.index].moved = true;
+                // Moving lists a new parent too: it may carry the collider on another body.
+                if (s.resolved && s.queue_slot < 0 && nearest_body(s) != s.body) queue_resolve(s);
+            }
             break;
         case Role::body:
             if (auto* rb = static_cast<const Rigidbody*>(component.get()); rb->state_)
@@ -785,9 +848,13 @@ bool WorldImpl::sweep(const btConvexShape& shape, const btTransform& from, const
     return true;
 }
 
+WorldImpl& world_impl(PhysicsWorld& world) {
+    return *world.impl_;
+}
+
 btRigidBody* bullet_body(Rigidbody& rigidbody) {
     PhysicsWorld* w = rigidbody.engine().find_system<PhysicsWorld>();
-    BodyState* b = w ? w->impl().state_of(rigidbody) : nullptr;
+    BodyState* b = w ? world_impl(*w).state_of(rigidbody) : nullptr;
     return b ? b->body.get() : nullptr;
 }
 
@@ -800,12 +867,6 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 Vec3 PhysicsWorld::gravity() const {
     return detail::vec(impl_->world.getGravity());
-}
-
-void PhysicsWorld::set_gravity(Vec3 g) {
-    impl_->world.setGravity(detail::bt(g));
-    for (auto& b : impl_->bodies)
-        b->gravity = !b->gravity; // makes configure_body apply the new value
 }
 
 void PhysicsWorld::fixed_step(float dt) {

@@ -31,9 +31,12 @@ struct RaycastHit {
     Rigidbody* rigidbody() const { return collider->attached_rigidbody(); }
 };
 
+class PhysicsWorld;
 namespace detail {
 struct WorldImpl;
-}
+// The Bullet side, for the engine's own physics parts.
+WorldImpl& world_impl(PhysicsWorld& world);
+} // namespace detail
 
 // One per engine (`engine.system<PhysicsWorld>()`). Each fixed step: bodies
 // follow objects that code moved, drag is applied, Bullet steps once by the
@@ -54,7 +57,6 @@ public:
     static PhysicsWorld& of(Engine& engine) { return engine.system<PhysicsWorld>(); }
 
     Vec3 gravity() const;
-    void set_gravity(Vec3 gravity);
 
     void fixed_step(float dt) override;
 
@@ -88,9 +90,8 @@ public:
     void add(Rigidbody& body);
     void remove(Rigidbody& body);
 
-    detail::WorldImpl& impl() { return *impl_; }
-
 private:
+    friend detail::WorldImpl& detail::world_impl(PhysicsWorld& world);
     std::unique_ptr<detail::WorldImpl> impl_;
 };
 

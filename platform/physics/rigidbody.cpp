@@ -25,7 +25,7 @@ void Rigidbody::OnEnable() {
     world.add(*this);
     // The body enters the Bullet world at its object's pose with the velocity
     // set while it was outside.
-    world.impl().prepare();
+    detail::world_impl(world).prepare();
     if (btRigidBody* b = detail::bullet_body(*this); b && !is_kinematic) {
         b->setLinearVelocity(bt(pending_velocity_));
         b->setAngularVelocity(bt(pending_angular_velocity_));
@@ -65,12 +65,6 @@ void Rigidbody::set_angular_velocity(Vec3 w) {
     state_->body->activate(true);
 }
 
-Vec3 Rigidbody::point_velocity(Vec3 p) const {
-    if (!state_) return pending_velocity_;
-    const btRigidBody& b = *state_->body;
-    return vec(b.getVelocityInLocalPoint(bt(p) - b.getCenterOfMassPosition()));
-}
-
 void Rigidbody::add_force(Vec3 force, ForceMode mode) {
     if (!state_ || is_kinematic) return;
     btRigidBody& b = *state_->body;
@@ -92,44 +86,11 @@ void Rigidbody::add_force(Vec3 force, ForceMode mode) {
     b.activate(true);
 }
 
-void Rigidbody::add_force_at_position(Vec3 force, Vec3 p, ForceMode mode) {
+void Rigidbody::add_impulse_at_point(Vec3 impulse, Vec3 p) {
     if (!state_ || is_kinematic) return;
     btRigidBody& b = *state_->body;
-    const btVector3 rel = bt(p) - b.getCenterOfMassPosition();
-    const float m = std::max(mass, 1e-4f);
-    switch (mode) {
-    case ForceMode::force:
-        b.applyForce(bt(force), rel);
-        break;
-    case ForceMode::acceleration:
-        b.applyForce(bt(force * m), rel);
-        break;
-    case ForceMode::impulse:
-        b.applyImpulse(bt(force), rel);
-        break;
-    case ForceMode::velocity_change:
-        b.applyImpulse(bt(force * m), rel);
-        break;
-    }
+    b.applyImpulse(bt(impulse), bt(p) - b.getCenterOfMassPosition());
     b.activate(true);
-}
-
-void Rigidbody::add_torque(Vec3 torque, ForceMode mode) {
-    if (!state_ || is_kinematic) return;
-    btRigidBody& b = *state_->body;
-    if (mode == ForceMode::impulse || mode == ForceMode::velocity_change)
-        b.applyTorqueImpulse(bt(torque));
-    else
-        b.applyTorque(bt(torque));
-    b.activate(true);
-}
-
-bool Rigidbody::is_sleeping() const {
-    return state_ && !state_->body->isActive();
-}
-
-void Rigidbody::wake_up() {
-    if (state_) state_->body->activate(true);
 }
 
 FURROW_COMPONENT(Rigidbody);

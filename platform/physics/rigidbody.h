@@ -39,19 +39,10 @@ public:
     void set_velocity(Vec3 v);
     Vec3 angular_velocity() const; // radians per second
     void set_angular_velocity(Vec3 w);
-    // The velocity of the body at a world point.
-    Vec3 point_velocity(Vec3 world_point) const;
 
     void add_force(Vec3 force, ForceMode mode = ForceMode::force);
-    void add_force_at_position(Vec3 force, Vec3 world_point, ForceMode mode = ForceMode::force);
-    void add_torque(Vec3 torque, ForceMode mode = ForceMode::force);
     // An impulse (mass × velocity change) at a world point.
-    void add_impulse_at_point(Vec3 impulse, Vec3 world_point) {
-        add_force_at_position(impulse, world_point, ForceMode::impulse);
-    }
-
-    bool is_sleeping() const;
-    void wake_up();
+    void add_impulse_at_point(Vec3 impulse, Vec3 world_point);
 
 private:
     friend class PhysicsWorld;

@@ -182,7 +182,7 @@ void VehicleController::declare(Declaration& d) {
 
 void VehicleController::OnEnable() {
     if (link_) return;
-    detail::WorldImpl& w = PhysicsWorld::of(engine()).impl();
+    detail::WorldImpl& w = detail::world_impl(PhysicsWorld::of(engine()));
     link_ = std::make_unique<detail::VehicleLink>(*this, w);
     w.extensions.push_back(link_.get());
 }
@@ -190,7 +190,7 @@ void VehicleController::OnEnable() {
 void VehicleController::OnDisable() {
     if (!link_) return;
     if (PhysicsWorld* w = engine().find_system<PhysicsWorld>())
-        std::erase(w->impl().extensions, link_.get());
+        std::erase(detail::world_impl(*w).extensions, link_.get());
     link_.reset();
     throttle_ = steer_ = brake_ = 0;
 }

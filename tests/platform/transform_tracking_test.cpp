@@ -324,7 +324,7 @@ TEST_F(FollowTest, TriggerMovedByCodeReportsAtItsNewPlace) {
 // Counts world poses the physics world reads to bring itself up to date.
 class ResyncTest : public EngineTest {
 protected:
-    detail::WorldImpl& impl() { return PhysicsWorld::of(engine).impl(); }
+    detail::WorldImpl& impl() { return detail::world_impl(PhysicsWorld::of(engine)); }
     std::uint64_t poses_read_by_a_step() {
         const std::uint64_t before = impl().poses_read;
         PhysicsWorld::of(engine).fixed_step(0.02f);
