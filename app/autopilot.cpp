@@ -235,19 +235,19 @@ private:
     void add(GameObject& o) {
         for (const auto& c : o.components()) {
             Component* p = c.get();
-            if (auto* m = dynamic_cast<GameManagertracOld*>(p)) manager(*m);
-            if (auto* m = dynamic_cast<GameManagerTractorMode*>(p)) manager(*m);
-            if (auto* m = dynamic_cast<GameManagecARGO*>(p)) manager(*m);
-            if (auto* w = dynamic_cast<FirstPersonWalk*>(p)) walkers.emplace_back(w);
-            if (dynamic_cast<PlayerController*>(p) || dynamic_cast<PlayerController1*>(p) ||
-                dynamic_cast<PlayerCargo*>(p))
+            if (auto* m = component_cast<GameManagertracOld>(p)) manager(*m);
+            if (auto* m = component_cast<GameManagerTractorMode>(p)) manager(*m);
+            if (auto* m = component_cast<GameManagecARGO>(p)) manager(*m);
+            if (auto* w = component_cast<FirstPersonWalk>(p)) walkers.emplace_back(w);
+            if (component_cast<PlayerController>(p) || component_cast<PlayerController1>(p) ||
+                component_cast<PlayerCargo>(p))
                 vehicles.emplace_back(p);
-            if (dynamic_cast<arrow*>(p) || dynamic_cast<arrowchange*>(p) ||
-                dynamic_cast<ArrowP*>(p))
+            if (component_cast<arrow>(p) || component_cast<arrowchange>(p) ||
+                component_cast<ArrowP>(p))
                 arrows.emplace_back(&o);
-            if (dynamic_cast<CheckpointsNC*>(p)) checkpoints.emplace_back(&o);
-            if (auto* m = dynamic_cast<milkingcomplete*>(p)) milkings.emplace_back(m);
-            if (auto* a = dynamic_cast<ActiveProps*>(p)) drop_offs.emplace_back(a);
+            if (component_cast<CheckpointsNC>(p)) checkpoints.emplace_back(&o);
+            if (auto* m = component_cast<milkingcomplete>(p)) milkings.emplace_back(m);
+            if (auto* a = component_cast<ActiveProps>(p)) drop_offs.emplace_back(a);
         }
         const std::pair<std::string_view, std::vector<Ref<GameObject>>*> tags[] = {
             {"FarmerPoint", &boarding_points}, {"Fail", &fails},        {"Finish", &finishes},
