@@ -60,7 +60,10 @@ struct ColliderState {
     std::unique_ptr<btCollisionShape> shape;
     // Its own Bullet object: static colliders, triggers and character capsules.
     // Solid colliders of a body are children of the body's compound instead.
-    std::unique_ptr<btRigidBody> object;
+    // A static one is a plain collision object kept asleep, so a step never
+    // refreshes its box: it is refreshed when code moves it. Moving ones are
+    // kinematic bodies.
+    std::unique_ptr<btCollisionObject> object;
     int child_index = -1;
     btTransform local = btTransform::getIdentity(); // within the body, centre included
     Pose synced;                                    // the object's world pose when last looked at

@@ -91,7 +91,7 @@ WorldImpl::WorldImpl(Engine& e) : engine(e), moved_objects(&MovedObjects::of(e))
 
 WorldImpl::~WorldImpl() {
     for (auto& c : colliders) {
-        if (c->object) world.removeRigidBody(c->object.get());
+        if (c->object) world.removeCollisionObject(c->object.get());
         c->collider->state_ = nullptr;
     }
     for (auto& b : bodies) {
@@ -353,28 +353,33 @@ void WorldImpl::place(ColliderState& c) {
         c.body->shape_dirty = true;
         return;
     }
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape.get());
-    c.object = std::make_unique<btRigidBody>(info);
     const bool moving = c.character || c.body;
-    int flags = c.object->getCollisionFlags();
-    if (moving)
-        flags =
-            (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (moving) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape.get());
+        c.object = std::make_unique<btRigidBody>(info);
+        flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+    } else {
+        c.object = std::make_unique<btCollisionObject>();
+        c.object->setCollisionShape(c.shape.get());
+    }
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     c.object->setCollisionFlags(flags);
-    if (moving) c.object->setActivationState(DISABLE_DEACTIVATION);
+    c.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     c.object->setUserPointer(&c);
     c.object->setUserIndex(user_collider);
     const btTransform t = c.shape_transform(c.synced);
     c.object->setWorldTransform(t);
     c.object->setInterpolationWorldTransform(t);
-    world.addRigidBody(c.object.get(), moving ? kinematic_group : static_group,
-                       moving ? all_mask : static_mask);
+    if (moving)
+        world.addRigidBody(static_cast<btRigidBody*>(c.object.get()), kinematic_group, all_mask);
+    else
+        world.addCollisionObject(c.object.get(), static_group, static_mask);
 }
 
 void WorldImpl::unplace(ColliderState& c) {
     if (c.object) {
-        world.removeRigidBody(c.object.get());
+        world.removeCollisionObject(c.object.get());
         c.object.reset();
     } else if (c.body) {
         auto& m = c.body->members;
@@ -773,8 +778,22 @@ void WorldImpl::deliver(std::vector<Event>& events) {
 
 namespace {
 
+// Whether a query looks at a collision object at all: decided on the
+// broadphase entry, before any shape is tested.
+bool wanted(const WorldImpl& world, const QueryFilter& filter, const btBroadphaseProxy* proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object == filter.ignore) return false;
+    if (object->getUserIndex() == user_body)
+        return static_cast<const BodyState*>(object->getUserPointer()) != filter.ignore_body;
+    if (object->getUserIndex() != user_collider) return true;
+    return world.passes(*static_cast<const ColliderState*>(object->getUserPointer()), filter);
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
     RayCallback(const WorldImpl& w, const QueryFilter& f) : world(w), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return RayResultCallback::needsCollision(proxy) && wanted(world, filter, proxy);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderState* c = world.collider_of(r.m_collisionObject, child);
@@ -797,6 +816,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     SweepCallback(const WorldImpl& w, const QueryFilter& f, btVector3 motion)
         : world(w), filter(f), direction(motion.safeNormalize()) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ConvexResultCallback::needsCollision(proxy) && wanted(world, filter, proxy);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normal_in_world) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -826,12 +848,72 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     QueryHit hit;
 };
 
+// A ray through the broadphase. Boxes (and the flat boxes that stand for
+// planes) get an exact slab test of their own; other shapes Bullet's test.
+struct RayWalk : btBroadphaseRayCallback {
+    RayWalk(const btVector3& f, const btVector3& t, RayCallback& c) : from(f), to(t), cb(c) {
+        btVector3 dir = to - from;
+        const btScalar length = dir.length();
+        if (length > 0) dir /= length;
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == 0) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            box(*object, static_cast<const btBoxShape&>(*shape));
+        } else {
+            const btTransform start(btQuaternion::getIdentity(), from);
+            const btTransform end(btQuaternion::getIdentity(), to);
+            btCollisionWorld::rayTestSingle(start, end, object, shape, object->getWorldTransform(),
+                                            cb);
+        }
+        return true;
+    }
+    void box(const btCollisionObject& object, const btBoxShape& shape) {
+        const btTransform& t = object.getWorldTransform();
+        const btVector3 a = t.invXform(from), d = t.invXform(to) - a;
+        const btVector3 half = shape.getHalfExtentsWithMargin();
+        btScalar enter = 0, leave = 1;
+        int axis = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < 1e-12f) {
+                if (a[i] < -half[i] || a[i] > half[i]) return;
+                continue;
+            }
+            btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+            if (t0 > t1) std::swap(t0, t1);
+            if (t0 > enter) {
+                enter = t0;
+                axis = i;
+            }
+            leave = std::min(leave, t1);
+            if (enter > leave) return;
+        }
+        // Starting inside is no hit; nor is one further than the best so far.
+        if (axis < 0 || enter >= cb.m_closestHitFraction) return;
+        btVector3 normal(0, 0, 0);
+        normal[axis] = d[axis] > 0 ? -1 : 1;
+        btCollisionWorld::LocalRayResult result(&object, nullptr, t.getBasis() * normal, enter);
+        cb.addSingleResult(result, true);
+    }
+    btVector3 from, to;
+    RayCallback& cb;
+};
+
 } // namespace
 
 bool WorldImpl::ray(const btVector3& from, const btVector3& to, const QueryFilter& filter,
                     QueryHit& hit) {
     RayCallback cb(*this, filter);
-    world.rayTest(from, to, cb);
+    RayWalk walk(from, to, cb);
+    broadphase.rayTest(from, to, walk);
     if (!cb.hit.collider) return false;
     hit = cb.hit;
     hit.point = from.lerp(to, hit.fraction);
