@@ -216,8 +216,10 @@ struct WorldImpl {
 
     // Closest hits; colliders the query starts inside are skipped.
     bool ray(const btVector3& from, const btVector3& to, const QueryFilter& filter, QueryHit& hit);
+    // `allowed_penetration` lets the cast stop at a shallow overlap rather than
+    // resolve it exactly, which is what makes a sweep cheap.
     bool sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
-               const QueryFilter& filter, QueryHit& hit);
+               const QueryFilter& filter, QueryHit& hit, float allowed_penetration = 0);
 
     ColliderState* state_of(const Collider& c) const;
     BodyState* state_of(const Rigidbody& rb) const;

@@ -70,7 +70,9 @@ unsigned CharacterController::Move(Vec3 motion) {
         const Vec3 dir = delta / len;
         const btTransform from(btQuaternion::getIdentity(), bt(pos));
         const btTransform to(btQuaternion::getIdentity(), bt(pos + dir * (len + skin)));
-        if (!w.sweep(shape, from, to, filter, hit)) {
+        // The skin keeps the capsule clear of what it meets, so a shallow
+        // overlap within it needs no exact resolving.
+        if (!w.sweep(shape, from, to, filter, hit, std::min(skin * 0.5f, 0.01f))) {
             pos += delta;
             return false;
         }

@@ -921,10 +921,10 @@ bool WorldImpl::ray(const btVector3& from, const btVector3& to, const QueryFilte
 }
 
 bool WorldImpl::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
-                      const QueryFilter& filter, QueryHit& hit) {
+                      const QueryFilter& filter, QueryHit& hit, float allowed_penetration) {
     SweepCallback cb(*this, filter, to.getOrigin() - from.getOrigin());
     cb.skip_receding = filter.solid_only;
-    world.convexSweepTest(&shape, from, to, cb, 0);
+    world.convexSweepTest(&shape, from, to, cb, allowed_penetration);
     if (!cb.hit.collider) return false;
     hit = cb.hit;
     return true;
