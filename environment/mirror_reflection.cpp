@@ -66,9 +66,12 @@ void MirrorReflection::OnWillRenderObject() {
     reflectionObject.set_position(oldpos);
     render.set_invert_culling(oldCulling);
 
-    for (Material* mat : renderer->shared_materials())
-        if (mat && mat->has_property("_ReflectionTex"))
-            mat->set_texture("_ReflectionTex", m_ReflectionTexture.get());
+    // The surface's draw item, recorded after this callback, samples it.
+    RenderTexture* texture = m_ReflectionTexture.get();
+    for (const Ref<Material>& slot : renderer->materials)
+        if (Material* mat = slot.get();
+            mat && mat->has_property("_ReflectionTex") && mat->texture("_ReflectionTex") != texture)
+            mat->set_texture("_ReflectionTex", texture);
 
     if (m_DisablePixelLights) quality.set_pixel_light_count(oldPixelLightCount);
     s_InsideRendering = false;

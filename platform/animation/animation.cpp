@@ -56,25 +56,18 @@ void Animator::declare(Declaration& d) {
     d.field("layerCount", layer_count);
 }
 
-void AnimationSystem::render() {
-    run_ik_pass();
-}
-
 void AnimationSystem::run_ik_pass() {
-    // The render passes call this too, so the pass comes before the cameras
-    // whichever system was made first; once a frame either way.
-    const std::int64_t frame = engine_.time().frame_count();
-    if (frame == last_frame_) return;
-    last_frame_ = frame;
     std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
-    const std::vector<Ref<Animator>> order = animators_;
-    for (const Ref<Animator>& animator : order) {
+    // Handles taken before any callback: one may remove or add animators and
+    // components.
+    order_ = animators_;
+    for (const Ref<Animator>& animator : order_) {
         if (!animator || !animator->is_active_and_enabled() || !animator->ik_pass) continue;
-        std::vector<Ref<Component>> targets;
+        targets_.clear();
         for (const auto& c : animator->game_object().components())
-            if (c->is_active_and_enabled()) targets.emplace_back(c.get());
+            if (c->is_active_and_enabled()) targets_.emplace_back(c.get());
         for (int layer = 0; layer < std::max(1, animator->layer_count); ++layer) {
-            for (const Ref<Component>& c : targets)
+            for (const Ref<Component>& c : targets_)
                 if (c && c->is_active_and_enabled()) c->OnAnimatorIK(layer);
             if (animator) ++animator->ik_passes_;
         }

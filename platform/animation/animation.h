@@ -66,22 +66,26 @@ private:
     int ik_passes_ = 0;
 };
 
-// Runs the IK pass every frame, after LateUpdate and before the cameras'
-// passes: OnAnimatorIK(layer) on the live components of each object whose
-// animator is enabled and asks for it.
+// Runs the IK pass every frame in the animation phase, after LateUpdate and
+// before the cameras: OnAnimatorIK(layer) on the live components of each
+// object whose animator is enabled and asks for it.
 class AnimationSystem : public EngineSystem {
 public:
-    explicit AnimationSystem(Engine& engine) : engine_(engine) {}
+    explicit AnimationSystem(Engine&) {}
     static AnimationSystem& of(Engine& engine) { return engine.system<AnimationSystem>(); }
 
-    void render() override;
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::animation, 0}};
+        return slots;
+    }
+    void run(FramePhase) override { run_ik_pass(); }
     void run_ik_pass();
 
 private:
     friend class Animator;
-    Engine& engine_;
     std::vector<Ref<Animator>> animators_;
-    std::int64_t last_frame_ = -1;
+    std::vector<Ref<Animator>> order_;    // this pass's animators, reused
+    std::vector<Ref<Component>> targets_; // one animator's components, reused
 };
 
 } // namespace furrow

@@ -68,7 +68,16 @@ Engine::~Engine() {
     routines_.clear();
     active_.reset();
     surviving_.reset();
-    systems_.clear();
+    // Last made goes first; a system gone is no longer found.
+    while (!systems_.empty()) {
+        std::unique_ptr<EngineSystem> last = std::move(systems_.back());
+        systems_.pop_back();
+        std::replace(systems_by_type_.begin(), systems_by_type_.end(), last.get(),
+                     static_cast<EngineSystem*>(nullptr));
+        for (auto& list : phase_systems_)
+            std::erase_if(list, [&](const PhaseEntry& e) { return e.system == last.get(); });
+        last.reset();
+    }
     if (current_engine == this) current_engine = nullptr;
 }
 
@@ -113,39 +122,97 @@ std::string Engine::scene_file(std::string_view name) const {
 
 void Engine::step() {
     current_engine = this;
-    // 1. Clocks.
-    const double dt = clock_.next_frame_time();
-    time_.frame_count_ += 1;
-    time_.real_delta_ = static_cast<float>(dt);
-    time_.scaled_delta_ = static_cast<float>(dt * time_.time_scale_);
-    time_.real_time_ += dt;
-    time_.scaled_time_ += dt * time_.time_scale_;
-    // Headless runs wait for the other threads' expected results (a fetch, a
-    // simulated ad), so they arrive in the same frame on every run. A result
-    // that never comes holds a frame back for at most a minute.
-    if (clock_.is_virtual() && dispatch_.expected() > 0 && !dispatch_.wait_for_expected(60))
-        log_error("a result expected from another thread did not come within 60 s");
-    dispatch_.drain();
-    // 2. Fixed steps, physics and contacts.
-    fixed_accumulator_ += dt * time_.time_scale_;
-    run_fixed_steps();
-    // 3. Start.
-    run_starts();
-    // 4. Update.
-    run_list(update_list);
-    // 5. Sequences, then delayed calls.
-    run_routines();
-    run_delayed_calls();
-    // 6. LateUpdate.
-    run_list(late_update_list);
-    // 7. Render passes.
-    for (std::size_t i = 0; i < systems_.size(); ++i)
-        systems_[i]->render();
-    // 8. Removals, then a pending scene change.
-    process_destroys();
-    process_scene_change();
-    for (std::size_t i = 0; i < systems_.size(); ++i)
-        systems_[i]->end_of_frame();
+    for (std::size_t p = 0; p < frame_phase_count; ++p)
+        run_phase(static_cast<FramePhase>(p));
+}
+
+void Engine::run_phase(FramePhase phase) {
+    if (phase == FramePhase::fixed_step) {
+        run_fixed_steps(); // the systems run inside each step
+        return;
+    }
+    run_systems(phase, true);
+    switch (phase) {
+    case FramePhase::begin_frame: {
+        const double dt = clock_.next_frame_time();
+        time_.frame_count_ += 1;
+        time_.real_delta_ = static_cast<float>(dt);
+        time_.scaled_delta_ = static_cast<float>(dt * time_.time_scale_);
+        time_.real_time_ += dt;
+        time_.scaled_time_ += dt * time_.time_scale_;
+        fixed_accumulator_ += dt * time_.time_scale_;
+        // Headless runs wait for the other threads' expected results (a fetch, a
+        // simulated ad), so they arrive in the same frame on every run. A result
+        // that never comes holds a frame back for at most a minute.
+        if (clock_.is_virtual() && dispatch_.expected() > 0 && !dispatch_.wait_for_expected(60))
+            log_error("a result expected from another thread did not come within 60 s");
+        dispatch_.drain();
+        break;
+    }
+    case FramePhase::update:
+        run_starts();
+        run_list(update_list);
+        break;
+    case FramePhase::sequences:
+        run_routines();
+        run_delayed_calls();
+        break;
+    case FramePhase::late_update:
+        run_list(late_update_list);
+        break;
+    case FramePhase::removals:
+        process_destroys();
+        break;
+    case FramePhase::scene_switch:
+        process_scene_change();
+        break;
+    case FramePhase::fixed_step:
+    case FramePhase::animation:
+    case FramePhase::render:
+    case FramePhase::present:
+        break;
+    }
+    run_systems(phase, false);
+}
+
+std::size_t detail::next_system_type_id() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void Engine::add_system(std::size_t type_id, std::unique_ptr<EngineSystem> system) {
+    EngineSystem* raw = system.get();
+    if (systems_by_type_.size() <= type_id) systems_by_type_.resize(type_id + 1, nullptr);
+    systems_by_type_[type_id] = raw;
+    systems_.push_back(std::move(system));
+    for (const PhaseSlot& slot : raw->phases()) {
+        auto& list = phase_systems_[static_cast<std::size_t>(slot.phase)];
+        const PhaseEntry entry{raw, slot.order};
+        // Sorted by order, then by registration.
+        auto at = std::upper_bound(
+            list.begin(), list.end(), entry,
+            [](const PhaseEntry& a, const PhaseEntry& b) { return a.order < b.order; });
+        list.insert(at, entry);
+    }
+}
+
+void Engine::run_systems(FramePhase phase, bool before_engine_step) {
+    auto& list = phase_systems_[static_cast<std::size_t>(phase)];
+    // A system made while another runs is inserted into this list; the walk
+    // goes by index and finds its place again when the list grew.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const PhaseEntry entry = list[i];
+        if ((entry.order < 0) != before_engine_step) continue;
+        const std::size_t size_before = list.size();
+        entry.system->run(phase);
+        if (list.size() != size_before) {
+            for (std::size_t j = 0; j < list.size(); ++j)
+                if (list[j].system == entry.system && list[j].order == entry.order) {
+                    i = j;
+                    break;
+                }
+        }
+    }
 }
 
 void Engine::run_frames(int frames) {
@@ -167,9 +234,9 @@ void Engine::run_fixed_steps() {
         fixed_accumulator_ -= Time::fixed_step;
         ++steps;
         time_.in_fixed_step_ = true;
+        run_systems(FramePhase::fixed_step, true);
         run_list(fixed_update_list);
-        for (std::size_t i = 0; i < systems_.size(); ++i)
-            systems_[i]->fixed_step(Time::fixed_step);
+        run_systems(FramePhase::fixed_step, false);
         time_.in_fixed_step_ = false;
     }
     if (steps == max_steps) fixed_accumulator_ = 0;

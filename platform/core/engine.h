@@ -1,4 +1,23 @@
 // The engine: owns the scenes and runs the frame loop in a fixed order.
+//
+// One frame, phase by phase (FramePhase). In each phase the engine's own step
+// runs at order 0; engine systems run at the orders they declare, lower first
+// (a negative order comes before the engine's step), ties by registration.
+//   begin_frame   clocks advance, other threads' results are delivered, input
+//                 sources feed Input
+//   fixed_step    per 0.02 s of scaled time: FixedUpdate, then the physics step
+//                 and its trigger and collision callbacks
+//   update        Start for components switched on since the last frame, Update
+//   sequences     timed sequences resume, then delayed calls that are due
+//   late_update   LateUpdate
+//   animation     the animators' IK pass (OnAnimatorIK)
+//   render        each camera into the draw list (order 0), then the canvases
+//                 into the UI list (order 100)
+//   present       the render back-end draws both lists; the audio mixer gets
+//                 what plays
+//   removals      removed objects and components go, then per-frame resets
+//                 (input edges, service timers)
+//   scene_switch  a pending or ready scene load replaces the active scene
 #pragma once
 
 #include "platform/core/assets.h"
@@ -13,6 +32,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -73,14 +93,50 @@ private:
     std::thread worker_;
 };
 
-// Engine-side subsystems (physics, rendering) hook into the frame here.
+class RenderBackend;
+
+// The parts of a frame, in the order they run (see the top of this file).
+enum class FramePhase : std::uint8_t {
+    begin_frame,
+    fixed_step,
+    update,
+    sequences,
+    late_update,
+    animation,
+    render,
+    present,
+    removals,
+    scene_switch,
+};
+inline constexpr std::size_t frame_phase_count = 10;
+
+// Where a system runs: a phase, and its order there (the engine's own step is
+// order 0; lower runs first).
+struct PhaseSlot {
+    FramePhase phase;
+    int order = 0;
+};
+
+// Engine-side subsystems (physics, rendering, input) hook into the frame by
+// declaring their slots; the engine reads them once, when the system is made,
+// so when a system is first touched does not change when it runs.
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void fixed_step(float /*dt*/) {} // after FixedUpdate
-    virtual void render() {}                 // render passes
-    virtual void end_of_frame() {}           // after removals
+    virtual std::span<const PhaseSlot> phases() const { return {}; }
+    // Once per declared phase a frame; for fixed_step once per fixed step.
+    virtual void run(FramePhase /*phase*/) {}
 };
+
+namespace detail {
+std::size_t next_system_type_id();
+}
+
+// A number per system class, fixed the first time the class is asked for.
+template <class T> std::size_t system_type_id() {
+    static const std::size_t id = detail::next_system_type_id();
+    return id;
+}
 
 struct EngineOptions {
     bool real_clock = false;
@@ -173,19 +229,24 @@ public:
     void set_application_paused(bool paused);
     bool application_paused() const { return paused_; }
 
-    // Subsystems.
+    // Subsystems, one per class, found by the class's own id (a base class
+    // does not find a derived system). system<T>() makes it on first use.
     template <class T> T* find_system() const {
-        for (const auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+        const std::size_t id = system_type_id<T>();
+        return id < systems_by_type_.size() ? static_cast<T*>(systems_by_type_[id]) : nullptr;
     }
     template <class T> T& system() {
         if (T* t = find_system<T>()) return *t;
         auto owned = std::make_unique<T>(*this);
         T* t = owned.get();
-        systems_.push_back(std::move(owned));
+        add_system(system_type_id<T>(), std::move(owned));
         return *t;
     }
+
+    // What draws the frame's lists in the present phase; null headless, where
+    // the render system keeps them in a null back-end. Not owned.
+    void set_render_backend(RenderBackend* backend) { render_backend_ = backend; }
+    RenderBackend* render_backend() const { return render_backend_; }
 
     // Sequences and delayed calls (components reach these through their own
     // start_sequence / invoke).
@@ -218,6 +279,13 @@ private:
         int build_index;
     };
 
+    struct PhaseEntry {
+        EngineSystem* system;
+        int order;
+    };
+    void add_system(std::size_t type_id, std::unique_ptr<EngineSystem> system);
+    void run_systems(FramePhase phase, bool before_engine_step);
+    void run_phase(FramePhase phase);
     void run_fixed_steps();
     void run_starts();
     void run_list(int list);
@@ -252,6 +320,9 @@ private:
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> surviving_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::vector<EngineSystem*> systems_by_type_;
+    std::vector<PhaseEntry> phase_systems_[frame_phase_count];
+    RenderBackend* render_backend_ = nullptr;
 
     std::vector<Component*> lists_[3]; // update, late update, fixed update
     std::size_t holes_[3] = {0, 0, 0};

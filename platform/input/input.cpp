@@ -1,5 +1,7 @@
 #include "platform/input/input.h"
 
+#include <algorithm>
+
 namespace furrow {
 
 float Input::axis(std::string_view name) const {
@@ -33,6 +35,55 @@ void Input::clear() {
     for (auto* states : {&buttons_, &keys_})
         for (auto& [name, state] : *states)
             change(*states, name, false);
+}
+
+void Input::add_source(InputSource* source) {
+    if (source && std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+        sources_.push_back(source);
+}
+
+void Input::remove_source(InputSource* source) {
+    std::erase(sources_, source);
+}
+
+void Input::run(FramePhase phase) {
+    if (phase == FramePhase::begin_frame) {
+        // A source may remove itself while polled.
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            InputSource* source = sources_[i];
+            source->poll(*this);
+            if (i < sources_.size() && sources_[i] != source) --i;
+        }
+    } else {
+        end_of_frame();
+    }
+}
+
+void QueuedInputSource::queue_axis(std::string_view name, float value) {
+    queue_.push_back({Change::Kind::axis, std::string(name), value});
+}
+void QueuedInputSource::queue_button(std::string_view name, bool held) {
+    queue_.push_back({Change::Kind::button, std::string(name), held ? 1.0f : 0.0f});
+}
+void QueuedInputSource::queue_key(std::string_view name, bool held) {
+    queue_.push_back({Change::Kind::key, std::string(name), held ? 1.0f : 0.0f});
+}
+
+void QueuedInputSource::poll(Input& input) {
+    for (const Change& c : queue_) {
+        switch (c.kind) {
+        case Change::Kind::axis:
+            input.set_axis(c.name, c.value);
+            break;
+        case Change::Kind::button:
+            input.set_button(c.name, c.value != 0);
+            break;
+        case Change::Kind::key:
+            input.set_key(c.name, c.value != 0);
+            break;
+        }
+    }
+    queue_.clear();
 }
 
 void Input::end_of_frame() {

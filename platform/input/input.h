@@ -1,5 +1,6 @@
-// Virtual input: named axes, buttons and keys, fed by scripts now and by
-// on-screen controls and devices later.
+// Virtual input: named axes, buttons and keys, fed by input sources (devices,
+// on-screen controls, recordings) at the start of every frame, and by play
+// scripts and the autopilot setting them directly between frames.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -7,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace furrow {
 
@@ -50,6 +52,37 @@ inline bool is_key(std::string_view name) {
 }
 } // namespace input_names
 
+class Input;
+
+// Something that feeds Input: a keyboard, a gamepad, the on-screen sticks, a
+// recording. Input polls each source once a frame in the begin-frame phase,
+// in the order they were added; a source writes through Input's setters, so a
+// press it reports shows as button_down in that frame's Update.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual void poll(Input& input) = 0;
+};
+
+// The headless source: changes queued now reach Input at the start of the
+// next frame, in the order queued (a test or a recording feeds it).
+class QueuedInputSource : public InputSource {
+public:
+    void queue_axis(std::string_view name, float value);
+    void queue_button(std::string_view name, bool held);
+    void queue_key(std::string_view name, bool held);
+    std::size_t pending() const { return queue_.size(); }
+    void poll(Input& input) override;
+
+private:
+    struct Change {
+        enum class Kind : std::uint8_t { axis, button, key } kind;
+        std::string name;
+        float value;
+    };
+    std::vector<Change> queue_;
+};
+
 class Input : public EngineSystem {
 public:
     explicit Input(Engine&) {}
@@ -74,7 +107,20 @@ public:
     // Lets go of everything (a scene change does not, as on a device).
     void clear();
 
-    void end_of_frame() override;
+    // Sources polled at the start of every frame; not owned. Removing one
+    // that was never added does nothing.
+    void add_source(InputSource* source);
+    void remove_source(InputSource* source);
+
+    // Polls the sources at the start of the frame; forgets this frame's
+    // presses and releases after the removals.
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::begin_frame, 10},
+                                              {FramePhase::removals, 20}};
+        return slots;
+    }
+    void run(FramePhase phase) override;
+    void end_of_frame();
 
 private:
     struct State {
@@ -90,6 +136,7 @@ private:
     std::map<std::string, float, std::less<>> axes_;
     States buttons_;
     States keys_;
+    std::vector<InputSource*> sources_;
 };
 
 } // namespace furrow

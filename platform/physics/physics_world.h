@@ -58,7 +58,13 @@ public:
 
     Vec3 gravity() const;
 
-    void fixed_step(float dt) override;
+    // One step of the world; the engine runs it after each step's FixedUpdate.
+    void fixed_step(float dt);
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::fixed_step, 10}};
+        return slots;
+    }
+    void run(FramePhase) override { fixed_step(Time::fixed_step); }
 
     // Closest hit along a ray; a collider the ray starts inside is not hit.
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction,

@@ -1,14 +1,24 @@
 // What one frame draws, as plain records: the render pass fills them from the
 // cameras, lights and renderers, the canvases add the UI list, and a back-end
 // consumes both. Headless the null back-end keeps them for tests; the window's
-// GL back-end draws them. Pointers in the records stay valid until the next
-// frame's lists are built (they point at assets and components of the scene).
+// GL back-end draws them.
+//
+// Pointers in the records (meshes, textures, materials, texts) are valid in
+// the present phase, when a back-end gets the lists. The frame's removals come
+// after it, so a list kept past the frame may point at something removed: read
+// such a list's numbers and compare its pointers, never follow them. Instance
+// ids (`renderer`, `camera`, `source`) stay meaningful for ever.
+//
+// The render system (platform/render/render.h) owns the lists and reuses
+// their storage from frame to frame; a back-end must not keep pointers into
+// them past present().
 #pragma once
 
 #include "platform/core/assets.h"
 #include "platform/core/math.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,6 +106,7 @@ struct CameraPass {
     float far_clip = 1000;
     int culling_mask = -1;
     bool invert_culling = false;           // mirrored views swap faces
+    int pixel_light_count = 4;             // lights drawn per pixel (0: vertex lights only)
     const RenderTexture* target = nullptr; // null: the screen
     std::uint32_t first_item = 0, item_count = 0;
     std::uint32_t first_light = 0, light_count = 0;
@@ -111,6 +122,12 @@ struct DrawList {
         passes.clear();
         items.clear();
         lights.clear();
+    }
+    std::span<const DrawItem> items_of(const CameraPass& pass) const {
+        return std::span<const DrawItem>(items).subspan(pass.first_item, pass.item_count);
+    }
+    std::span<const DrawLight> lights_of(const CameraPass& pass) const {
+        return std::span<const DrawLight>(lights).subspan(pass.first_light, pass.light_count);
     }
 };
 
@@ -157,6 +174,25 @@ public:
     // The last presented frame as a picture; false where nothing is drawn
     // (headless).
     virtual bool capture(Image& /*out*/) { return false; }
+};
+
+// Draws nothing and keeps a copy of the last lists it was given, so a headless
+// run can ask what would have been drawn. The copies reuse their storage.
+class NullRenderBackend : public RenderBackend {
+public:
+    void present(const DrawList& scene, const UiList& ui) override {
+        scene_ = scene;
+        ui_ = ui;
+        ++presents_;
+    }
+    const DrawList& last_scene() const { return scene_; }
+    const UiList& last_ui() const { return ui_; }
+    int presents() const { return presents_; }
+
+private:
+    DrawList scene_;
+    UiList ui_;
+    int presents_ = 0;
 };
 
 } // namespace furrow

@@ -1,10 +1,7 @@
 #include "platform/render/render.h"
 
-#include "platform/animation/animation.h"
-
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace furrow {
 
@@ -12,11 +9,12 @@ namespace furrow {
 
 Material::Material(const Material& other)
     : Asset(other.name()), shader(other.shader), textures_(other.textures_),
-      offsets_(other.offsets_), colors_(other.colors_), floats_(other.floats_),
-      keywords_(other.keywords_), emission_flags_(other.emission_flags_) {}
+      offsets_(other.offsets_), scales_(other.scales_), colors_(other.colors_),
+      floats_(other.floats_), keywords_(other.keywords_), emission_flags_(other.emission_flags_) {}
 
 void Material::set_texture(std::string_view property, Texture* texture) {
     textures_[std::string(property)] = texture;
+    ++version_;
 }
 Texture* Material::texture(std::string_view property) const {
     auto it = textures_.find(property);
@@ -27,6 +25,7 @@ bool Material::has_texture(std::string_view property) const {
 }
 void Material::set_texture_offset(std::string_view property, Vec2 offset) {
     offsets_[std::string(property)] = offset;
+    ++version_;
 }
 Vec2 Material::texture_offset(std::string_view property) const {
     auto it = offsets_.find(property);
@@ -34,6 +33,7 @@ Vec2 Material::texture_offset(std::string_view property) const {
 }
 void Material::set_color(std::string_view property, Color color) {
     colors_[std::string(property)] = color;
+    ++version_;
 }
 Color Material::color(std::string_view property) const {
     auto it = colors_.find(property);
@@ -44,6 +44,7 @@ bool Material::has_color(std::string_view property) const {
 }
 void Material::set_float(std::string_view property, float value) {
     floats_[std::string(property)] = value;
+    ++version_;
 }
 float Material::get_float(std::string_view property) const {
     auto it = floats_.find(property);
@@ -54,12 +55,48 @@ bool Material::has_float(std::string_view property) const {
 }
 void Material::enable_keyword(std::string_view keyword) {
     keywords_.emplace(keyword);
+    ++version_;
 }
 void Material::disable_keyword(std::string_view keyword) {
     if (auto it = keywords_.find(keyword); it != keywords_.end()) keywords_.erase(it);
+    ++version_;
 }
 bool Material::is_keyword_enabled(std::string_view keyword) const {
     return keywords_.find(keyword) != keywords_.end();
+}
+void Material::set_texture_scale(std::string_view property, Vec2 scale) {
+    scales_[std::string(property)] = scale;
+    ++version_;
+}
+Vec2 Material::texture_scale(std::string_view property) const {
+    auto it = scales_.find(property);
+    return it == scales_.end() ? Vec2{1, 1} : it->second;
+}
+
+void Material::refresh_values() const {
+    MaterialValues v;
+    v.color = color("_Color");
+    auto main = textures_.find("_MainTex");
+    cached_main_ = main == textures_.end() ? nullptr : &main->second;
+    v.main_texture_offset = texture_offset("_MainTex");
+    v.main_texture_scale = texture_scale("_MainTex");
+    v.emission = is_keyword_enabled("_EMISSION");
+    v.emission_color = has_color("_EmissionColor") ? color("_EmissionColor") : Color::black();
+    auto reflection = textures_.find("_ReflectionTex");
+    cached_reflection_ = reflection == textures_.end() ? nullptr : &reflection->second;
+    v.unlit = shader.starts_with("Unlit/");
+    v.transparent = v.color.a < 1 || shader.find("Transparent") != std::string::npos;
+    cached_ = v;
+    cached_shader_ = shader;
+    cached_version_ = version_;
+}
+
+MaterialValues Material::values() const {
+    if (cached_version_ != version_ || cached_shader_ != shader) refresh_values();
+    MaterialValues v = cached_;
+    v.main_texture = cached_main_ ? cached_main_->get() : nullptr;
+    v.reflection = cached_reflection_ ? cached_reflection_->get() : nullptr;
+    return v;
 }
 
 } // namespace furrow
@@ -185,9 +222,17 @@ void Camera::declare(Declaration& d) {
 
 // ---------------------------------------------------------------- light
 
+void Light::OnEnable() {
+    RenderSystem::of(engine()).lights_.emplace_back(this);
+}
+void Light::OnDisable() {
+    if (auto* system = engine().find_system<RenderSystem>())
+        std::erase(system->lights_, Ref<Light>(this));
+}
+
 void Light::declare(Declaration& d) {
     d.field("type", light_type).field("color", color).field("intensity", intensity);
-    d.field("range", range).field("spotAngle", spot_angle);
+    d.field("range", range).field("spotAngle", spot_angle).field("shadows", shadows);
 }
 
 // ---------------------------------------------------------------- mesh renderer
@@ -252,7 +297,8 @@ void MeshRenderer::OnDisable() {
 }
 
 void MeshRenderer::declare(Declaration& d) {
-    d.field("shape", shape).field("materials", materials);
+    d.field("shape", shape).field("mesh", mesh).field("materials", materials);
+    d.field("castShadows", cast_shadows);
 }
 
 // ---------------------------------------------------------------- scene settings
@@ -271,28 +317,124 @@ void SceneRenderSettings::declare(Declaration& d) {
 
 namespace {
 
-// The object's live components, held weakly: a callback may remove or add some.
-std::vector<Ref<Component>> live_components_of(const GameObject& o) {
-    std::vector<Ref<Component>> out;
-    for (const auto& c : o.components())
-        if (c->is_active_and_enabled()) out.emplace_back(c.get());
+// Calls a render callback on the object's live components. Removals wait for
+// the end of the frame, so the list only grows while the callbacks run; what
+// a callback adds waits for the next pass.
+void call_live(const GameObject& o, void (Component::*callback)()) {
+    const auto& components = o.components();
+    const std::size_t n = components.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components[i].get();
+        if (c->is_active_and_enabled()) (c->*callback)();
+    }
+}
+
+DrawShape draw_shape(PrimitiveShape shape) {
+    switch (shape) {
+    case PrimitiveShape::cube:
+        return DrawShape::cube;
+    case PrimitiveShape::sphere:
+        return DrawShape::sphere;
+    case PrimitiveShape::capsule:
+        return DrawShape::capsule;
+    case PrimitiveShape::cylinder:
+        return DrawShape::cylinder;
+    case PrimitiveShape::plane:
+        return DrawShape::plane;
+    case PrimitiveShape::quad:
+    case PrimitiveShape::none:
+        break;
+    }
+    return DrawShape::quad;
+}
+
+DrawClear draw_clear(CameraClearFlags flags) {
+    switch (flags) {
+    case CameraClearFlags::skybox:
+        return DrawClear::sky;
+    case CameraClearFlags::solid_color:
+        return DrawClear::color;
+    case CameraClearFlags::depth:
+        return DrawClear::depth;
+    case CameraClearFlags::nothing:
+        break;
+    }
+    return DrawClear::nothing;
+}
+
+DrawLight draw_light(const Light& light) {
+    DrawLight out;
+    const GameObject& o = light.game_object();
+    switch (light.light_type) {
+    case LightType::directional:
+        out.type = DrawLightType::directional;
+        break;
+    case LightType::spot:
+        out.type = DrawLightType::spot;
+        break;
+    case LightType::point:
+    case LightType::area:
+        out.type = DrawLightType::point;
+        break;
+    }
+    out.position = o.position();
+    out.direction = o.forward();
+    out.color = light.color;
+    out.intensity = light.intensity;
+    out.range = light.range;
+    out.spot_angle = light.spot_angle;
+    out.shadows = light.shadows;
     return out;
 }
 
 } // namespace
 
+void RenderSystem::run(FramePhase phase) {
+    if (phase == FramePhase::present)
+        present();
+    else
+        render();
+}
+
 void RenderSystem::render() {
-    // Poses are final before any camera looks at them.
-    if (AnimationSystem* animation = engine_.find_system<AnimationSystem>())
-        animation->run_ik_pass();
+    draw_list_.clear();
+    ui_list_.clear();
+    ui_list_.screen = screen_size;
     std::erase_if(cameras_, [](const Ref<Camera>& c) { return !c; });
-    std::vector<Ref<Camera>> order = cameras_;
-    std::stable_sort(order.begin(), order.end(), [](const Ref<Camera>& a, const Ref<Camera>& b) {
-        return a->depth < b->depth;
-    });
-    for (const Ref<Camera>& camera : order)
-        if (camera && camera->is_active_and_enabled()) render_camera(*camera);
+    // By depth, keeping the order they were switched on; an insertion sort,
+    // as there are only a few and it needs no scratch memory.
+    camera_order_.clear();
+    for (const Ref<Camera>& c : cameras_) {
+        Camera* camera = c.get();
+        auto at = camera_order_.end();
+        while (at != camera_order_.begin() && (*(at - 1))->depth > camera->depth)
+            --at;
+        camera_order_.insert(at, camera);
+    }
+    for (std::size_t i = 0; i < camera_order_.size(); ++i) {
+        Camera* camera = camera_order_[i];
+        if (camera->is_active_and_enabled()) render_camera(*camera);
+    }
+    move_texture_passes_first();
     ++passes_;
+}
+
+void RenderSystem::present() {
+    RenderBackend* backend = engine_.render_backend();
+    (backend ? *backend : static_cast<RenderBackend&>(null_backend_)).present(draw_list_, ui_list_);
+}
+
+void RenderSystem::move_texture_passes_first() {
+    auto& passes = draw_list_.passes;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        if (!passes[i].target) continue;
+        if (i != next)
+            std::rotate(passes.begin() + static_cast<std::ptrdiff_t>(next),
+                        passes.begin() + static_cast<std::ptrdiff_t>(i),
+                        passes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        ++next;
+    }
 }
 
 void RenderSystem::render_camera(Camera& camera) {
@@ -302,32 +444,43 @@ void RenderSystem::render_camera(Camera& camera) {
     Ref<Camera> previous = current_;
     Ref<Camera> self(&camera);
     current_ = self;
+    std::vector<Collected>& drawn = collected_[static_cast<std::size_t>(nesting_)];
     ++nesting_;
 
-    for (const Ref<Component>& c : live_components_of(camera.game_object()))
-        if (c && c->is_active_and_enabled()) c->OnPreCull();
+    call_live(camera.game_object(), &Component::OnPreCull);
 
-    // One call per object, however many renderers it carries.
+    // One call per object, however many renderers it carries: a renderer
+    // makes the calls unless one collected before it sits on the same object.
     std::erase_if(renderers_, [](const Ref<MeshRenderer>& r) { return !r; });
-    std::vector<Ref<MeshRenderer>> drawn;
-    std::unordered_set<const GameObject*> seen;
+    drawn.clear();
+    const std::uint64_t stamp = ++pass_stamp_;
+    const ComponentType& renderer_type = component_type<MeshRenderer>();
     if (self)
-        for (const Ref<MeshRenderer>& r : renderers_)
-            if (r->visible_to(*self) && seen.insert(&r->game_object()).second) drawn.push_back(r);
+        for (const Ref<MeshRenderer>& ref : renderers_) {
+            MeshRenderer* r = ref.get();
+            if (!r->visible_to(camera)) continue;
+            bool first = true;
+            for (const auto& c : r->game_object().components())
+                if (c.get() != r && &c->type() == &renderer_type &&
+                    static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
+                    first = false;
+            r->pass_stamp_ = stamp;
+            drawn.push_back({r, first});
+        }
     int objects = 0;
-    for (const Ref<MeshRenderer>& r : drawn) {
-        if (!self) break;
-        if (!r || !r->visible_to(*self)) continue;
+    for (std::size_t i = 0; i < drawn.size() && self; ++i) {
+        const Collected entry = drawn[i];
+        if (!entry.callbacks || !entry.renderer->visible_to(camera)) continue;
         ++objects;
-        for (const Ref<Component>& c : live_components_of(r->game_object()))
-            if (c && c->is_active_and_enabled()) c->OnWillRenderObject();
+        call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
     }
 
     if (Camera* cam = self.get()) {
+        record_pass(*cam, drawn);
         Camera::RenderRecord& record = cam->last_;
         record.frame = engine_.time().frame_count();
-        record.world_to_camera = cam->world_to_camera_matrix();
-        record.projection = cam->projection_matrix();
+        record.world_to_camera = draw_list_.passes.back().view;
+        record.projection = draw_list_.passes.back().projection;
         record.target = cam->target_texture.get();
         record.inverted_culling = invert_culling_;
         record.objects = objects;
@@ -336,6 +489,67 @@ void RenderSystem::render_camera(Camera& camera) {
     ++renders_;
     --nesting_;
     current_ = previous;
+}
+
+void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& drawn) {
+    CameraPass& pass = draw_list_.passes.emplace_back();
+    pass.camera = static_cast<std::uint64_t>(camera.instance_id());
+    pass.view = camera.world_to_camera_matrix();
+    pass.projection = camera.projection_matrix();
+    pass.eye = pass.view.inverse().multiply_point({0, 0, 0});
+    pass.viewport = camera.rect;
+    pass.clear = draw_clear(camera.clear_flags);
+    pass.background = camera.background_color;
+    const RenderSettings* settings = engine_.find_system<RenderSettings>();
+    // The camera's own skybox, else the scene's.
+    const Material* sky = nullptr;
+    if (const Skybox* own = camera.get_component<Skybox>(); own && own->enabled())
+        sky = own->material.get();
+    if (!sky && settings) sky = settings->skybox.get();
+    if (sky) {
+        if (sky->has_color("_Tint")) pass.sky_tint = sky->color("_Tint");
+        if (sky->has_float("_Exposure")) pass.sky_exposure = sky->get_float("_Exposure");
+    }
+    if (settings) pass.ambient = settings->ambient_light;
+    if (const QualitySettings* quality = engine_.find_system<QualitySettings>())
+        pass.pixel_light_count = quality->pixel_light_count();
+    pass.near_clip = camera.near_clip_plane;
+    pass.far_clip = camera.far_clip_plane;
+    pass.culling_mask = camera.culling_mask;
+    pass.invert_culling = invert_culling_;
+    pass.target = camera.target_texture.get();
+
+    auto& items = draw_list_.items;
+    pass.first_item = static_cast<std::uint32_t>(items.size());
+    for (const Collected& entry : drawn) {
+        const MeshRenderer& r = *entry.renderer;
+        // A callback may have switched it off or moved it to a culled layer.
+        if (!r.visible_to(camera)) continue;
+        const Mesh* mesh = r.mesh.get();
+        if (!mesh && r.shape == PrimitiveShape::none) continue; // nothing to draw
+        DrawItem& item = items.emplace_back();
+        item.shape = mesh ? DrawShape::mesh : draw_shape(r.shape);
+        item.mesh = mesh;
+        item.world = r.game_object().local_to_world();
+        if (const Material* m = r.shared_material()) {
+            item.material = m->values();
+            item.source_material = m;
+        }
+        item.layer = r.game_object().layer();
+        item.renderer = static_cast<std::uint64_t>(r.instance_id());
+        item.casts_shadows = r.cast_shadows;
+    }
+    pass.item_count = static_cast<std::uint32_t>(items.size()) - pass.first_item;
+
+    std::erase_if(lights_, [](const Ref<Light>& l) { return !l; });
+    auto& lights = draw_list_.lights;
+    pass.first_light = static_cast<std::uint32_t>(lights.size());
+    for (const Ref<Light>& ref : lights_) {
+        const Light* light = ref.get();
+        if (light->is_active_and_enabled() && light->intensity > 0)
+            lights.push_back(draw_light(*light));
+    }
+    pass.light_count = static_cast<std::uint32_t>(lights.size()) - pass.first_light;
 }
 
 } // namespace furrow

@@ -5,7 +5,9 @@
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/render/draw_list.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -79,6 +81,8 @@ public:
     bool has_property(std::string_view property) const;
     void set_texture_offset(std::string_view property, Vec2 offset);
     Vec2 texture_offset(std::string_view property) const; // (0, 0) when never set
+    void set_texture_scale(std::string_view property, Vec2 scale);
+    Vec2 texture_scale(std::string_view property) const; // (1, 1) when never set
 
     void set_color(std::string_view property, Color color);
     Color color(std::string_view property) const; // white when never set
@@ -94,13 +98,31 @@ public:
     EmissionFlags emission_flags() const { return emission_flags_; }
     void set_emission_flags(EmissionFlags flags) { emission_flags_ = flags; }
 
+    // The values a draw item carries, worked out again only after a change
+    // (the render pass reads them for every item of every frame).
+    MaterialValues values() const;
+    // Rises on every change of a property or keyword.
+    std::uint64_t version() const { return version_; }
+
 private:
+    void refresh_values() const;
+
     std::map<std::string, Ref<Texture>, std::less<>> textures_;
     std::map<std::string, Vec2, std::less<>> offsets_;
+    std::map<std::string, Vec2, std::less<>> scales_;
     std::map<std::string, Color, std::less<>> colors_;
     std::map<std::string, float, std::less<>> floats_;
     std::set<std::string, std::less<>> keywords_;
     EmissionFlags emission_flags_ = EmissionFlags::none;
+    std::uint64_t version_ = 1;
+
+    // The cache behind values(): textures are read through their handles at
+    // each call, so a texture that went away reads as none.
+    mutable std::uint64_t cached_version_ = 0;
+    mutable std::string cached_shader_;
+    mutable MaterialValues cached_;
+    mutable const Ref<Texture>* cached_main_ = nullptr;
+    mutable const Ref<Texture>* cached_reflection_ = nullptr;
 };
 
 // ---------------------------------------------------------------- services
@@ -146,17 +168,23 @@ public:
     explicit Shader(Engine&) {}
     static Shader& of(Engine& engine) { return engine.system<Shader>(); }
 
-    void set_global_matrix(std::string_view name, const Mat4& m) {
-        matrices_[std::string(name)] = m;
-    }
+    // Set from render callbacks every frame: a name already known costs no
+    // allocation.
+    void set_global_matrix(std::string_view name, const Mat4& m) { put(matrices_, name, m); }
     Mat4 global_matrix(std::string_view name) const; // identity when never set
     bool has_global_matrix(std::string_view name) const;
-    void set_global_float(std::string_view name, float v) { floats_[std::string(name)] = v; }
+    void set_global_float(std::string_view name, float v) { put(floats_, name, v); }
     float global_float(std::string_view name) const; // 0 when never set
-    void set_global_color(std::string_view name, Color c) { colors_[std::string(name)] = c; }
+    void set_global_color(std::string_view name, Color c) { put(colors_, name, c); }
     Color global_color(std::string_view name) const; // black when never set
 
 private:
+    template <class Map, class V> static void put(Map& map, std::string_view name, const V& v) {
+        if (auto it = map.find(name); it != map.end())
+            it->second = v;
+        else
+            map.emplace(std::string(name), v);
+    }
     std::map<std::string, Mat4, std::less<>> matrices_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, Color, std::less<>> colors_;
@@ -181,6 +209,8 @@ public:
     int culling_mask = -1; // one bit per layer
     Ref<RenderTexture> target_texture;
     float depth = 0; // cameras render in rising depth
+    // Where on its target it draws: x, y from the bottom left, width, height (0..1).
+    Vec4 rect{0, 0, 1, 1};
 
     // The screen's width over height until set; a target texture's own shape
     // when it has one.
@@ -255,17 +285,24 @@ public:
     float intensity = 1;
     float range = 10;
     float spot_angle = 30;
+    bool shadows = false; // the sun casts the shadow map
 
+    void OnEnable() override;
+    void OnDisable() override;
     void declare(Declaration& d) override;
 };
 
 enum class PrimitiveShape { none, cube, sphere, capsule, cylinder, plane, quad };
 
-// Draws the object as a primitive shape with a list of materials.
+// Draws the object as a primitive shape, or as a mesh made by code, with a
+// list of materials. With neither it draws nothing, but its object still gets
+// the per-camera callbacks.
 class MeshRenderer : public Component {
 public:
     PrimitiveShape shape = PrimitiveShape::none;
+    Ref<Mesh> mesh;                       // drawn instead of the shape when set
     std::vector<Ref<Material>> materials; // "materials" in scene data
+    bool cast_shadows = true;
 
     // The material in the first slot: the shared asset, until material() has
     // given this renderer its own copy.
@@ -291,8 +328,10 @@ public:
     void declare(Declaration& d) override;
 
 private:
+    friend class RenderSystem;
     bool owns(const Material* m) const;
     std::vector<std::unique_ptr<Material>> own_;
+    std::uint64_t pass_stamp_ = 0; // the last camera pass that collected it
 };
 
 // Applies scene-wide render settings (skybox, ambient light) when the scene
@@ -306,19 +345,55 @@ public:
     void declare(Declaration& d) override;
 };
 
-// Runs the render passes every frame: each enabled camera in order of depth,
-// with the per-camera callbacks. Headless nothing is drawn.
+// Runs the render passes every frame and owns what they produce.
+//
+// Render phase, order 0: the frame's DrawList is rebuilt, each enabled camera
+// in order of depth, with the per-camera callbacks (OnPreCull on the camera's
+// object, then OnWillRenderObject on every object it draws). A camera pass is
+// recorded after its callbacks, so a camera rendered from a callback (a
+// mirror's reflection) lands before the pass that shows its texture; at the
+// end, passes into render textures are moved ahead of the screen passes,
+// keeping their order otherwise. The UiList is emptied (its screen size set)
+// here too.
+// Render phase, order 100 (later): the canvases append to ui_list(); that
+// system belongs to the UI part and only appends.
+// Present phase, order 0: both lists go to the engine's RenderBackend, or to
+// the null back-end kept here when the engine has none (headless).
+//
+// The lists, and everything the pass uses on the way, keep their storage from
+// frame to frame: once the scene has been drawn, a frame allocates nothing.
 class RenderSystem : public EngineSystem {
 public:
     explicit RenderSystem(Engine& engine) : engine_(engine) {}
     static RenderSystem& of(Engine& engine) { return engine.system<RenderSystem>(); }
 
-    void render() override;
+    static constexpr int render_order = 0;
+    static constexpr int ui_order = 100; // where the canvases fill the UI list
+
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::render, render_order},
+                                              {FramePhase::present, 0}};
+        return slots;
+    }
+    void run(FramePhase phase) override;
+
+    // The cameras' passes into the draw list (the render phase's work).
+    void render();
+    // Hands the lists to the back-end (the present phase's work).
+    void present();
 
     // One camera's pass: OnPreCull on its object, then OnWillRenderObject on
-    // every object it would draw. Nested renders (a camera rendered from a
-    // callback) are allowed up to a small depth.
+    // every object it would draw, then its CameraPass, items and lights.
+    // Nested renders (a camera rendered from a callback) are allowed up to a
+    // small depth.
     void render_camera(Camera& camera);
+
+    // This frame's lists; they stay as they are until the next render phase.
+    const DrawList& draw_list() const { return draw_list_; }
+    UiList& ui_list() { return ui_list_; }
+    const UiList& ui_list() const { return ui_list_; }
+    // What the lists went to when the engine had no back-end.
+    const NullRenderBackend& null_backend() const { return null_backend_; }
 
     // The camera whose pass is running, or null outside passes.
     Camera* current_camera() const { return current_.get(); }
@@ -336,9 +411,18 @@ public:
 private:
     friend class Camera;
     friend class MeshRenderer;
-    // Live cameras and renderers, in the order they were switched on.
+    friend class Light;
+    struct Collected {
+        MeshRenderer* renderer; // removals wait for the end of the frame
+        bool callbacks;         // the first of its object's renderers in this pass
+    };
+    void record_pass(Camera& camera, const std::vector<Collected>& drawn);
+    void move_texture_passes_first();
+
+    // Live cameras, renderers and lights, in the order they were switched on.
     std::vector<Ref<Camera>> cameras_;
     std::vector<Ref<MeshRenderer>> renderers_;
+    std::vector<Ref<Light>> lights_;
 
     Engine& engine_;
     Ref<Camera> current_;
@@ -346,6 +430,13 @@ private:
     bool invert_culling_ = false;
     int renders_ = 0;
     int passes_ = 0;
+    std::uint64_t pass_stamp_ = 0;
+
+    DrawList draw_list_;
+    UiList ui_list_;
+    NullRenderBackend null_backend_;
+    std::vector<Camera*> camera_order_;
+    std::array<std::vector<Collected>, max_nesting> collected_; // one per nesting level
 };
 
 } // namespace furrow

@@ -268,7 +268,12 @@ public:
     const std::vector<LoadRecord>& loads() const { return loads_; }
     int shows() const { return shows_; }
 
-    void end_of_frame() override { timer_.tick(); }
+    // Its timer ticks once a frame, after the removals.
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::removals, 10}};
+        return slots;
+    }
+    void run(FramePhase) override { timer_.tick(); }
 
 private:
     friend class FullScreenAd;

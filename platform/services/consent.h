@@ -60,7 +60,12 @@ public:
     int can_request_ads_questions() const { return questions_; }
     const std::optional<ConsentRequestParameters>& last_parameters() const { return last_; }
 
-    void end_of_frame() override { timer_.tick(); }
+    // Its timer ticks once a frame, after the removals.
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::removals, 10}};
+        return slots;
+    }
+    void run(FramePhase) override { timer_.tick(); }
 
 private:
     void answer(double delay, Done done, std::optional<FormError> result);

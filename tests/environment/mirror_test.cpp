@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,34 @@ TEST_F(MirrorTest, RendersTheMirroredViewIntoTheSharedTexture) {
     auto* renderer = mirror->get_component<MeshRenderer>();
     EXPECT_EQ(renderer->shared_materials()[0]->texture("_ReflectionTex"), record.target);
     EXPECT_FALSE(renderer->shared_materials()[1]->has_texture("_ReflectionTex"));
+}
+
+TEST_F(MirrorTest, TheReflectionIsDrawnIntoItsTextureBeforeThePassThatShowsIt) {
+    mirror->m_ReflectLayers = 1 << 0 | 1 << 1;
+    make_with<MeshRenderer>("Duck")->shape = PrimitiveShape::capsule;
+    frames(1);
+    const DrawList& list = RenderSystem::of(engine).draw_list();
+    ASSERT_EQ(list.passes.size(), 2u);
+    const CameraPass& reflected = list.passes[0];
+    const CameraPass& shown = list.passes[1];
+    EXPECT_EQ(reflected.camera, static_cast<std::uint64_t>(reflection()->instance_id()));
+    EXPECT_EQ(reflected.target, mirror->m_ReflectionTexture.get());
+    EXPECT_TRUE(reflected.invert_culling);
+    EXPECT_EQ(reflected.culling_mask, 1 << 0 | 1 << 1);
+    EXPECT_EQ(reflected.pixel_light_count, 0);
+    EXPECT_EQ(shown.camera, static_cast<std::uint64_t>(viewer->instance_id()));
+    EXPECT_EQ(shown.target, nullptr);
+    EXPECT_FALSE(shown.invert_culling);
+    EXPECT_EQ(shown.pixel_light_count, 4);
+    // The surface samples the texture in the very frame it was drawn.
+    const auto surface = std::find_if(
+        list.items_of(shown).begin(), list.items_of(shown).end(), [&](const DrawItem& item) {
+            return item.renderer ==
+                   static_cast<std::uint64_t>(mirror->get_component<MeshRenderer>()->instance_id());
+        });
+    ASSERT_NE(surface, list.items_of(shown).end());
+    EXPECT_EQ(surface->material.reflection, mirror->m_ReflectionTexture.get());
+    EXPECT_EQ(list.items_of(reflected).size(), 2u) << "the water and the duck";
 }
 
 TEST_F(MirrorTest, FlippedOrTurnedPlanesMirrorTheCameraAboutTheirFacingSide) {

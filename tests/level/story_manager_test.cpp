@@ -4,6 +4,7 @@
 #include "platform/physics/collider.h"
 #include "platform/vehicle/vehicle_settings.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace furrow::testing {
@@ -197,6 +198,13 @@ TEST_F(StoryManagerTest, QualityAndViewDistanceByMemory) {
         start(1);
         EXPECT_EQ(rig.myCamera->far_clip_plane, c.far_clip);
         EXPECT_EQ(QualitySettings::of(engine).level(), c.quality < 0 ? 3 : c.quality);
+        // The view distance reaches what the frame draws.
+        const auto& passes = RenderSystem::of(engine).draw_list().passes;
+        auto pass = std::find_if(passes.begin(), passes.end(), [&](const CameraPass& p) {
+            return p.camera == static_cast<std::uint64_t>(rig.myCamera->instance_id());
+        });
+        ASSERT_NE(pass, passes.end());
+        EXPECT_EQ(pass->far_clip, c.far_clip);
     }
 }
 
