@@ -127,7 +127,7 @@ void AudioSystem::mix_frame(double seconds) {
     std::erase_if(playing_, [&](const Playing& p) { return !mixer_.playing(p.voice); });
 }
 
-void AudioSystem::render() {
+void AudioSystem::run(FramePhase) {
     const double now = engine_.time().real_time_precise();
     mix_frame(now - last_time_);
     last_time_ = now;

@@ -58,7 +58,12 @@ public:
     std::uint64_t frames_mixed() const { return frames_mixed_; }
     const VoiceMixer& mixer() const { return mixer_; }
 
-    void render() override;
+    // Mixes once a frame in the present phase, beside the render back-end.
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::present, 10}};
+        return slots;
+    }
+    void run(FramePhase) override;
 
 private:
     struct Playing {
