@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
 #include <optional>
@@ -67,9 +68,14 @@ public:
     // A rectangle being laid out (layout.cpp).
     struct Frame;
 
-    // The list the render pass built this frame.
-    const UiList& ui_list() const { return list_; }
-    void render() override { build(list_); }
+    // The list the render pass built this frame: the render system's, which
+    // this system fills in the render phase after the cameras.
+    const UiList& ui_list() const { return RenderSystem::of(engine_).ui_list(); }
+    std::span<const PhaseSlot> phases() const override {
+        static constexpr PhaseSlot slots[] = {{FramePhase::render, RenderSystem::ui_order}};
+        return slots;
+    }
+    void run(FramePhase) override { build(RenderSystem::of(engine_).ui_list()); }
 
 private:
     friend class Canvas;
@@ -81,7 +87,6 @@ private:
     Engine& engine_;
     std::vector<Ref<Canvas>> canvases_; // in the order they came alive
     mutable std::vector<Canvas*> order_;
-    UiList list_;
 };
 
 } // namespace furrow
