@@ -52,7 +52,7 @@ protected:
                                 "_ReflectionTex": null, "_Exposure": 1.5},
                  "keywords": ["_EMISSION"]}
       },
-      "clips": {"click": {"length": 0.25}},
+      "clips": {"made up": {"length": 0.25}},
       "fonts": {"sans": {"file": "DejaVuSans.ttf"}}
     })";
     static constexpr const char* farm = R"({"objects": [
@@ -60,7 +60,7 @@ protected:
       {"name": "Canvas", "children": [
         {"name": "Badge", "components": [{"type": "Image", "fields": {"sprite": "badge"}}]},
         {"name": "Label", "components": [{"type": "Text", "fields": {"font": "sans"}}]}]},
-      {"name": "Click", "components": [{"type": "AudioSource", "fields": {"clip": "click"}}]}
+      {"name": "Click", "components": [{"type": "AudioSource", "fields": {"clip": "made up"}}]}
     ]})";
 
     std::filesystem::path dir;
