@@ -41,6 +41,34 @@ std::shared_ptr<const PcmData> AudioClip::data() const {
     return data_;
 }
 
+namespace {
+
+// A clip's entry: its length in seconds, or a file of the generated sounds.
+// A clip with a file (given here, or the generated sound of its name) takes
+// its length from the file.
+std::string configure_clip(AudioClip& clip, const FieldValue& entry, const Resolver&) {
+    if (std::string e = only_keys(entry, {"length", "file"}); !e.empty()) return e;
+    if (const FieldValue* length = entry.member("length")) {
+        const auto* d = length->as<double>();
+        if (!d || !(*d > 0) || *d > 3600) return "length: expected seconds, more than 0";
+        if (clip.file().empty()) clip.length = static_cast<float>(*d);
+    }
+    if (const FieldValue* file = entry.member("file")) {
+        const auto* name = file->as<std::string>();
+        if (!name || name->empty()) return "file: expected a file name";
+        try {
+            clip.set_file(AudioClip::sound_dir() / *name);
+        } catch (const WavError& e) {
+            return std::string("file: ") + e.what();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+FURROW_ASSET_KIND(AudioClip, "clips", "audio clip", configure_clip);
+
 std::filesystem::path AudioClip::sound_dir() {
     if (const char* dir = std::getenv("FURROW_SOUND_DIR"); dir && *dir) return dir;
     return FURROW_SOUND_DIR;

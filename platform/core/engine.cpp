@@ -56,6 +56,7 @@ Engine::Engine(EngineOptions options)
     surviving_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
     surviving_->live_ = true;
     read_build_list();
+    assets_.load_catalogue(scene_dir_ / "assets.json");
     current_engine = this;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <type_traits>
+#include <typeindex>
 
 namespace furrow {
 
@@ -29,7 +30,9 @@ template <class T> std::string from_value(const FieldValue& v, const Resolver& r
     if constexpr (std::is_base_of_v<Asset, T>) {
         AssetRegistry* assets = r.assets();
         if (!assets) return "no assets here";
-        out.reset(assets->template get_or_create<T>(*name));
+        T* asset = assets->template lookup<T>(*name);
+        if (!asset) return assets->missing(*name, std::type_index(typeid(T)));
+        out.reset(asset);
         return {};
     } else {
         GameObject* object = r.find_object(*name);

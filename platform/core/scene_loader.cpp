@@ -518,6 +518,9 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
 bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
                  std::string& error) {
     try {
+        // Scenes name assets from the catalogue; a catalogue with a mistake refuses them all.
+        if (const std::string& bad = engine.assets().catalogue_error(); !bad.empty())
+            fail(blueprint.file, "the asset catalogue is refused: " + bad);
         std::vector<PendingFields> pending;
         BuildTrail trail(blueprint.file);
         trail.reserve(64);

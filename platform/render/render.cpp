@@ -99,6 +99,83 @@ MaterialValues Material::values() const {
     return v;
 }
 
+// ---------------------------------------------------------------- catalogue
+
+namespace {
+
+std::string read_size(const FieldValue& entry, const char* key, int& out) {
+    const FieldValue* v = entry.member(key);
+    if (!v) return {};
+    const auto* d = v->as<double>();
+    if (!d || *d < 0 || *d > 16384 || *d != static_cast<int>(*d))
+        return std::string(key) + ": expected a whole number of pixels, 0 to 16384";
+    out = static_cast<int>(*d);
+    return {};
+}
+
+std::string configure_texture(Texture& texture, const FieldValue& entry, const Resolver&) {
+    if (std::string e = only_keys(entry, {"width", "height"}); !e.empty()) return e;
+    if (std::string e = read_size(entry, "width", texture.width); !e.empty()) return e;
+    return read_size(entry, "height", texture.height);
+}
+
+std::string configure_sprite(Sprite& sprite, const FieldValue& entry, const Resolver& r) {
+    if (std::string e = only_keys(entry, {"texture"}); !e.empty()) return e;
+    if (const FieldValue* t = entry.member("texture"))
+        if (std::string e = from_value(*t, r, sprite.texture); !e.empty()) return "texture: " + e;
+    return {};
+}
+
+// A material declares the properties its shader offers, each with its default:
+// a number is a float, a list of 3 or 4 numbers a colour, a name (or null) a texture.
+std::string configure_material(Material& material, const FieldValue& entry, const Resolver& r) {
+    if (std::string e = only_keys(entry, {"shader", "properties", "keywords"}); !e.empty())
+        return e;
+    if (const FieldValue* shader = entry.member("shader")) {
+        const auto* s = shader->as<std::string>();
+        if (!s || s->empty()) return "shader: expected a name";
+        material.shader = *s;
+    }
+    if (const FieldValue* properties = entry.member("properties")) {
+        const auto* map = properties->as<FieldValue::Map>();
+        if (!map) return "properties: expected an object of property defaults";
+        for (const auto& [name, value] : *map) {
+            const std::string where = "properties." + name + ": ";
+            if (value.as<double>()) {
+                float f = 0;
+                from_value(value, r, f);
+                material.set_float(name, f);
+            } else if (value.as<FieldValue::List>()) {
+                Color c;
+                if (std::string e = from_value(value, r, c); !e.empty()) return where + e;
+                material.set_color(name, c);
+            } else if (value.is_null() || value.as<std::string>()) {
+                Ref<Texture> texture;
+                if (std::string e = from_value(value, r, texture); !e.empty()) return where + e;
+                material.set_texture(name, texture.get());
+            } else {
+                return where + "expected a number, a colour or a texture name";
+            }
+        }
+    }
+    if (const FieldValue* keywords = entry.member("keywords")) {
+        const auto* list = keywords->as<FieldValue::List>();
+        if (!list) return "keywords: expected a list of names";
+        for (const FieldValue& k : *list) {
+            const auto* s = k.as<std::string>();
+            if (!s || s->empty()) return "keywords: expected a list of names";
+            material.enable_keyword(*s);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+FURROW_ASSET_KIND(Texture, "textures", "texture", configure_texture);
+FURROW_ASSET_KIND(Sprite, "sprites", "sprite", configure_sprite);
+FURROW_ASSET_KIND(Material, "materials", "material", configure_material);
+
 } // namespace furrow
 
 namespace furrow {

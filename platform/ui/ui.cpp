@@ -32,6 +32,22 @@ const char* type_label(const UnitFloat*) {
     return "float";
 }
 
+// ---------------------------------------------------------------- fonts
+
+namespace {
+std::string configure_font(Font& font, const FieldValue& entry, const Resolver&) {
+    if (std::string e = only_keys(entry, {"file"}); !e.empty()) return e;
+    if (const FieldValue* file = entry.member("file")) {
+        const auto* name = file->as<std::string>();
+        if (!name || name->empty()) return "file: expected a file name";
+        font.file = *name;
+    }
+    return {};
+}
+} // namespace
+
+FURROW_ASSET_KIND(Font, "fonts", "font", configure_font);
+
 // ---------------------------------------------------------------- alignment
 
 namespace {

@@ -133,6 +133,7 @@ TEST_F(HeardTest, AFarSourceIsQuieterThanANearOne) {
     scene("Near", 3);
     scene("Far", 60);
     std::ofstream(dir / "scenes" / "build.json") << R"(["Near", "Far"])";
+    std::ofstream(dir / "scenes" / "assets.json") << R"({"clips": {"Horn0": {}}})";
     const auto heard = hear("load Near\nframes 30\nload Far\nframes 30\n", dir / "scenes");
     const std::size_t half = heard.size() - 30 * per_frame;
     const double near = rms(heard, half - 24000, 24000);

@@ -30,6 +30,10 @@ TEST_F(EnvironmentSceneTest, DressedLevelRunsItsEffects) {
     ASSERT_TRUE(mirror->m_ReflectionTexture);
     EXPECT_EQ(mirror->m_ReflectionTexture->width, 128);
     EXPECT_EQ(mirror->m_ReflectionCameras.size(), 1u);
+    // The pond's material offers the property (the catalogue declares it), so it gets the texture.
+    Material* water = engine.find("/Pond")->get_component<MeshRenderer>()->shared_material();
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->texture("_ReflectionTex"), mirror->m_ReflectionTexture.get());
 
     EXPECT_EQ(engine.find("/Canvas/Welcome")->get_component<Text>()->text, "Hello farmer");
     EXPECT_EQ(log.count("Line Rotation 53.1301 Rise 40 Run 30"), 1u);
