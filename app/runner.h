@@ -36,6 +36,9 @@ struct RunnerOptions {
     bool profile = false;
     std::string profile_scene = "Profiling";
     std::filesystem::path profile_out = "profile-results";
+    // `furrow inspect [SCENE]`: the scenes, or one scene's objects, fields and operations.
+    bool inspect = false;
+    std::string inspect_scene;
 };
 
 // Exit codes.
