@@ -170,7 +170,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     profile->add_option("--scene", options.profile_scene,
                         "The profiling scene (default Profiling)");
     profile->add_option("--out", options.profile_out,
-                        "Where the CSV and SVG files go (default profile-results)");
+                        "Where the CSV and SVG files go (default " +
+                            default_profile_out().string() + ")");
     CLI::App* inspect = app.add_subcommand(
         "inspect", "List the scenes, or show one scene's objects with their components' fields "
                    "(and values) and operations: the names a play script can use");
@@ -197,7 +198,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
 int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     RunnerOptions options = given;
     // A session keeps the game's log in a file whatever it prints, so its summary can name it.
-    if (options.session && options.log_file.empty()) options.log_file = default_session_log();
+    const bool default_log = options.session && options.log_file.empty();
+    if (default_log) options.log_file = default_session_log();
     if (options.inspect) {
         InspectOptions inspect;
         inspect.scene = options.inspect_scene;
@@ -207,7 +209,7 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     if (options.profile) {
         ProfileCommandOptions profile;
         profile.scene = options.profile_scene;
-        profile.out_dir = options.profile_out;
+        if (!options.profile_out.empty()) profile.out_dir = options.profile_out;
         profile.scene_dir = options.scene_dir;
         return run_profile_command(profile, out, err);
     }
@@ -226,7 +228,11 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     std::ofstream log_file;
     if (!options.log_file.empty()) {
         log_file.open(options.log_file);
-        if (!log_file) {
+        if (!log_file && default_log) {
+            // Another user's file in a shared temporary directory: the session goes on, and
+            // its summary says the log was not kept.
+            options.log_file.clear();
+        } else if (!log_file) {
             err << "furrow: cannot write " << options.log_file.string() << '\n';
             return exit_usage;
         }
