@@ -53,14 +53,40 @@ void ads_reward(ScriptRun& run, Args) {
               "a rewarded ad on screen, its reward not yet earned", "none");
 }
 
+// What the player could see of a full-screen kind: on screen, loaded and able to show, or
+// neither.
+std::string ad_state(const AdNetwork& network, AdKind k) {
+    return network.showing(k) ? "showing" : network.ready(k) ? "ready" : "none";
+}
+
+const std::string& wanted_state(const Word& word) {
+    if (word.quoted || (word.text != "showing" && word.text != "ready" && word.text != "none"))
+        throw ScriptError("expected showing, ready or none, not \"" + word.text + "\"");
+    return word.text;
+}
+
 void expect_ad(ScriptRun& run, Args args) {
     const AdKind k = full_screen_kind(args[0]);
-    const std::string& want = args[1].text;
-    if (args[1].quoted || (want != "showing" && want != "ready" && want != "none"))
-        throw ScriptError("expected showing, ready or none, not \"" + want + "\"");
-    const AdNetwork& network = AdNetwork::of(run.engine());
-    const std::string have = network.showing(k) ? "showing" : network.ready(k) ? "ready" : "none";
+    const std::string& want = wanted_state(args[1]);
+    const std::string have = ad_state(AdNetwork::of(run.engine()), k);
     run.check(have == want, std::string(kind_name(k)) + " " + want, have);
+}
+
+// Loads answer after the network's latency and shows open in a later frame, so a script
+// waits for them rather than counting frames.
+void until_ad(ScriptRun& run, Args args) {
+    const AdKind k = full_screen_kind(args[0]);
+    const std::string& want = wanted_state(args[1]);
+    double seconds = 60;
+    if (args.size() > 2) {
+        seconds = run.number(args[2]);
+        if (seconds <= 0) throw ScriptError("a time limit is more than 0 seconds");
+    }
+    const AdNetwork& network = AdNetwork::of(run.engine());
+    const bool reached = run.run_until([&] { return ad_state(network, k) == want; }, seconds);
+    run.check(reached,
+              std::string(kind_name(k)) + " " + want + " within " + to_text(seconds) + " s",
+              ad_state(network, k));
 }
 
 // What the player sees of a slot: its view on screen, created but not on screen,
@@ -85,6 +111,7 @@ const CommandRegistration ads_commands{{
     {"ads close", "ads close", 0, 0, ads_close},
     {"ads reward", "ads reward", 0, 0, ads_reward},
     {"expect ad", "expect ad KIND showing|ready|none", 2, 2, expect_ad},
+    {"until ad", "until ad KIND showing|ready|none [SECONDS]", 2, 3, until_ad},
     {"expect banner", "expect banner SLOT shown|hidden|none", 2, 2, expect_banner},
 }};
 

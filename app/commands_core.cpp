@@ -44,7 +44,9 @@ template <class T> T& ui_part(ScriptRun& run, const Target& target, const char* 
         part = g->get_component<T>();
     else if (auto* c = dynamic_cast<Component*>(o))
         part = dynamic_cast<T*>(c) ? dynamic_cast<T*>(c) : c->game_object().get_component<T>();
-    if (!o) throw ScriptError("nothing at " + target.text());
+    if (!o)
+        throw ScriptError("nothing at " + target.text() +
+                          (target.is_path() ? run.path_hint(target.path) : ""));
     if (!part) throw ScriptError(std::string("no ") + kind + " at " + target.text());
     return *part;
 }
@@ -116,21 +118,51 @@ void wait(ScriptRun& run, Args args) {
     run.engine().run_for(run.non_negative(args[0]));
 }
 
+// Nothing live waits for its Start: the frame that follows a scene switch or an activation
+// has run, so what Start sets up is there to check.
+bool started(const Object* o) {
+    if (const auto* c = dynamic_cast<const Component*>(o))
+        return !c->is_active_and_enabled() || c->started();
+    if (const auto* g = dynamic_cast<const GameObject*>(o)) {
+        for (const auto& c : g->components())
+            if (!started(c.get())) return false;
+        for (std::size_t i = 0; i < g->child_count(); ++i)
+            if (!started(g->child(i))) return false;
+    }
+    return true;
+}
+
+bool scene_started(Engine& engine) {
+    for (const auto& root : engine.active_scene().roots())
+        if (!started(root.get())) return false;
+    return true;
+}
+
 void until_scene(ScriptRun& run, Args args) {
     const std::string name = run.scene(args[0]);
     const double seconds = limit(run, args, 1);
     Engine& engine = run.engine();
-    const bool reached =
-        run.run_until([&] { return engine.active_scene().name() == name; }, seconds);
-    run.check(reached, "scene " + name + " within " + seconds_text(seconds),
+    const bool reached = run.run_until(
+        [&] { return engine.active_scene().name() == name && scene_started(engine); }, seconds);
+    run.check(reached, "scene " + name + " started within " + seconds_text(seconds),
               "scene " + engine.active_scene().name());
 }
 
 void until_active(ScriptRun& run, Args args) {
     const Target target = run.target(args[0]);
     const double seconds = limit(run, args, 1);
-    const bool reached = run.run_until([&] { return run.is_active(target); }, seconds);
-    run.check(reached, target.text() + " active within " + seconds_text(seconds), "inactive");
+    const bool reached = run.run_until(
+        [&] {
+            if (!run.is_active(target)) return false;
+            // A bare CLASS is its single active instance.
+            const Object* o = target.is_path() || !target.member.empty()
+                                  ? run.object(target)
+                                  : &run.component(target.class_name);
+            return started(o);
+        },
+        seconds);
+    run.check(reached, target.text() + " active and started within " + seconds_text(seconds),
+              run.is_active(target) ? "not started" : "inactive");
 }
 
 // Waits for a value that work on another thread (a fetch, an ad) brings in.

@@ -1,6 +1,7 @@
 // Play-script commands that move things through the physics world: into and
 // out of trigger volumes, and driving the vehicle.
 #include "app/script_runner.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/script_moves.h"
 #include "platform/vehicle/script_drive.h"
 
@@ -14,13 +15,26 @@ GameObject& mover_of(ScriptRun& run, const Word& word) {
     return run.component(word.text).game_object();
 }
 
-// Active objects a TARGET names, in scene order: "#Tag", or a component class.
+// A trigger volume that can report a contact: a switched-off one (a worked field patch)
+// never will.
+bool has_enabled_trigger(const GameObject& o) {
+    for (const Collider* c : o.get_components_in_children<Collider>())
+        if (c->is_trigger && c->is_active_and_enabled()) return true;
+    return false;
+}
+
+// Active objects a TARGET names that have an enabled trigger volume, in scene order: "#Tag",
+// or a component class.
 std::vector<GameObject*> targets_of(ScriptRun& run, const Word& word) {
-    if (word.text.starts_with('#')) return run.engine().find_with_tag(word.text.substr(1));
-    run.component_type(word.text); // unknown classes are script errors
     std::vector<GameObject*> out;
-    for (Component* c : run.active_components(word.text))
-        if (out.empty() || out.back() != &c->game_object()) out.push_back(&c->game_object());
+    if (word.text.starts_with('#')) {
+        out = run.engine().find_with_tag(word.text.substr(1));
+    } else {
+        run.component_type(word.text); // unknown classes are script errors
+        for (Component* c : run.active_components(word.text))
+            if (out.empty() || out.back() != &c->game_object()) out.push_back(&c->game_object());
+    }
+    std::erase_if(out, [](const GameObject* o) { return !has_enabled_trigger(*o); });
     return out;
 }
 
@@ -39,7 +53,8 @@ void enter(ScriptRun& run, Args args) {
                 break;
             }
         if (!next) {
-            run.fail(std::to_string(count) + " active " + args[1].text + " to enter",
+            run.fail(std::to_string(count) + " active " + args[1].text +
+                         " with an enabled trigger to enter",
                      std::to_string(i));
             return;
         }

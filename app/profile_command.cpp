@@ -6,8 +6,11 @@
 #include "platform/core/engine.h"
 #include "platform/graph/graph.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -45,9 +48,21 @@ float at(const std::vector<float>& list, std::size_t i) {
     return i < list.size() ? list[i] : 0;
 }
 
-bool write_csv(const std::filesystem::path& file, const PerformanceProfiler& p) {
+// A column name from a series name: letters, digits, '-' and '_' only.
+std::string column(const std::string& label) {
+    std::string out = "fps_";
+    for (char c : label) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        out += plain ? c : '_';
+    }
+    return out;
+}
+
+bool write_csv(const std::filesystem::path& file, const PerformanceProfiler& p,
+               const std::string& label1, const std::string& label2) {
     std::ofstream csv(file, std::ios::binary | std::ios::trunc);
-    csv << "level,copies,fps_1,fps_2\n";
+    csv << "level,copies," << column(label1) << "," << column(label2) << "\n";
     for (int i = 0; i < p._iNumberOfLevels; ++i) {
         const auto level = static_cast<std::size_t>(i);
         csv << i + 1 << "," << p.spawn_count(i) << "," << fixed(at(p._lstTarget1FrameRate, level))
@@ -60,7 +75,37 @@ std::string target_name(const Ref<GameObject>& target, const char* fallback) {
     return target ? target->name() : fallback;
 }
 
+double svg_size(const std::string& svg, const char* attribute) {
+    const std::size_t at = svg.find(std::string(attribute) + "=\"");
+    return at == std::string::npos ? 0 : std::atof(svg.c_str() + at + std::strlen(attribute) + 2);
+}
+
+// One panel per series, one above the other, each on its own range: a plain prop at two
+// million frames a second would flatten every other curve on a shared axis.
+std::string panels(const std::string& top, const std::string& bottom) {
+    const double width = std::max(svg_size(top, "width"), svg_size(bottom, "width"));
+    const double top_height = svg_size(top, "height");
+    const double height = top_height + svg_size(bottom, "height");
+    std::string lower = bottom;
+    lower.replace(0, 5, "<svg y=\"" + fixed(top_height) + "\" ");
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fixed(width) + "\" height=\"" +
+           fixed(height) + "\" viewBox=\"0 0 " + fixed(width) + " " + fixed(height) + "\">\n" +
+           top + lower + "</svg>\n";
+}
+
+bool write_text(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
 } // namespace
+
+std::filesystem::path default_profile_out() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return (ec ? std::filesystem::path("/tmp") : dir) / "furrow-profile";
+}
 
 int run_profile_command(const ProfileCommandOptions& options, std::ostream& out,
                         std::ostream& err) {
@@ -97,28 +142,32 @@ int run_profile_command(const ProfileCommandOptions& options, std::ostream& out,
         return exit_failed;
     }
 
-    // Both series on one picture, on one range so their heights compare.
     GameObject* plot = engine.create_object("ProfilePlot");
     auto* graph1 = plot->add_component<LineGraph>();
     auto* graph2 = plot->add_component<LineGraph>();
     graph1->color = {0.15f, 0.4f, 0.8f, 1};
     graph2->color = {0.88f, 0.44f, 0.13f, 1};
-    for (LineGraph* g : {graph1, graph2})
+    for (LineGraph* g : {graph1, graph2}) {
         g->include_zero = true;
+        g->x_label = "copies spawned";
+    }
 
     struct Row {
-        std::string profile;
         int level, copies;
         float fps1, fps2;
     };
-    std::vector<Row> rows;
+    struct Table {
+        std::string title, label1, label2;
+        std::vector<Row> rows;
+    };
+    std::vector<Table> tables;
     std::set<std::string> taken;
     int failures = 0;
     int profiled = 0;
     for (PerformanceProfiler* profiler : profilers) {
         const std::string name = profiler->game_object().name();
         if (profiler->_bSkip) {
-            out << "skipped " << name << "\n";
+            out << "skipped " << name << ": its _bSkip is set in scene " << options.scene << "\n";
             continue;
         }
         const auto started = std::chrono::steady_clock::now();
@@ -137,27 +186,38 @@ int run_profile_command(const ProfileCommandOptions& options, std::ostream& out,
         const std::string stem = file_stem(name, taken);
         const std::filesystem::path csv = options.out_dir / (stem + ".csv");
         const std::filesystem::path svg = options.out_dir / (stem + ".svg");
-        if (!write_csv(csv, *profiler)) {
+        Table table;
+        table.label1 = target_name(profiler->_trnProfileTarget1, "target 1");
+        table.label2 = target_name(profiler->_trnProfileTarget2, "target 2");
+        table.title = name;
+        if (auto d = descriptions.find(profiler); d != descriptions.end() && !d->second.empty())
+            table.title += ": " + d->second;
+        if (!write_csv(csv, *profiler, table.label1, table.label2)) {
             err << "profile: cannot write " << csv.string() << "\n";
             ++failures;
         }
-        graph1->label = target_name(profiler->_trnProfileTarget1, "target 1");
-        graph2->label = target_name(profiler->_trnProfileTarget2, "target 2");
+        graph1->label = table.label1;
+        graph2->label = table.label2;
+        std::vector<std::string> copies;
+        for (int i = 0; i < profiler->_iNumberOfLevels; ++i)
+            copies.push_back(std::to_string(profiler->spawn_count(i)));
+        for (LineGraph* g : {graph1, graph2})
+            g->x_ticks = copies;
         plot_series(graph1, profiler->_lstTarget1FrameRate, graph2, profiler->_lstTarget2FrameRate,
-                    true);
-        std::string title = name;
-        if (auto d = descriptions.find(profiler); d != descriptions.end() && !d->second.empty())
-            title += ": " + d->second;
-        if (!graph1->write_svg(svg, graph2, title)) {
+                    false);
+        if (!write_text(svg,
+                        panels(graph1->svg(nullptr, table.title + " (" + table.label1 + ")"),
+                               graph2->svg(nullptr, table.title + " (" + table.label2 + ")")))) {
             err << "profile: cannot write " << svg.string() << "\n";
             ++failures;
         }
         for (int i = 0; i < profiler->_iNumberOfLevels; ++i) {
             const auto level = static_cast<std::size_t>(i);
-            rows.push_back({name, i + 1, profiler->spawn_count(i),
-                            at(profiler->_lstTarget1FrameRate, level),
-                            at(profiler->_lstTarget2FrameRate, level)});
+            table.rows.push_back({i + 1, profiler->spawn_count(i),
+                                  at(profiler->_lstTarget1FrameRate, level),
+                                  at(profiler->_lstTarget2FrameRate, level)});
         }
+        tables.push_back(std::move(table));
         out << "wrote " << csv.string() << " and " << svg.string() << "\n";
     }
     if (profiled == 0) {
@@ -165,14 +225,22 @@ int run_profile_command(const ProfileCommandOptions& options, std::ostream& out,
         return exit_failed;
     }
 
-    char line[160];
-    std::snprintf(line, sizeof line, "\n%-28s %6s %8s %14s %14s\n", "profile", "level", "copies",
-                  "fps 1", "fps 2");
-    out << line;
-    for (const Row& r : rows) {
-        std::snprintf(line, sizeof line, "%-28s %6d %8d %14.1f %14.1f\n", r.profile.c_str(),
-                      r.level, r.copies, static_cast<double>(r.fps1), static_cast<double>(r.fps2));
+    // A table per profile, its columns named as the plot's legend.
+    for (const Table& t : tables) {
+        const std::string fps1 = "fps " + t.label1;
+        const std::string fps2 = "fps " + t.label2;
+        const int w1 = static_cast<int>(std::max<std::size_t>(12, fps1.size()));
+        const int w2 = static_cast<int>(std::max<std::size_t>(12, fps2.size()));
+        char line[256];
+        out << "\n" << t.title << "\n";
+        std::snprintf(line, sizeof line, "%6s %8s %*s %*s\n", "level", "copies", w1, fps1.c_str(),
+                      w2, fps2.c_str());
         out << line;
+        for (const Row& r : t.rows) {
+            std::snprintf(line, sizeof line, "%6d %8d %*.1f %*.1f\n", r.level, r.copies, w1,
+                          static_cast<double>(r.fps1), w2, static_cast<double>(r.fps2));
+            out << line;
+        }
     }
     return failures == 0 ? exit_ok : exit_failed;
 }

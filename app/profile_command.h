@@ -8,9 +8,12 @@
 
 namespace furrow {
 
+// Outside the source tree, so a profile leaves the checkout clean: TMPDIR/furrow-profile.
+std::filesystem::path default_profile_out();
+
 struct ProfileCommandOptions {
     std::string scene = "Profiling";
-    std::filesystem::path out_dir = "profile-results";
+    std::filesystem::path out_dir = default_profile_out();
     std::filesystem::path scene_dir; // empty: the game's scenes
     // Frame rates mean something only on the wall clock; tests use the
     // virtual one so their figures repeat.
@@ -21,8 +24,9 @@ struct ProfileCommandOptions {
 };
 
 // Runs every profiler of the scene that is not skipped, one after the other,
-// writes OUT/NAME.csv (level, copies, fps 1, fps 2) and OUT/NAME.svg for each,
-// and prints a table to `out`. Returns exit_ok, or exit_failed when the scene
+// writes OUT/NAME.csv (level, copies, then the frame rate of each target, named
+// after it) and OUT/NAME.svg (one panel per target) for each, and prints a table
+// per profile to `out`. Returns exit_ok, or exit_failed when the scene
 // does not load, has nothing to profile, a profile overruns or a file cannot
 // be written.
 int run_profile_command(const ProfileCommandOptions& options, std::ostream& out, std::ostream& err);

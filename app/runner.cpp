@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/autoplay_command.h"
+#include "app/inspect_command.h"
 #include "app/log_echo.h"
 #include "app/profile_command.h"
 #include "app/script_runner.h"
@@ -169,7 +170,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     profile->add_option("--scene", options.profile_scene,
                         "The profiling scene (default Profiling)");
     profile->add_option("--out", options.profile_out,
-                        "Where the CSV and SVG files go (default profile-results)");
+                        "Where the CSV and SVG files go (default " +
+                            default_profile_out().string() + ")");
+    CLI::App* inspect = app.add_subcommand(
+        "inspect", "List the scenes, or show one scene's objects with their components' fields "
+                   "(and values) and operations: the names a play script can use");
+    inspect->add_option("SCENE", options.inspect_scene, "The scene to show");
     app.footer("Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
                "Play scripts are described in docs/play-scripts.md.");
     try {
@@ -179,6 +185,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         return code == 0 ? exit_ok : exit_usage;
     }
     options.profile = profile->parsed();
+    options.inspect = inspect->parsed();
+    if (options.inspect) return std::nullopt;
     if (options.profile) return std::nullopt; // always headless, on the real clock
     if (!options.headless) {
         err << "furrow: only headless runs exist so far; add --headless\n";
@@ -190,11 +198,18 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
 int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     RunnerOptions options = given;
     // A session keeps the game's log in a file whatever it prints, so its summary can name it.
-    if (options.session && options.log_file.empty()) options.log_file = default_session_log();
+    const bool default_log = options.session && options.log_file.empty();
+    if (default_log) options.log_file = default_session_log();
+    if (options.inspect) {
+        InspectOptions inspect;
+        inspect.scene = options.inspect_scene;
+        inspect.scene_dir = options.scene_dir;
+        return run_inspect_command(inspect, out, err);
+    }
     if (options.profile) {
         ProfileCommandOptions profile;
         profile.scene = options.profile_scene;
-        profile.out_dir = options.profile_out;
+        if (!options.profile_out.empty()) profile.out_dir = options.profile_out;
         profile.scene_dir = options.scene_dir;
         return run_profile_command(profile, out, err);
     }
@@ -213,7 +228,11 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     std::ofstream log_file;
     if (!options.log_file.empty()) {
         log_file.open(options.log_file);
-        if (!log_file) {
+        if (!log_file && default_log) {
+            // Another user's file in a shared temporary directory: the session goes on, and
+            // its summary says the log was not kept.
+            options.log_file.clear();
+        } else if (!log_file) {
             err << "furrow: cannot write " << options.log_file.string() << '\n';
             return exit_usage;
         }

@@ -35,7 +35,10 @@ struct RunnerOptions {
     // `furrow profile`: run the profiling scene's profilers on the real clock.
     bool profile = false;
     std::string profile_scene = "Profiling";
-    std::filesystem::path profile_out = "profile-results";
+    std::filesystem::path profile_out; // empty: default_profile_out()
+    // `furrow inspect [SCENE]`: the scenes, or one scene's objects, fields and operations.
+    bool inspect = false;
+    std::string inspect_scene;
 };
 
 // Exit codes.

@@ -2,6 +2,7 @@
 #include "platform/services/ad_network.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -20,7 +21,56 @@ bool opens_group(const std::string& word) {
     return it != table().end() && it->first.starts_with(word + " ");
 }
 
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Edits (insert, delete, replace, swap two neighbours) from a to b.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> out;
+    for (const auto& [name, spec] : table())
+        out.push_back(name);
+    return out;
+}
+
 } // namespace
+
+std::string nearest_name(std::string_view word, const std::vector<std::string>& known) {
+    const std::string typed = lower(word);
+    // A slip is one edit in a short name, up to three in a long one.
+    const std::size_t allowed = std::clamp<std::size_t>(typed.size() / 4, 1, 3);
+    const std::string* best = nullptr;
+    std::size_t best_distance = allowed + 1;
+    for (const std::string& name : known) {
+        const std::size_t d = edit_distance(typed, lower(name));
+        if (d < best_distance && name != word) best = &name, best_distance = d;
+    }
+    return best ? *best : "";
+}
+
+std::string did_you_mean(std::string_view word, const std::vector<std::string>& known) {
+    const std::string nearest = nearest_name(word, known);
+    return nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)";
+}
 
 void register_command(CommandSpec spec) {
     std::string name = spec.name;
@@ -84,7 +134,11 @@ int ScriptRun::run(const std::vector<ScriptLine>& lines) {
             // Name both words when the first opens a group ("store set").
             std::string name = line.words[0].text;
             if (line.words.size() > 1 && opens_group(name)) name += " " + line.words[1].text;
-            problem = "unknown command \"" + name + "\"";
+            std::string hint = did_you_mean(name, command_names());
+            // A slip in the first word of a two-word name ("expcet log").
+            if (hint.empty() && name == line.words[0].text && line.words.size() > 1)
+                hint = did_you_mean(name + " " + line.words[1].text, command_names());
+            problem = "unknown command \"" + name + "\"" + hint;
         } else {
             const auto count = static_cast<int>(line.words.size() - name_words);
             if (count < spec->min_args || count > spec->max_args) problem = "usage: " + spec->usage;
@@ -191,16 +245,69 @@ std::string ScriptRun::scene(const Word& word) const {
     const std::filesystem::path file = engine_.scene_dir() / (word.text + ".json");
     std::error_code ec;
     if (word.text.empty() || word.text.find('/') != std::string::npos ||
-        !std::filesystem::is_regular_file(file, ec))
-        throw ScriptError("unknown scene \"" + word.text + "\"");
+        !std::filesystem::is_regular_file(file, ec)) {
+        std::vector<std::string> scenes;
+        for (const auto& entry : std::filesystem::directory_iterator(engine_.scene_dir(), ec))
+            if (entry.path().extension() == ".json") scenes.push_back(entry.path().stem().string());
+        throw ScriptError("unknown scene \"" + word.text + "\"" + did_you_mean(word.text, scenes));
+    }
     return word.text;
 }
 
 // ---------------------------------------------------------------- targets
 
+namespace {
+
+std::string field_hint(const Declaration& declaration, std::string_view name) {
+    std::vector<std::string> names;
+    for (const DeclaredField& f : declaration.fields())
+        names.push_back(f.name);
+    return did_you_mean(name, names);
+}
+
+} // namespace
+
+std::string ScriptRun::path_hint(std::string_view path) const {
+    // Walk down while the names match; the first that does not is the slip.
+    std::vector<GameObject*> level;
+    for (const Scene* scene : {&engine_.active_scene(), &engine_.surviving_scene()})
+        for (const auto& root : scene->roots())
+            level.push_back(root.get());
+    std::string reached;
+    std::size_t start = path.starts_with('/') ? 1 : 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string name(path.substr(start, end - start));
+        GameObject* found = nullptr;
+        std::vector<std::string> names;
+        for (GameObject* o : level) {
+            if (o->name() == name) found = o;
+            names.push_back(o->name());
+        }
+        if (!found) {
+            const std::string nearest = nearest_name(name, names);
+            if (nearest.empty()) return "";
+            return " (did you mean \"" + reached + "/" + nearest + std::string(path.substr(end)) +
+                   "\"?)";
+        }
+        reached += "/" + name;
+        level.clear();
+        for (std::size_t i = 0; i < found->child_count(); ++i)
+            level.push_back(found->child(i));
+        start = end + 1;
+    }
+    return "";
+}
+
 const ComponentType& ScriptRun::component_type(std::string_view class_name) const {
     const ComponentType* type = find_component_type(class_name);
-    if (!type) throw ScriptError("unknown class " + std::string(class_name));
+    if (!type) {
+        std::vector<std::string> names;
+        for (const ComponentType* t : all_component_types())
+            names.push_back(t->name);
+        throw ScriptError("unknown class " + std::string(class_name) +
+                          did_you_mean(class_name, names));
+    }
     return *type;
 }
 
@@ -240,7 +347,9 @@ BoundField ScriptRun::field(const Target& target) const {
         bound.declaration = std::make_unique<Declaration>(*bound.stand_in);
         bound.stand_in->declare(*bound.declaration);
         const DeclaredField* declared = bound.declaration->find_declared(head);
-        if (!declared) throw ScriptError(target.class_name + " has no field " + head);
+        if (!declared)
+            throw ScriptError(target.class_name + " has no field " + head +
+                              field_hint(*bound.declaration, head));
         if (declared->shared) bound.access = declared->access.get();
     }
     if (!bound.access) {
@@ -248,7 +357,9 @@ BoundField ScriptRun::field(const Target& target) const {
         bound.declaration = std::make_unique<Declaration>(c);
         c.declare(*bound.declaration);
         bound.access = bound.declaration->find_field(head);
-        if (!bound.access) throw ScriptError(target.class_name + " has no field " + head);
+        if (!bound.access)
+            throw ScriptError(target.class_name + " has no field " + head +
+                              field_hint(*bound.declaration, head));
     }
     // Each further name is a field of the component the field so far refers to.
     std::string reached = target.class_name + "." + head;
@@ -265,7 +376,8 @@ BoundField ScriptRun::field(const Target& target) const {
         component->declare(*declaration);
         bound.access = declaration->find_field(name);
         if (!bound.access)
-            throw ScriptError(reached + " (" + component->type().name + ") has no field " + name);
+            throw ScriptError(reached + " (" + component->type().name + ") has no field " + name +
+                              field_hint(*declaration, name));
         reached += "." + name;
         start = end;
     }
@@ -291,7 +403,12 @@ BoundOperation ScriptRun::operation(const Target& target) const {
         auto stand_in = type.create();
         Declaration probe(*stand_in);
         stand_in->declare(probe);
-        if (!probe.find_operation(target.member)) throw ScriptError(missing);
+        if (!probe.find_operation(target.member)) {
+            std::vector<std::string> names;
+            for (const Operation& op : probe.operations())
+                names.push_back(op.name);
+            throw ScriptError(missing + did_you_mean(target.member, names));
+        }
     }
     Component& c = component(target.class_name);
     BoundOperation bound;

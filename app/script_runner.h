@@ -51,6 +51,11 @@ void register_command(CommandSpec spec);
 const CommandSpec* find_command(const std::vector<Word>& words, std::size_t& name_words);
 std::vector<const CommandSpec*> all_commands();
 
+// The known name nearest to `word` when it is close enough to be a slip of the keyboard
+// (case is ignored), else empty; did_you_mean words it as " (did you mean "NAME"?)".
+std::string nearest_name(std::string_view word, const std::vector<std::string>& known);
+std::string did_you_mean(std::string_view word, const std::vector<std::string>& known);
+
 struct CommandRegistration {
     CommandRegistration(std::initializer_list<CommandSpec> specs) {
         for (const CommandSpec& s : specs)
@@ -133,6 +138,9 @@ public:
     // Whether the target is active: an object in the hierarchy, a component
     // live. A bare CLASS is active when one instance is; several are an error.
     bool is_active(const Target& target) const;
+
+    // The hint for an object path that names nothing: the nearest path that does.
+    std::string path_hint(std::string_view path) const;
 
     // Runs frames until `done` holds; false when `seconds` of real time
     // passed first.

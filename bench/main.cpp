@@ -1,10 +1,13 @@
 // Runs every benchmark and prints one table of ratios against the baselines
-// measured in the same run.
+// measured in the same run. The library's own rows (every repetition, the
+// machine's description) go to a file, so the terminal shows the table alone.
 #include "bench/bench_table.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,9 +21,12 @@ std::vector<std::pair<std::string, double>>& goals() {
     return list;
 }
 
-// Keeps the console output of Google Benchmark and remembers each figure.
+// Writes Google Benchmark's rows, without colour codes, to the raw-rows file and
+// remembers each figure.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    TableReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // With repetitions, the median stands for the benchmark: one slow
@@ -52,22 +58,45 @@ Goal::Goal(std::string name, double goal) {
 int main(int argc, char** argv) {
     using namespace furrow::bench;
     // Five repetitions each unless told otherwise; the table uses the medians.
-    std::vector<char*> args(argv, argv + argc);
+    // --rows=FILE is ours: where the raw rows go.
+    std::vector<char*> args{argv[0]};
     std::string repetitions = "--benchmark_repetitions=5";
+    std::filesystem::path rows_path =
+        std::filesystem::temp_directory_path() / "furrow-bench-rows.txt";
     bool told = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).starts_with("--benchmark_repetitions")) told = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--rows=")) {
+            rows_path = arg.substr(7);
+            continue;
+        }
+        if (arg.starts_with("--benchmark_repetitions")) told = true;
+        args.push_back(argv[i]);
+    }
     if (!told) args.push_back(repetitions.data());
     args.push_back(nullptr);
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    std::ofstream rows(rows_path);
+    if (!rows) {
+        std::fprintf(stderr, "bench: cannot write %s\n", rows_path.c_str());
+        return 2;
+    }
+    // Debian's library is built without NDEBUG, so its context line warns "Library was built
+    // as DEBUG". That touches only the library's bookkeeping around each timed loop, which
+    // ours and the baseline pay alike, so the ratios stand; the warning stays in the file.
+    rows << "# Raw rows of furrow_bench. \"Library was built as DEBUG\" below is Debian's build "
+            "of Google Benchmark; it costs ours and the baseline alike, so the ratios stand.\n";
     TableReporter reporter;
+    reporter.SetOutputStream(&rows);
+    reporter.SetErrorStream(&rows);
+    std::fprintf(stderr, "bench: running the benchmarks; raw rows go to %s\n", rows_path.c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-28s %14s %14s %8s %6s  %s\n", "benchmark", "ours", "baseline", "ratio", "goal",
+    std::printf("%-28s %14s %14s %8s %6s  %s\n", "benchmark", "ours", "baseline", "ratio", "goal",
                 "verdict");
     int outside = 0;
     for (const auto& [name, goal] : goals()) {
@@ -82,5 +111,6 @@ int main(int argc, char** argv) {
                     unit.c_str(), base->second, unit.c_str(), ratio, goal,
                     within ? "within goal" : "OUTSIDE GOAL");
     }
+    std::printf("raw rows: %s\n", rows_path.c_str());
     return outside == 0 ? 0 : 1;
 }

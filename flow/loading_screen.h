@@ -1,38 +1,14 @@
 // The loading screen: after a delay, loads its next scene in the background with the
-// percentage shown, and lets it in once it is fully loaded.
+// percentage shown (its bar is left alone), and lets it in once it is fully loaded.
 #pragma once
 
-#include "platform/core/engine.h"
-#include "platform/ui/ui.h"
-
-#include <memory>
-#include <string>
+#include "flow/background_load_screen.h"
 
 namespace furrow {
 
-class Loading : public Component {
+class Loading : public BackgroundLoadScreen {
 public:
-    // Scene settings.
-    Ref<Image> loadingImg; // the bar beside the text; this screen leaves it alone
-    std::string SceneName;
-    Ref<Text> precentage_lbl;
-    float delay = 0; // seconds of game time before loading starts
-    // 0..1, rewritten every frame while loading.
-    float progress = 0;
-
-    void declare(Declaration& d) override;
-    void Start() override;
-
-    // Runs once the delay is over.
-    void LoadingEnable();
-
-    // The load under way, empty until loading starts.
-    const std::shared_ptr<AsyncLoad>& async_load() const { return load_; }
-
-private:
-    Sequence AsynchronousLoad();
-
-    std::shared_ptr<AsyncLoad> load_;
+    Loading() : BackgroundLoadScreen(/*restarts_time=*/true, /*fills_bar=*/false) {}
 };
 
 } // namespace furrow

@@ -2,6 +2,7 @@
 
 #include "ads/banner_layout.h"
 #include "core/keys.h"
+#include "flow/scene_names.h"
 #include "level/level_rules.h"
 #include "platform/device/device.h"
 #include "platform/physics/collider.h"
@@ -329,13 +330,13 @@ void GameManagertracOld::GoToLevels() {
     send_level_event(engine(), level_list_event, event_level);
     isLevelOn = true;
     play(clickSound.get());
-    engine().load_scene("MySelection");
+    engine().load_scene(scene_names::main_menu);
 }
 
 void GameManagertracOld::Home() {
     send_level_event(engine(), home_event, event_level);
     play(clickSound.get());
-    engine().load_scene("Loading");
+    engine().load_scene(scene_names::loading);
     show_interstitial_extra();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ads/banner_layout.h"
 #include "core/keys.h"
+#include "flow/scene_names.h"
 #include "level/level_rules.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -236,12 +237,12 @@ Sequence GameManagerTractorMode::nextload() {
 void GameManagerTractorMode::GoToLevels() {
     send_level_event(engine(), level_list_event, level_key);
     isLevelOn = true;
-    engine().load_scene("MySelection");
+    engine().load_scene(scene_names::main_menu);
 }
 
 void GameManagerTractorMode::Home() {
     send_level_event(engine(), home_event, level_key);
-    engine().load_scene("Loading");
+    engine().load_scene(scene_names::loading);
     show_interstitial_extra();
 }
 

@@ -82,6 +82,8 @@ public:
     bool is_active_and_enabled() const { return live_; }
     // Its removal has been asked for; it goes at the end of the frame.
     bool is_destroying() const { return destroying_; }
+    // Its Start has run (it runs in the first frame the component is live).
+    bool started() const { return started_; }
 
     template <class T> T* get_component() const;
 

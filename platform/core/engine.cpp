@@ -85,9 +85,6 @@ Engine::~Engine() {
 Engine& Engine::current() {
     return *current_engine;
 }
-bool Engine::has_current() {
-    return current_engine != nullptr;
-}
 
 Store& Engine::store() {
     if (!store_) store_ = std::make_unique<Store>(":memory:");
@@ -499,14 +496,6 @@ void Engine::for_each_object(const std::function<void(GameObject&)>& visit) cons
 GameObject* Engine::find(std::string_view path) const {
     if (GameObject* o = active_->find(path)) return o;
     return surviving_->find(path);
-}
-
-GameObject* Engine::find_by_name(std::string_view name) const {
-    GameObject* found = nullptr;
-    for_each_object([&](GameObject& o) {
-        if (!found && o.name() == name && o.active_in_hierarchy()) found = &o;
-    });
-    return found;
 }
 
 std::vector<GameObject*> Engine::find_with_tag(std::string_view tag) const {

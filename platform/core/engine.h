@@ -166,9 +166,8 @@ public:
 
     // The engine the game runs in (one at a time).
     static Engine& current();
-    static bool has_current();
 
-    // One frame, in the order of DESIGN.md.
+    // One frame, in the order docs/architecture.md gives.
     void step();
     void run_frames(int frames);
     void run_for(double seconds); // real seconds of frames
@@ -196,8 +195,7 @@ public:
     void destroy(GameObject* object);
     void destroy(Component* component);
     void dont_destroy_on_load(GameObject* object);
-    GameObject* find(std::string_view path) const;         // in the active and surviving scenes
-    GameObject* find_by_name(std::string_view name) const; // first active object so named
+    GameObject* find(std::string_view path) const; // in the active and surviving scenes
     std::vector<GameObject*> find_with_tag(std::string_view tag) const; // active objects
     template <class T> std::vector<T*> find_components() const;         // live components
     template <class T> T* find_component() const {
@@ -257,7 +255,6 @@ public:
     void cancel_invoke(Component& owner, std::string_view operation); // empty: all
     bool is_invoking(const Component& owner, std::string_view operation) const;
     std::size_t running_sequences() const;
-    Routine* current_routine() { return current_routine_; }
 
     // Used by GameObject and Component.
     MovedObjects& moved_objects() { return moved_objects_; }

@@ -107,7 +107,6 @@ public:
     Mat4 world_to_local() const { return local_to_world().inverse(); }
     Vec3 transform_point(Vec3 p) const { return local_to_world().multiply_point(p); }
     Vec3 inverse_transform_point(Vec3 p) const { return world_to_local().multiply_point(p); }
-    Vec3 transform_direction(Vec3 d) const { return rotation() * d; }
     Vec3 inverse_transform_direction(Vec3 d) const { return rotation().inverse() * d; }
     void translate(Vec3 delta, bool world_space = false);
     void rotate(Vec3 euler_degrees, bool world_space = false);

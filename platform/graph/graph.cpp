@@ -114,12 +114,28 @@ std::string number(double v) {
     return buf;
 }
 
-// Tick labels with as many decimals as the span needs.
-std::string tick_text(double v, double span) {
-    const int decimals = span >= 50 ? 0 : span >= 5 ? 1 : span >= 0.5 ? 2 : 4;
-    char buf[48];
+// A round step near span / count: 1, 2 or 5 times a power of ten.
+double round_step(double span, int count) {
+    if (!(span > 0)) return 1;
+    const double raw = span / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * power * 1.0001) return m * power;
+    return 10 * power;
+}
+
+// Tick labels with as many decimals as the step needs, thousands grouped by spaces.
+std::string tick_text(double v, double step) {
+    const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    std::string text = buf;
+    const std::size_t digits_end =
+        text.find('.') == std::string::npos ? text.size() : text.find('.');
+    const std::size_t digits_start = text[0] == '-' ? 1 : 0;
+    for (std::size_t at = digits_end; at > digits_start + 3; at -= 3)
+        text.insert(at - 3, " ");
+    return text;
 }
 
 std::string hex(Color c) {
@@ -171,26 +187,29 @@ std::string LineGraph::svg(const LineGraph* other, const std::string& title) con
     auto colour_of = [&](const LineGraph& g, int index) {
         return index == 2 && g.color == color ? std::string("#e07020") : hex(g.color);
     };
+    // Ticks at round values inside the range, each at its own height.
     auto y_ticks = [&](const LineGraph& g, bool on_right) {
-        const double span = static_cast<double>(g.max_y) - g.min_y;
+        const double lo = g.min_y;
+        const double span = static_cast<double>(g.max_y) - lo;
+        const double step = round_step(span, tick_count);
         out << "<g class=\"y-ticks\" fill=\"" << (on_right ? colour_of(g, 2) : "#333333")
             << "\">\n";
-        for (int k = 0; k <= tick_count; ++k) {
-            const double y = h * k / tick_count;
-            const double value = g.min_y + span * k / tick_count;
-            if (!on_right && k > 0)
+        for (double value = std::ceil(lo / step - 1e-9) * step; value <= g.max_y + step * 1e-6;
+             value += step) {
+            const double y = span > 0 ? (value - lo) / span * h : h / 2;
+            if (!on_right && y > 0.5)
                 out << "<line x1=\"" << number(sx(0)) << "\" y1=\"" << number(sy(y)) << "\" x2=\""
                     << number(sx(w)) << "\" y2=\"" << number(sy(y)) << "\" stroke=\"#dddddd\"/>\n";
             out << "<text x=\"" << number(on_right ? sx(w) + 6 : sx(0) - 6) << "\" y=\""
                 << number(sy(y) + 4) << "\" text-anchor=\"" << (on_right ? "start" : "end") << "\">"
-                << tick_text(value, span) << "</text>\n";
+                << tick_text(std::abs(value) < step * 1e-6 ? 0 : value, step) << "</text>\n";
         }
         out << "</g>\n";
     };
     y_ticks(*this, false);
     if (second_axis) y_ticks(*other, true);
 
-    // One tick per value along the bottom, numbered from 1; at most about ten labels.
+    // One tick per value along the bottom (its label, or numbered from 1); at most about ten.
     std::size_t points = y_values.size();
     if (other) points = std::max(points, other->y_values.size());
     if (points > 0) {
@@ -199,12 +218,13 @@ std::string LineGraph::svg(const LineGraph* other, const std::string& title) con
         for (std::size_t i = 0; i < points; i += every) {
             const double x = points > 1 ? w * static_cast<double>(i) / (points - 1) : w / 2;
             out << "<text x=\"" << number(sx(x)) << "\" y=\"" << number(sy(0) + 18)
-                << "\" text-anchor=\"middle\">" << i + 1 << "</text>\n";
+                << "\" text-anchor=\"middle\">"
+                << (i < x_ticks.size() ? escape(x_ticks[i]) : std::to_string(i + 1)) << "</text>\n";
         }
         out << "</g>\n";
     }
     out << "<text class=\"x-label\" x=\"" << number(sx(w / 2)) << "\" y=\"" << number(height - 14)
-        << "\" text-anchor=\"middle\">level</text>\n";
+        << "\" text-anchor=\"middle\">" << escape(x_label) << "</text>\n";
     out << "<text class=\"y-label\" transform=\"translate(16 " << number(sy(h / 2))
         << ") rotate(-90)\" text-anchor=\"middle\">frames per second</text>\n";
 

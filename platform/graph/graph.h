@@ -31,6 +31,9 @@ public:
     Vec2 size{480, 270};         // "size": the rectangle, in pixels
     std::string label;           // "label": the series name in a legend
     Color color{0.15f, 0.4f, 0.8f, 1};
+    // The picture's x axis: its name, and a label per value (empty: numbered from 1).
+    std::string x_label = "level";
+    std::vector<std::string> x_ticks;
 
     // Replaces the Y values and, with `fit_range`, fits the range to them. A
     // flat series gets a span around its value so it is not drawn on an edge.

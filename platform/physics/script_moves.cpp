@@ -59,11 +59,11 @@ std::string enter_trigger(Engine& engine, GameObject& mover, GameObject& target,
     if (mine.empty()) return mover.path() + " has no collider";
     Collider* trigger = nullptr;
     for (Collider* c : target.get_components_in_children<Collider>())
-        if (c->is_trigger) {
+        if (c->is_trigger && c->is_active_and_enabled()) {
             trigger = c;
             break;
         }
-    if (!trigger) return target.path() + " has no trigger";
+    if (!trigger) return target.path() + " has no enabled trigger";
 
     ScriptMoves& moves = engine.system<ScriptMoves>();
     if (!moves.find(mover)) moves.homes.push_back({&mover, mover.position(), mover.rotation()});

@@ -27,7 +27,6 @@ public:
     // A finger moves the content freely; letting go snaps to the nearest page.
     void drag(float pixels);
     void end_drag();
-    bool dragging() const { return dragging_; }
 
     // Where the content is, and whether it has come to rest on its page.
     float offset() const;

@@ -68,16 +68,21 @@ protected:
 TEST_F(ProfileCommandTest, WritesCsvAndPlotPerProfileAndPrintsTheTable) {
     ASSERT_EQ(run(), exit_ok) << err.str();
     // The name is made safe for a file name; the skipped profiler writes nothing.
+    // Columns, legend and table name each series after its target.
     EXPECT_EQ(read(root / "out" / "Plain_vs_Fancy.csv"),
-              "level,copies,fps_1,fps_2\n1,15,60.0,60.0\n2,20,60.0,60.0\n3,25,60.0,60.0\n");
+              "level,copies,fps_Plain,fps_Fancy\n1,15,60.0,60.0\n2,20,60.0,60.0\n3,25,60.0,60.0\n");
     const std::string svg = read(root / "out" / "Plain_vs_Fancy.svg");
     EXPECT_THAT(svg, HasSubstr("data-label=\"Plain\""));
     EXPECT_THAT(svg, HasSubstr("data-label=\"Fancy\""));
+    // One panel per series, the second below the first; copies along the x axis.
+    EXPECT_THAT(svg, HasSubstr("<svg y=\""));
+    EXPECT_THAT(svg, HasSubstr(">copies spawned</text>"));
+    EXPECT_THAT(svg, HasSubstr(">25</text>"));
     EXPECT_FALSE(std::filesystem::exists(root / "out" / "Skipped.csv"));
-    EXPECT_THAT(out.str(), HasSubstr("skipped Skipped"));
-    EXPECT_THAT(out.str(), HasSubstr("profile                       level   copies"));
+    EXPECT_THAT(out.str(), HasSubstr("skipped Skipped: its _bSkip is set in scene Bench\n"));
     EXPECT_THAT(out.str(),
-                HasSubstr("Plain vs/Fancy                    3       25           60.0"));
+                HasSubstr("\nPlain vs/Fancy\n level   copies    fps Plain    fps Fancy\n"));
+    EXPECT_THAT(out.str(), HasSubstr("     3       25         60.0         60.0\n"));
 }
 
 TEST_F(ProfileCommandTest, FailsWhenThereIsNothingToProfile) {

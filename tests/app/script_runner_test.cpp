@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace furrow::testing {
@@ -203,8 +204,9 @@ TEST_F(ScriptRunTest, UntilStopsAtTheLimit) {
     later->set_active(false);
     EXPECT_EQ(run("until active /Later 1.5"), 1);
     EXPECT_NEAR(engine.time().real_time(), 1.5, 1e-4);
-    EXPECT_THAT(out.str(),
-                HasSubstr("FAILED line 1: expected /Later active within 1.5 s found inactive"));
+    EXPECT_THAT(
+        out.str(),
+        HasSubstr("FAILED line 1: expected /Later active and started within 1.5 s found inactive"));
     later->set_active(true);
     const auto frames_before = engine.time().frame_count();
     EXPECT_EQ(run("until active /Later"), 0);
@@ -218,7 +220,52 @@ TEST_F(ScriptRunTest, LoadsAndWaitsForScenes) {
         << out.str() << err.str();
     engine.load_scene("Farm");
     EXPECT_EQ(run("until scene Farm 1"), 0) << out.str();
+    // The frame that switched, and the scene's first frame with its Start.
+    EXPECT_EQ(engine.time().frame_count(), 2);
+}
+
+// `until scene` and `until active` return once what arrived has had its Start, so the
+// checks after them see what Start set up; what is already started costs no frame.
+TEST_F(ScriptRunTest, UntilSceneAndUntilActiveReturnOnceStartHasRun) {
+    auto started = [](const char* label) {
+        const auto& calls = Recorder::calls.get();
+        return std::find(calls.begin(), calls.end(), std::string(label) + ":Start") != calls.end();
+    };
+    ASSERT_EQ(run("load First\nuntil scene First"), 0) << out.str() << err.str();
+    EXPECT_TRUE(started("manager"));
     EXPECT_EQ(engine.time().frame_count(), 1);
+    EXPECT_EQ(run("until scene First"), 0);
+    EXPECT_EQ(engine.time().frame_count(), 1);
+
+    engine.find("/Props/Hidden")->set_active(true);
+    EXPECT_FALSE(started("hidden"));
+    EXPECT_EQ(run("until active /Props/Hidden"), 0) << out.str();
+    EXPECT_TRUE(started("hidden"));
+    EXPECT_EQ(engine.time().frame_count(), 2);
+}
+
+TEST_F(ScriptRunTest, SlipsOfTheKeyboardGetTheNearestName) {
+    make_with<Sampler>("Manager");
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"pres /Manager", "unknown command \"pres\" (did you mean \"press\"?)"},
+        {"expcet log \"x\"", "unknown command \"expcet\" (did you mean \"expect log\"?)"},
+        {"expect feild Sampler.count 1",
+         "unknown command \"expect feild\" (did you mean \"expect field\"?)"},
+        {"fly away", "unknown command \"fly\""},
+        {"call Samplr.Ping", "unknown class Samplr (did you mean \"Sampler\"?)"},
+        {"call Sampler.Pingg", "Sampler has no operation Pingg (did you mean \"Ping\"?)"},
+        {"expect field Sampler.cuont 1", "Sampler has no field cuont (did you mean \"count\"?)"},
+        {"press /Managr", "nothing at /Managr (did you mean \"/Manager\"?)"},
+        {"press /Manager/Nothing", "nothing at /Manager/Nothing"},
+        {"load Frist", "unknown scene \"Frist\" (did you mean \"First\"?)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), 2) << c.line;
+        EXPECT_EQ(err.str(), "script error: line 1: " + std::string(c.error) + "\n") << c.line;
+    }
 }
 
 } // namespace

@@ -36,21 +36,12 @@ TEST_F(CargoManagerTest, StartPlacesVehicleFarmerAndTrolleyForTheLevel) {
 }
 
 TEST_F(CargoManagerTest, ViewDistanceAndQualityByMemoryWithoutRain) {
-    struct Case {
-        int memory;
-        float far_clip;
-        int quality; // -1: untouched
-    };
-    for (Case c : {Case{2047, 100, 0}, Case{2048, 100, -1}, Case{2049, 500, 1}, Case{4999, 500, 1},
-                   Case{5000, 500, -1}, Case{5001, 500, 2}}) {
-        SCOPED_TRACE(c.memory);
-        Device::of(engine).set_memory_mb(c.memory);
-        QualitySettings::of(engine).set_level(3);
+    for_each_memory_band([&](const MemoryBand& band, int quality) {
         start(0);
-        EXPECT_EQ(rig.myCamera->far_clip_plane, c.far_clip);
-        EXPECT_EQ(QualitySettings::of(engine).level(), c.quality < 0 ? 3 : c.quality);
+        EXPECT_EQ(rig.myCamera->far_clip_plane, band.large ? 500 : 100);
+        EXPECT_EQ(QualitySettings::of(engine).level(), quality);
         EXPECT_TRUE(active(rig.Rain)); // cargo levels have none to switch off
-    }
+    });
 }
 
 TEST_F(CargoManagerTest, PayoutWithNoCheckpointLeavesTheVolume) {

@@ -33,6 +33,16 @@ inline std::filesystem::path level_scene_dir() {
 
 using Objects = std::vector<Ref<GameObject>>;
 
+// The edges of the memory bands a level's start reads: the quality level by memory (2048 and
+// 5000 match no rule and leave it as it was) and the larger view distance above 2048 MB.
+struct MemoryBand {
+    int memory;
+    bool large;  // more than 2048 MB: the far view (and, in tractor levels, the rain)
+    int quality; // -1: untouched
+};
+inline constexpr MemoryBand memory_bands[] = {{2047, false, 0}, {2048, false, -1}, {2049, true, 1},
+                                              {4999, true, 1},  {5000, true, -1},  {5001, true, 2}};
+
 class LevelTest : public EngineTest {
 protected:
     LevelTest() : EngineTest(level_scene_dir()) {
@@ -105,6 +115,16 @@ protected:
     float time_scale() const { return engine.time().time_scale(); }
     float volume() { return AudioListener::of(engine).volume(); }
     const std::string& scene() const { return engine.active_scene().name(); }
+    // Sets the device memory and a quality level of 3 for each band in turn, then runs
+    // `check`; the quality the band asks for (3 when untouched) is handed in.
+    template <class Check> void for_each_memory_band(Check check) {
+        for (const MemoryBand& band : memory_bands) {
+            SCOPED_TRACE(band.memory);
+            Device::of(engine).set_memory_mb(band.memory);
+            QualitySettings::of(engine).set_level(3);
+            check(band, band.quality < 0 ? 3 : band.quality);
+        }
+    }
     // Runs frames until just past `s` scaled seconds from now (time must be running).
     void game_seconds(double s) { seconds(s + 0.01); }
 

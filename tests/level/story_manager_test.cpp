@@ -185,27 +185,18 @@ TEST_F(StoryManagerTest, TutorialShowsOnceThenStaysHidden) {
 }
 
 TEST_F(StoryManagerTest, QualityAndViewDistanceByMemory) {
-    struct Case {
-        int memory;
-        float far_clip;
-        int quality; // -1: untouched
-    };
-    for (Case c : {Case{2047, 100, 0}, Case{2048, 100, -1}, Case{2049, 500, 1}, Case{4999, 500, 1},
-                   Case{5000, 500, -1}, Case{5001, 500, 2}}) {
-        SCOPED_TRACE(c.memory);
-        Device::of(engine).set_memory_mb(c.memory);
-        QualitySettings::of(engine).set_level(3);
+    for_each_memory_band([&](const MemoryBand& band, int quality) {
         start(1);
-        EXPECT_EQ(rig.myCamera->far_clip_plane, c.far_clip);
-        EXPECT_EQ(QualitySettings::of(engine).level(), c.quality < 0 ? 3 : c.quality);
+        EXPECT_EQ(rig.myCamera->far_clip_plane, band.large ? 500 : 100);
+        EXPECT_EQ(QualitySettings::of(engine).level(), quality);
         // The view distance reaches what the frame draws.
         const auto& passes = RenderSystem::of(engine).draw_list().passes;
         auto pass = std::find_if(passes.begin(), passes.end(), [&](const CameraPass& p) {
             return p.camera == static_cast<std::uint64_t>(rig.myCamera->instance_id());
         });
         ASSERT_NE(pass, passes.end());
-        EXPECT_EQ(pass->far_clip, c.far_clip);
-    }
+        EXPECT_EQ(pass->far_clip, band.large ? 500 : 100);
+    });
 }
 
 TEST_F(StoryManagerTest, OutOfRangeStoredIndicesUseTheFirstEntry) {

@@ -57,22 +57,12 @@ TEST_F(TractorManagerTest, ControlsAndSoundAtStartLeaveTheButtonsAlone) {
 }
 
 TEST_F(TractorManagerTest, ViewDistanceRainAndQualityByMemory) {
-    struct Case {
-        int memory;
-        float far_clip;
-        bool rain;
-        int quality; // -1: untouched
-    };
-    for (Case c : {Case{2047, 80, false, 0}, Case{2048, 80, false, -1}, Case{2049, 500, true, 1},
-                   Case{4999, 500, true, 1}, Case{5000, 500, true, -1}, Case{5001, 500, true, 2}}) {
-        SCOPED_TRACE(c.memory);
-        Device::of(engine).set_memory_mb(c.memory);
-        QualitySettings::of(engine).set_level(3);
+    for_each_memory_band([&](const MemoryBand& band, int quality) {
         start(0);
-        EXPECT_EQ(rig.myCamera->far_clip_plane, c.far_clip);
-        EXPECT_EQ(active(rig.Rain), c.rain);
-        EXPECT_EQ(QualitySettings::of(engine).level(), c.quality < 0 ? 3 : c.quality);
-    }
+        EXPECT_EQ(rig.myCamera->far_clip_plane, band.large ? 500 : 80);
+        EXPECT_EQ(active(rig.Rain), band.large);
+        EXPECT_EQ(QualitySettings::of(engine).level(), quality);
+    });
 }
 
 TEST_F(TractorManagerTest, OutOfRangeLevelPlaysTheFirstLevel) {

@@ -11,6 +11,7 @@ namespace furrow::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class GraphTest : public EngineTest {
 protected:
@@ -137,6 +138,27 @@ TEST_F(GraphTest, SvgHoldsAxesLabelsAndBothSeries) {
     // Unsynced, the second series gets its own axis.
     other->set_y_values({1, 2, 3});
     EXPECT_EQ(occurrences(graph->svg(other), "class=\"y-ticks\""), 2u);
+}
+
+// Ticks sit at round values, whatever the range; thousands are grouped.
+TEST_F(GraphTest, SvgTicksAreRoundNumbers) {
+    const struct {
+        std::vector<float> values;
+        std::vector<const char*> ticks;
+        const char* absent;
+    } cases[] = {
+        {{0, 1234567}, {">0</text>", ">500 000</text>", ">1 000 000</text>"}, "1234567"},
+        {{0.13f, 0.71f}, {">0.2</text>", ">0.6</text>"}, ">0.13"},
+        {{-3, 17}, {">0</text>", ">15</text>"}, ">-3</text>"},
+    };
+    for (const auto& c : cases) {
+        graph->include_zero = false;
+        graph->set_y_values(c.values);
+        const std::string svg = graph->svg();
+        for (const char* tick : c.ticks)
+            EXPECT_THAT(svg, HasSubstr(tick)) << c.values.back();
+        EXPECT_THAT(svg, Not(HasSubstr(c.absent))) << c.values.back();
+    }
 }
 
 TEST_F(GraphTest, WriteSvgWritesTheFileOrSaysWhyNot) {

@@ -56,7 +56,7 @@ TEST_F(ScriptMoveTest, EnterOneAfterAnotherThenLeave) {
 TEST_F(ScriptMoveTest, ErrorsNameWhatWentWrong) {
     GameObject* plain = make("Plain");
     plain->add_component<BoxCollider>();
-    EXPECT_EQ(enter_trigger(engine, *player, *plain), "/Plain has no trigger");
+    EXPECT_EQ(enter_trigger(engine, *player, *plain), "/Plain has no enabled trigger");
     GameObject* bare = make("Bare");
     EXPECT_EQ(enter_trigger(engine, *bare, *zone("Z", {5, 0, 5})), "/Bare has no collider");
 

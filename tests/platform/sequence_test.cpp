@@ -170,11 +170,25 @@ TEST_F(SequenceTest, DelayedCallOfUnknownOperationIsAnError) {
     EXPECT_FALSE(stepper->is_invoking("Nope"));
 }
 
+// Counts its delayed calls in a place that outlives it.
+class Ticker : public Component {
+public:
+    static inline int calls = 0;
+    void declare(Declaration& d) override { d.operation("Tick", &Ticker::Tick); }
+    void Tick() { ++calls; }
+};
+FURROW_COMPONENT(Ticker);
+
 TEST_F(SequenceTest, DelayedCallDiesWithItsComponent) {
-    stepper->invoke("Tick", 0.1);
-    engine.destroy(&stepper->game_object());
-    seconds(0.5); // must not call into the freed component
-    SUCCEED();
+    Ticker::calls = 0;
+    auto* removed = make_with<Ticker>("removed");
+    auto* kept = make_with<Ticker>("kept");
+    removed->invoke("Tick", 0.1);
+    kept->invoke("Tick", 0.1);
+    engine.destroy(&removed->game_object());
+    seconds(0.5); // a call into the freed component would also trip the sanitizers
+    EXPECT_EQ(Ticker::calls, 1);
+    EXPECT_FALSE(kept->is_invoking("Tick"));
 }
 
 } // namespace
