@@ -33,15 +33,16 @@ struct FieldValue {
     using Map = std::vector<Member>;
     std::variant<std::monostate, bool, double, std::string, List, Object*, Map> data;
 
-    FieldValue() = default;
-    FieldValue(bool b) : data(b) {}
-    FieldValue(double d) : data(d) {}
-    FieldValue(int i) : data(static_cast<double>(i)) {}
-    FieldValue(std::string s) : data(std::move(s)) {}
-    FieldValue(const char* s) : data(std::string(s)) {}
-    FieldValue(List l) : data(std::move(l)) {}
-    FieldValue(Object* o) : data(o) {}
-    FieldValue(Map m) : data(std::move(m)) {}
+    // Defined below, where Member is complete: building the variant needs it (clang).
+    FieldValue();
+    FieldValue(bool b);
+    FieldValue(double d);
+    FieldValue(int i);
+    FieldValue(std::string s);
+    FieldValue(const char* s);
+    FieldValue(List l);
+    FieldValue(Object* o);
+    FieldValue(Map m);
 
     bool is_null() const { return std::holds_alternative<std::monostate>(data); }
     template <class T> const T* as() const { return std::get_if<T>(&data); }
@@ -53,6 +54,16 @@ struct FieldValue::Member {
     std::string name;
     FieldValue value;
 };
+
+inline FieldValue::FieldValue() = default;
+inline FieldValue::FieldValue(bool b) : data(b) {}
+inline FieldValue::FieldValue(double d) : data(d) {}
+inline FieldValue::FieldValue(int i) : data(static_cast<double>(i)) {}
+inline FieldValue::FieldValue(std::string s) : data(std::move(s)) {}
+inline FieldValue::FieldValue(const char* s) : data(std::string(s)) {}
+inline FieldValue::FieldValue(List l) : data(std::move(l)) {}
+inline FieldValue::FieldValue(Object* o) : data(o) {}
+inline FieldValue::FieldValue(Map m) : data(std::move(m)) {}
 
 // Turns names in values into objects: paths of scene objects ("/Root/Child",
 // or relative to the object being loaded) and asset names.

@@ -536,8 +536,9 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
             p.component->declare(declaration);
             resolver.self = &p.component->game_object();
             for (const auto& [name, value] : p.fields->items()) {
+                const std::string& field_name = name; // lambdas cannot name a binding (clang)
                 const auto where = [&] {
-                    return trail.where(p.object) + ": " + *p.type_name + "." + name;
+                    return trail.where(p.object) + ": " + *p.type_name + "." + field_name;
                 };
                 const DeclaredField* field = declaration.find_declared(name);
                 if (!field) fail(where(), "unknown field");
