@@ -1,5 +1,8 @@
 #include "platform/window/gl_shaders.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -201,6 +204,22 @@ void main() {
 
 namespace {
 
+Mat4 look_along(Vec3 eye, Vec3 direction) {
+    const Vec3 z = -direction.normalized();
+    const Vec3 up = std::fabs(z.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Vec3 x = up.cross(z).normalized();
+    const Vec3 y = z.cross(x);
+    Mat4 v = Mat4::identity();
+    const Vec3 axes[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r) {
+        v.at(r, 0) = axes[r].x;
+        v.at(r, 1) = axes[r].y;
+        v.at(r, 2) = axes[r].z;
+        v.at(r, 3) = -axes[r].dot(eye);
+    }
+    return v;
+}
+
 GLuint compile(GLenum kind, const char* source, const std::string& name) {
     const GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
@@ -240,6 +259,50 @@ GLuint program(const char* vertex, const char* fragment, const std::string& name
         throw std::runtime_error("shader " + name + " does not link: " + log.data());
     }
     return p;
+}
+
+void write_instance(float* out, const DrawItem& item) {
+    std::memcpy(out, item.world.m.data(), 16 * sizeof(float));
+    // Normals go through the inverse transpose of the upper 3 x 3, here its
+    // cofactors with the determinant's sign (the shader normalises).
+    const Mat4& w = item.world;
+    auto a = [&](int r, int c) { return w.at(r, c); };
+    float cof[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cof[r][c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    const float det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
+    const float sign = det < 0 ? -1.0f : 1.0f;
+    // Column-major: column c holds cof[0..2][c].
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[16 + c * 3 + r] = cof[r][c] * sign;
+    const MaterialValues& m = item.material;
+    const float* colour = &m.color.r;
+    std::memcpy(out + 25, colour, 4 * sizeof(float));
+    out[29] = m.emission_color.r;
+    out[30] = m.emission_color.g;
+    out[31] = m.emission_color.b;
+    out[32] = m.emission ? 1.0f : 0.0f;
+    out[33] = m.main_texture_scale.x;
+    out[34] = m.main_texture_scale.y;
+    out[35] = m.main_texture_offset.x;
+    out[36] = m.main_texture_offset.y;
+}
+
+Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light) {
+    const Vec3 forward =
+        Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
+    const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);
+    const Vec3 centre = pass.eye + forward * reach;
+    const Vec3 dir = light.direction.normalized();
+    Mat4 view = look_along(centre - dir * 150.0f, dir);
+    const float texel = 2 * shadow_half_extent / static_cast<float>(shadow_size);
+    view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
+    view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
+    return Mat4::orthographic(shadow_half_extent, 1, 1, 300) * view;
 }
 
 void update(GpuMesh& mesh, const MeshData& data) {
