@@ -169,8 +169,9 @@ void main() {
         float s = max(dot(ray, -u_sun_direction), 0.0);
         color += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
     }
-    // Exposure brightens and darkens the whole sky; about 1.3 is plain daylight.
-    color *= u_tint * clamp(u_exposure / 1.3, 0.0, 1.35);
+    // Exposure brightens and darkens the whole sky: about 1.3 is plain
+    // daylight, 8 a glaring noon, 0.35 nearly night.
+    color *= u_tint * 1.25 * (1.0 - exp(-0.9 * max(u_exposure, 0.0)));
     o_color = vec4(color, 1.0);
 }
 )";
