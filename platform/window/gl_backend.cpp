@@ -515,8 +515,15 @@ struct GlRenderBackend::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(vx, vy, vw, vh);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(vx, vy, vw, vh);
+        // Clears keep to the viewport; a scissored clear is slow in software
+        // GL, so only a part of the target gets one.
+        const bool whole = vx == 0 && vy == 0 && vw == tw && vh == th;
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(vx, vy, vw, vh);
+        }
         switch (pass.clear) {
         case DrawClear::color:
             glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
@@ -555,52 +562,11 @@ struct GlRenderBackend::Impl {
         }
 
         glUseProgram(lit);
-        const Mat4 view_projection = pass.projection * pass.view;
-        glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, &view_projection.m[0][0]);
-        glUniformMatrix4fv(u.light_matrix, 1, GL_FALSE, &light_matrix.m[0][0]);
-        glUniform3f(u.eye, pass.eye.x, pass.eye.y, pass.eye.z);
-        glUniform3f(u.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
-        std::array<float, gl::max_lights * 4> positions{}, shapes{};
-        std::array<float, gl::max_lights * 3> directions{}, colors{};
-        int count = 0;
-        for (std::uint32_t i = pass.first_light; i < light_end && count < gl::max_lights; ++i) {
-            const DrawLight& l = scene.lights[i];
-            const auto k = static_cast<std::size_t>(count);
-            const Vec3 d = l.direction.normalized();
-            positions[k * 4] = l.position.x;
-            positions[k * 4 + 1] = l.position.y;
-            positions[k * 4 + 2] = l.position.z;
-            positions[k * 4 + 3] = l.type == DrawLightType::directional ? 0.0f
-                                   : l.type == DrawLightType::point     ? 1.0f
-                                                                        : 2.0f;
-            directions[k * 3] = d.x;
-            directions[k * 3 + 1] = d.y;
-            directions[k * 3 + 2] = d.z;
-            colors[k * 3] = l.color.r * l.intensity;
-            colors[k * 3 + 1] = l.color.g * l.intensity;
-            colors[k * 3 + 2] = l.color.b * l.intensity;
-            const float half = l.spot_angle * 0.5f * deg_to_rad;
-            shapes[k * 4] = std::max(l.range, 1e-3f);
-            shapes[k * 4 + 1] = std::cos(half);
-            shapes[k * 4 + 2] = std::cos(half * 0.8f);
-            shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
-            ++count;
-        }
-        glUniform1i(u.light_count, count);
-        glUniform4fv(u.light_position, gl::max_lights, positions.data());
-        glUniform3fv(u.light_direction, gl::max_lights, directions.data());
-        glUniform3fv(u.light_color, gl::max_lights, colors.data());
-        glUniform4fv(u.light_shape, gl::max_lights, shapes.data());
-        glUniform1i(u.main_texture, 0);
-        glUniform1i(u.shadow_map, 1);
-        glUniform1i(u.reflection, 2);
-        glUniform1i(u.has_shadow, shadowed ? 1 : 0);
+        gl::set_pass_uniforms(lit, scene, pass, light_matrix, shadowed ? shadow_light : nullptr,
+                              {static_cast<float>(vx), static_cast<float>(vy),
+                               static_cast<float>(vw), static_cast<float>(vh)});
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
-        glUniform4f(u.viewport, static_cast<float>(vx), static_cast<float>(vy),
-                    static_cast<float>(vw), static_cast<float>(vh));
-        glUniform4f(u.fog, pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
-                    pass.fog ? pass.fog_density : 0.0f);
         invert_ = pass.invert_culling;
         draw_batches(0, opaque_batches, false);
         if (transparent_batches > opaque_batches) {

@@ -1,6 +1,7 @@
 #include "platform/window/gl_shaders.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -304,6 +305,58 @@ Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light) {
     view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
     view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
     return Mat4::orthographic(shadow_half_extent, 1, 1, 300) * view;
+}
+
+void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& pass,
+                       const Mat4& light_matrix, const DrawLight* shadow_light, Vec4 viewport) {
+    auto loc = [program](const char* name) { return glGetUniformLocation(program, name); };
+    const Mat4 view_projection = pass.projection * pass.view;
+    glUniformMatrix4fv(loc("u_view_projection"), 1, GL_FALSE, &view_projection.m[0][0]);
+    glUniformMatrix4fv(loc("u_light_matrix"), 1, GL_FALSE, &light_matrix.m[0][0]);
+    glUniform3f(loc("u_eye"), pass.eye.x, pass.eye.y, pass.eye.z);
+    glUniform3f(loc("u_ambient"), pass.ambient.r, pass.ambient.g, pass.ambient.b);
+    std::array<float, max_lights * 4> positions{}, shapes{};
+    std::array<float, max_lights * 3> directions{}, colors{};
+    int count = 0;
+    const std::size_t end =
+        std::min<std::size_t>(pass.first_light + pass.light_count, scene.lights.size());
+    for (std::size_t i = pass.first_light; i < end && count < max_lights; ++i) {
+        const DrawLight& l = scene.lights[i];
+        // Without per-pixel lights (a mirror's view) only the sun lights.
+        if (pass.pixel_light_count <= 0 && l.type != DrawLightType::directional) continue;
+        const auto k = static_cast<std::size_t>(count);
+        const Vec3 d = l.direction.normalized();
+        positions[k * 4] = l.position.x;
+        positions[k * 4 + 1] = l.position.y;
+        positions[k * 4 + 2] = l.position.z;
+        positions[k * 4 + 3] = l.type == DrawLightType::directional ? 0.0f
+                               : l.type == DrawLightType::point     ? 1.0f
+                                                                    : 2.0f;
+        directions[k * 3] = d.x;
+        directions[k * 3 + 1] = d.y;
+        directions[k * 3 + 2] = d.z;
+        colors[k * 3] = l.color.r * l.intensity;
+        colors[k * 3 + 1] = l.color.g * l.intensity;
+        colors[k * 3 + 2] = l.color.b * l.intensity;
+        const float half = l.spot_angle * 0.5f * deg_to_rad;
+        shapes[k * 4] = std::max(l.range, 1e-3f);
+        shapes[k * 4 + 1] = std::cos(half);
+        shapes[k * 4 + 2] = std::cos(half * 0.8f);
+        shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
+        ++count;
+    }
+    glUniform1i(loc("u_light_count"), count);
+    glUniform4fv(loc("u_light_position"), max_lights, positions.data());
+    glUniform3fv(loc("u_light_direction"), max_lights, directions.data());
+    glUniform3fv(loc("u_light_color"), max_lights, colors.data());
+    glUniform4fv(loc("u_light_shape"), max_lights, shapes.data());
+    glUniform1i(loc("u_main_texture"), 0);
+    glUniform1i(loc("u_shadow_map"), 1);
+    glUniform1i(loc("u_reflection"), 2);
+    glUniform1i(loc("u_has_shadow"), shadow_light ? 1 : 0);
+    glUniform4f(loc("u_viewport"), viewport.x, viewport.y, viewport.z, viewport.w);
+    glUniform4f(loc("u_fog"), pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
+                pass.fog ? pass.fog_density : 0.0f);
 }
 
 void update(GpuMesh& mesh, const MeshData& data) {

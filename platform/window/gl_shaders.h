@@ -34,6 +34,12 @@ void write_instance(float* out, const DrawItem& item);
 // front of the camera, moved in whole texels so shadow edges do not crawl.
 Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light);
 
+// The lit program's uniforms for a camera pass (the program in use): camera,
+// lights (the shadow map's sun marked, null without one), ambient, fog and the
+// viewport in pixels. Texture units: 0 main texture, 1 shadow map, 2 reflection.
+void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& pass,
+                       const Mat4& light_matrix, const DrawLight* shadow_light, Vec4 viewport);
+
 // Compiles and links; throws std::runtime_error with the driver's log.
 GLuint program(const char* vertex, const char* fragment, const std::string& name);
 
