@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/render/render.h"
+#include "platform/ui/layout.h"
 #include "platform/window/gl_backend.h"
 #include "platform/window/window.h"
 
@@ -48,8 +49,9 @@ public:
         }
         if (events_.focus_lost) engine_.set_application_paused(true);
         if (events_.focus_gained) engine_.set_application_paused(false);
+        // A click is a press where it lands: the hit test decides what takes it.
         for (const Vec2 click : events_.clicks)
-            (void)click;
+            UiSystem::press_at(engine_, click);
     }
 
 private:
