@@ -232,6 +232,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         options.level_mode = level_words[0];
         options.level_index = n - 1;
     }
+    // A bare --autoplay reads as one empty word.
+    std::erase(options.autoplay, std::string());
     if (autoplay->count() > 0 && options.autoplay.empty()) {
         if (options.level_mode.empty()) {
             err << "furrow: --autoplay takes MODE LEVEL or all, or goes with --level MODE N\n";
