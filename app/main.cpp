@@ -1,5 +1,6 @@
 // The `furrow` executable.
 #include "app/runner.h"
+#include "app/window/window_frontend.h"
 
 #include <iostream>
 
@@ -7,5 +8,8 @@ int main(int argc, char** argv) {
     furrow::RunnerOptions options;
     if (auto code = furrow::parse_command_line(argc, argv, options, std::cout, std::cerr))
         return *code;
-    return furrow::run(options, std::cout, std::cerr);
+    // The window outlives the engine of the run, so its GL objects go last.
+    std::unique_ptr<furrow::WindowFrontend> window;
+    if (options.window) window = furrow::make_window_frontend();
+    return furrow::run(options, std::cout, std::cerr, window.get());
 }

@@ -1,9 +1,11 @@
 #include "app/runner.h"
 
+#include "app/autopilot.h"
 #include "app/autoplay_command.h"
 #include "app/inspect_command.h"
 #include "app/log_echo.h"
 #include "app/profile_command.h"
+#include "app/screenshots_command.h"
 #include "app/script_runner.h"
 #include "app/session.h"
 #include "platform/audio/audio_system.h"
@@ -60,7 +62,16 @@ int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
         err << "furrow: the build list names no start-up scene\n";
         return exit_failed;
     }
-    if (!engine.load_scene_now(scenes.front())) {
+    if (!options.level_mode.empty()) {
+        // Straight into the level, the way its level button leaves it.
+        const AutoplayMode mode = *autoplay_mode(options.level_mode);
+        engine.store().set(std::string(mode_level_key(mode)), options.level_index);
+        if (!engine.load_scene_now(mode_scene(mode))) {
+            err << "furrow: the " << options.level_mode
+                << " level scene did not load: " << engine.last_load_error() << '\n';
+            return exit_failed;
+        }
+    } else if (!engine.load_scene_now(scenes.front())) {
         err << "furrow: the start-up scene did not load: " << engine.last_load_error() << '\n';
         return exit_failed;
     }
@@ -103,8 +114,13 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                                       std::ostream& out, std::ostream& err) {
     CLI::App app{"Furrow, the tractor and farming game."};
     app.set_version_flag("--version", "furrow " FURROW_VERSION);
-    app.add_flag("--headless", options.headless,
-                 "Run without a window on the virtual clock, with fixed frame times");
+    auto* headless = app.add_flag("--headless", options.headless,
+                                  "Run without a window on the virtual clock, with fixed frame "
+                                  "times");
+    app.add_flag("--window", options.window,
+                 "Play in a window (the default without --headless; exit 2 when there is no "
+                 "display). With --fps N on the virtual clock, so a run repeats exactly")
+        ->excludes(headless);
     auto* script = app.add_option("--script", options.script, "Run a play script and exit")
                        ->check(CLI::ExistingFile);
     app.add_option("--store", options.store,
@@ -113,8 +129,10 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     app.add_option("--device-memory", options.device_memory_mb,
                    "The device memory the game sees, in MB")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--fps", options.fps, "Virtual frames per second (default 60)")
-        ->check(CLI::Range(1.0, 1000.0));
+    auto* fps = app.add_option("--fps", options.fps,
+                               "Virtual frames per second (default 60; a window run without it "
+                               "is on the real clock)")
+                    ->check(CLI::Range(1.0, 1000.0));
     app.add_option_function<std::string>(
            "--screen",
            [&options](const std::string& text) {
@@ -147,9 +165,16 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         app.add_option("--autoplay", options.autoplay,
                        "The autopilot plays level LEVEL of MODE (story, tractor, cargo), or with "
                        "`all` every level of every mode, and exits")
-            ->expected(1, 2)
+            ->expected(0, 2)
             ->excludes(script)
             ->excludes(seconds);
+    std::vector<std::string> level_words;
+    auto* level = app.add_option("--level", level_words,
+                                 "Start straight in level N of MODE (story, tractor, cargo), N "
+                                 "counting from 1 as the level buttons show it; with --autoplay "
+                                 "(and nothing after it) the autopilot plays that level")
+                      ->expected(2)
+                      ->excludes(script);
     app.add_flag("--into-fail", options.into_fail,
                  "With --autoplay: drive into the level's Fail object; exit 0 when the level "
                  "fails")
@@ -159,11 +184,19 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                  "levels by the autopilot, back to the menu; ends with a summary")
         ->excludes(script)
         ->excludes(autoplay)
-        ->excludes(seconds);
+        ->excludes(seconds)
+        ->excludes(level);
     app.add_flag("--verbose", options.verbose,
                  "With --session: also print the game's log as it goes (it is always kept in "
                  "the log file: --log, default " +
                      default_session_log().string() + ")");
+    app.add_option("--screenshots", options.screenshots_dir,
+                   "Write a PNG of every scene and of the start of every level of every mode "
+                   "into DIR, and exit (a window run: script/screenshots)")
+        ->excludes(script)
+        ->excludes(autoplay)
+        ->excludes(level)
+        ->excludes(headless);
     CLI::App* profile =
         app.add_subcommand("profile", "Run the profiling scene's profilers on the real clock and "
                                       "write each profile as CSV and an SVG plot");
@@ -188,14 +221,41 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     options.inspect = inspect->parsed();
     if (options.inspect) return std::nullopt;
     if (options.profile) return std::nullopt; // always headless, on the real clock
-    if (!options.headless) {
-        err << "furrow: only headless runs exist so far; add --headless\n";
+    options.fps_given = fps->count() > 0;
+    if (!options.headless) options.window = true;
+    if (!level_words.empty()) {
+        int n = 0;
+        try {
+            std::size_t used = 0;
+            n = std::stoi(level_words[1], &used);
+            if (used != level_words[1].size()) n = 0;
+        } catch (const std::exception&) {
+            n = 0;
+        }
+        if (!autoplay_mode(level_words[0]) || n < 1) {
+            err << "furrow: --level takes MODE N: MODE story, tractor or cargo, N from 1 as "
+                   "the level buttons show it\n";
+            return exit_usage;
+        }
+        options.level_mode = level_words[0];
+        options.level_index = n - 1;
+    }
+    // A bare --autoplay reads as one empty word.
+    std::erase(options.autoplay, std::string());
+    if (autoplay->count() > 0 && options.autoplay.empty()) {
+        if (options.level_mode.empty()) {
+            err << "furrow: --autoplay takes MODE LEVEL or all, or goes with --level MODE N\n";
+            return exit_usage;
+        }
+        options.autoplay = {options.level_mode, std::to_string(options.level_index)};
+    } else if (!options.autoplay.empty() && !options.level_mode.empty()) {
+        err << "furrow: --level goes with a bare --autoplay, not --autoplay MODE LEVEL\n";
         return exit_usage;
     }
     return std::nullopt;
 }
 
-int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
+int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, WindowFrontend* window) {
     RunnerOptions options = given;
     // A session keeps the game's log in a file whatever it prints, so its summary can name it.
     const bool default_log = options.session && options.log_file.empty();
@@ -245,13 +305,30 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     std::optional<TemporaryStore> temporary;
     EngineOptions engine_options;
     engine_options.frame_time = 1.0 / options.fps;
+    engine_options.real_clock = on_real_clock(options);
     engine_options.scene_dir = options.scene_dir;
     Engine engine(engine_options);
+    if (options.window) {
+        if (!window) {
+            err << "furrow: this program was built without a window; run with --headless\n";
+            return exit_usage;
+        }
+        if (auto code = window->open(engine, options, err)) return *code;
+    }
+    // The window lets go of the engine before the engine goes.
+    struct Unhook {
+        WindowFrontend* window;
+        Engine& engine;
+        ~Unhook() {
+            if (window) window->close(engine);
+        }
+    } unhook{options.window ? window : nullptr, engine};
     try {
         std::filesystem::path store_path = Store::default_path();
         if (options.store) {
             store_path = *options.store;
-        } else if (!options.script.empty() || !options.autoplay.empty() || options.session) {
+        } else if (!options.script.empty() || !options.autoplay.empty() || options.session ||
+                   !options.screenshots_dir.empty()) {
             temporary.emplace(options.temp_dir);
             store_path = temporary->path();
         }
@@ -280,6 +357,8 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err) {
     if (!options.script.empty()) {
         ScriptRun script_run(engine, out, err);
         code = script_run.run(script);
+    } else if (!options.screenshots_dir.empty()) {
+        code = run_screenshots(engine, options, out, err);
     } else if (!options.autoplay.empty()) {
         code = run_autoplay(engine, options, out, err);
     } else if (options.session) {

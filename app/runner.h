@@ -12,6 +12,10 @@ namespace furrow {
 
 struct RunnerOptions {
     bool headless = false;
+    // A window run (the default without --headless). On the real clock,
+    // unless --fps asks for the virtual one.
+    bool window = false;
+    bool fps_given = false;
     std::filesystem::path script; // empty: play the game
     std::optional<std::filesystem::path>
         store; // none: the user's store, or a fresh one for a script, autoplay or session
@@ -28,6 +32,12 @@ struct RunnerOptions {
     // `--autoplay MODE LEVEL` or `--autoplay all`: the autopilot plays levels.
     std::vector<std::string> autoplay;
     bool into_fail = false; // the autopilot drives into the level's "Fail" object instead
+    // `--level MODE N`: start in that level; `level_index` is zero-based, N
+    // counts from 1 as the level buttons show it.
+    std::string level_mode;
+    int level_index = -1;
+    // `--screenshots DIR`: a picture of every scene and level start (a window run).
+    std::filesystem::path screenshots_dir;
     // `--session`: a whole session from start-up, played by the autopilot.
     bool session = false;
     // `--verbose`: a session also prints the game's log as it goes.
@@ -40,6 +50,12 @@ struct RunnerOptions {
     bool inspect = false;
     std::string inspect_scene;
 };
+
+// A window run without --fps plays on the real clock (screenshots excepted,
+// which need no watching).
+inline bool on_real_clock(const RunnerOptions& o) {
+    return o.window && !o.fps_given && o.screenshots_dir.empty();
+}
 
 // Exit codes.
 inline constexpr int exit_ok = 0;
@@ -54,7 +70,24 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
 // Where a session keeps the game's log when no --log is given.
 std::filesystem::path default_session_log();
 
-// Runs the game, or the script, headless; returns the exit code.
-int run(const RunnerOptions& options, std::ostream& out, std::ostream& err);
+class Engine;
+
+// The window side of a run, which only the executable has (the app tests run
+// without one).
+class WindowFrontend {
+public:
+    virtual ~WindowFrontend() = default;
+    // Opens the window and hooks it into the engine's frame; when it cannot,
+    // writes one line to `err` and returns the exit code.
+    virtual std::optional<int> open(Engine& engine, const RunnerOptions& options,
+                                    std::ostream& err) = 0;
+    // Unhooks it before the engine goes.
+    virtual void close(Engine& engine) = 0;
+};
+
+// Runs the game, or the script; headless, or in `window` when the options ask
+// for one. Returns the exit code.
+int run(const RunnerOptions& options, std::ostream& out, std::ostream& err,
+        WindowFrontend* window = nullptr);
 
 } // namespace furrow

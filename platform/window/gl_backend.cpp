@@ -19,8 +19,6 @@
 namespace furrow {
 namespace {
 
-constexpr int shadow_size = 2048;
-constexpr float shadow_half_extent = 40; // metres either side of the shadowed area's centre
 constexpr std::int64_t keep_unused_frames = 600;
 
 struct Texture2D {
@@ -64,53 +62,6 @@ struct Batch {
     BatchKey key;
     std::size_t first = 0, count = 0;
 };
-
-Mat4 look_along(Vec3 eye, Vec3 direction) {
-    const Vec3 z = -direction.normalized();
-    const Vec3 up = std::fabs(z.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-    const Vec3 x = up.cross(z).normalized();
-    const Vec3 y = z.cross(x);
-    Mat4 v = Mat4::identity();
-    const Vec3 axes[3] = {x, y, z};
-    for (int r = 0; r < 3; ++r) {
-        v.at(r, 0) = axes[r].x;
-        v.at(r, 1) = axes[r].y;
-        v.at(r, 2) = axes[r].z;
-        v.at(r, 3) = -axes[r].dot(eye);
-    }
-    return v;
-}
-
-void write_instance(float* out, const DrawItem& item) {
-    std::memcpy(out, item.world.m.data(), 16 * sizeof(float));
-    // Normals go through the inverse transpose of the upper 3 x 3, here its
-    // cofactors with the determinant's sign (the shader normalises).
-    const Mat4& w = item.world;
-    auto a = [&](int r, int c) { return w.at(r, c); };
-    float cof[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
-            cof[r][c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
-        }
-    const float det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
-    const float sign = det < 0 ? -1.0f : 1.0f;
-    // Column-major: column c holds cof[0..2][c].
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            out[16 + c * 3 + r] = cof[r][c] * sign;
-    const MaterialValues& m = item.material;
-    const float* colour = &m.color.r;
-    std::memcpy(out + 25, colour, 4 * sizeof(float));
-    out[29] = m.emission_color.r;
-    out[30] = m.emission_color.g;
-    out[31] = m.emission_color.b;
-    out[32] = m.emission ? 1.0f : 0.0f;
-    out[33] = m.main_texture_scale.x;
-    out[34] = m.main_texture_scale.y;
-    out[35] = m.main_texture_offset.x;
-    out[36] = m.main_texture_offset.y;
-}
 
 float determinant3(const Mat4& w) {
     return w.at(0, 0) * (w.at(1, 1) * w.at(2, 2) - w.at(1, 2) * w.at(2, 1)) -
@@ -230,7 +181,7 @@ struct GlRenderBackend::Impl {
         glGenFramebuffers(1, &shadow_fbo);
         glGenTextures(1, &shadow_map);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gl::shadow_size, gl::shadow_size, 0,
                      GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -421,8 +372,8 @@ struct GlRenderBackend::Impl {
     void group(std::vector<Entry>& entries, std::size_t& next_instance, const DrawList& scene) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            write_instance(&instances[(next_instance + i) * gl::instance_floats],
-                           scene.items[e.item]);
+            gl::write_instance(&instances[(next_instance + i) * gl::instance_floats],
+                               scene.items[e.item]);
             if (i > 0 && batches.back().key == e.key) {
                 ++batches.back().count;
             } else {
@@ -547,19 +498,9 @@ struct GlRenderBackend::Impl {
 
         Mat4 light_matrix = Mat4::identity();
         if (shadow_light && !casters.empty()) {
-            const Vec3 forward =
-                Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
-            const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);
-            const Vec3 centre = pass.eye + forward * reach;
-            const Vec3 dir = shadow_light->direction.normalized();
-            Mat4 view = look_along(centre - dir * 150.0f, dir);
-            // Whole texels only, so shadow edges do not crawl as the camera moves.
-            const float texel = 2 * shadow_half_extent / static_cast<float>(shadow_size);
-            view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
-            view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
-            light_matrix = Mat4::orthographic(shadow_half_extent, 1, 1, 300) * view;
+            light_matrix = gl::shadow_matrix(pass, *shadow_light);
             glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-            glViewport(0, 0, shadow_size, shadow_size);
+            glViewport(0, 0, gl::shadow_size, gl::shadow_size);
             glDisable(GL_SCISSOR_TEST);
             glClear(GL_DEPTH_BUFFER_BIT);
             glUseProgram(depth);
@@ -574,8 +515,15 @@ struct GlRenderBackend::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(vx, vy, vw, vh);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(vx, vy, vw, vh);
+        // Clears keep to the viewport; a scissored clear is slow in software
+        // GL, so only a part of the target gets one.
+        const bool whole = vx == 0 && vy == 0 && vw == tw && vh == th;
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(vx, vy, vw, vh);
+        }
         switch (pass.clear) {
         case DrawClear::color:
             glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
@@ -614,52 +562,11 @@ struct GlRenderBackend::Impl {
         }
 
         glUseProgram(lit);
-        const Mat4 view_projection = pass.projection * pass.view;
-        glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, &view_projection.m[0][0]);
-        glUniformMatrix4fv(u.light_matrix, 1, GL_FALSE, &light_matrix.m[0][0]);
-        glUniform3f(u.eye, pass.eye.x, pass.eye.y, pass.eye.z);
-        glUniform3f(u.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
-        std::array<float, gl::max_lights * 4> positions{}, shapes{};
-        std::array<float, gl::max_lights * 3> directions{}, colors{};
-        int count = 0;
-        for (std::uint32_t i = pass.first_light; i < light_end && count < gl::max_lights; ++i) {
-            const DrawLight& l = scene.lights[i];
-            const auto k = static_cast<std::size_t>(count);
-            const Vec3 d = l.direction.normalized();
-            positions[k * 4] = l.position.x;
-            positions[k * 4 + 1] = l.position.y;
-            positions[k * 4 + 2] = l.position.z;
-            positions[k * 4 + 3] = l.type == DrawLightType::directional ? 0.0f
-                                   : l.type == DrawLightType::point     ? 1.0f
-                                                                        : 2.0f;
-            directions[k * 3] = d.x;
-            directions[k * 3 + 1] = d.y;
-            directions[k * 3 + 2] = d.z;
-            colors[k * 3] = l.color.r * l.intensity;
-            colors[k * 3 + 1] = l.color.g * l.intensity;
-            colors[k * 3 + 2] = l.color.b * l.intensity;
-            const float half = l.spot_angle * 0.5f * deg_to_rad;
-            shapes[k * 4] = std::max(l.range, 1e-3f);
-            shapes[k * 4 + 1] = std::cos(half);
-            shapes[k * 4 + 2] = std::cos(half * 0.8f);
-            shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
-            ++count;
-        }
-        glUniform1i(u.light_count, count);
-        glUniform4fv(u.light_position, gl::max_lights, positions.data());
-        glUniform3fv(u.light_direction, gl::max_lights, directions.data());
-        glUniform3fv(u.light_color, gl::max_lights, colors.data());
-        glUniform4fv(u.light_shape, gl::max_lights, shapes.data());
-        glUniform1i(u.main_texture, 0);
-        glUniform1i(u.shadow_map, 1);
-        glUniform1i(u.reflection, 2);
-        glUniform1i(u.has_shadow, shadowed ? 1 : 0);
+        gl::set_pass_uniforms(lit, scene, pass, light_matrix, shadowed ? shadow_light : nullptr,
+                              {static_cast<float>(vx), static_cast<float>(vy),
+                               static_cast<float>(vw), static_cast<float>(vh)});
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
-        glUniform4f(u.viewport, static_cast<float>(vx), static_cast<float>(vy),
-                    static_cast<float>(vw), static_cast<float>(vh));
-        glUniform4f(u.fog, pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
-                    pass.fog ? pass.fog_density : 0.0f);
         invert_ = pass.invert_culling;
         draw_batches(0, opaque_batches, false);
         if (transparent_batches > opaque_batches) {

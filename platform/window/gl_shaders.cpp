@@ -1,5 +1,9 @@
 #include "platform/window/gl_shaders.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -166,8 +170,9 @@ void main() {
         float s = max(dot(ray, -u_sun_direction), 0.0);
         color += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
     }
-    // Exposure brightens and darkens the whole sky; about 1.3 is plain daylight.
-    color *= u_tint * clamp(u_exposure / 1.3, 0.0, 1.35);
+    // Exposure brightens and darkens the whole sky: about 1.3 is plain
+    // daylight, 8 a glaring noon, 0.35 nearly night.
+    color *= u_tint * 1.25 * (1.0 - exp(-0.9 * max(u_exposure, 0.0)));
     o_color = vec4(color, 1.0);
 }
 )";
@@ -200,6 +205,22 @@ void main() {
 )";
 
 namespace {
+
+Mat4 look_along(Vec3 eye, Vec3 direction) {
+    const Vec3 z = -direction.normalized();
+    const Vec3 up = std::fabs(z.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Vec3 x = up.cross(z).normalized();
+    const Vec3 y = z.cross(x);
+    Mat4 v = Mat4::identity();
+    const Vec3 axes[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r) {
+        v.at(r, 0) = axes[r].x;
+        v.at(r, 1) = axes[r].y;
+        v.at(r, 2) = axes[r].z;
+        v.at(r, 3) = -axes[r].dot(eye);
+    }
+    return v;
+}
 
 GLuint compile(GLenum kind, const char* source, const std::string& name) {
     const GLuint s = glCreateShader(kind);
@@ -240,6 +261,102 @@ GLuint program(const char* vertex, const char* fragment, const std::string& name
         throw std::runtime_error("shader " + name + " does not link: " + log.data());
     }
     return p;
+}
+
+void write_instance(float* out, const DrawItem& item) {
+    std::memcpy(out, item.world.m.data(), 16 * sizeof(float));
+    // Normals go through the inverse transpose of the upper 3 x 3, here its
+    // cofactors with the determinant's sign (the shader normalises).
+    const Mat4& w = item.world;
+    auto a = [&](int r, int c) { return w.at(r, c); };
+    float cof[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cof[r][c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    const float det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
+    const float sign = det < 0 ? -1.0f : 1.0f;
+    // Column-major: column c holds cof[0..2][c].
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[16 + c * 3 + r] = cof[r][c] * sign;
+    const MaterialValues& m = item.material;
+    const float* colour = &m.color.r;
+    std::memcpy(out + 25, colour, 4 * sizeof(float));
+    out[29] = m.emission_color.r;
+    out[30] = m.emission_color.g;
+    out[31] = m.emission_color.b;
+    out[32] = m.emission ? 1.0f : 0.0f;
+    out[33] = m.main_texture_scale.x;
+    out[34] = m.main_texture_scale.y;
+    out[35] = m.main_texture_offset.x;
+    out[36] = m.main_texture_offset.y;
+}
+
+Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light) {
+    const Vec3 forward =
+        Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
+    const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);
+    const Vec3 centre = pass.eye + forward * reach;
+    const Vec3 dir = light.direction.normalized();
+    Mat4 view = look_along(centre - dir * 150.0f, dir);
+    const float texel = 2 * shadow_half_extent / static_cast<float>(shadow_size);
+    view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
+    view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
+    return Mat4::orthographic(shadow_half_extent, 1, 1, 300) * view;
+}
+
+void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& pass,
+                       const Mat4& light_matrix, const DrawLight* shadow_light, Vec4 viewport) {
+    auto loc = [program](const char* name) { return glGetUniformLocation(program, name); };
+    const Mat4 view_projection = pass.projection * pass.view;
+    glUniformMatrix4fv(loc("u_view_projection"), 1, GL_FALSE, &view_projection.m[0][0]);
+    glUniformMatrix4fv(loc("u_light_matrix"), 1, GL_FALSE, &light_matrix.m[0][0]);
+    glUniform3f(loc("u_eye"), pass.eye.x, pass.eye.y, pass.eye.z);
+    glUniform3f(loc("u_ambient"), pass.ambient.r, pass.ambient.g, pass.ambient.b);
+    std::array<float, max_lights * 4> positions{}, shapes{};
+    std::array<float, max_lights * 3> directions{}, colors{};
+    int count = 0;
+    const std::size_t end =
+        std::min<std::size_t>(pass.first_light + pass.light_count, scene.lights.size());
+    for (std::size_t i = pass.first_light; i < end && count < max_lights; ++i) {
+        const DrawLight& l = scene.lights[i];
+        // Without per-pixel lights (a mirror's view) only the sun lights.
+        if (pass.pixel_light_count <= 0 && l.type != DrawLightType::directional) continue;
+        const auto k = static_cast<std::size_t>(count);
+        const Vec3 d = l.direction.normalized();
+        positions[k * 4] = l.position.x;
+        positions[k * 4 + 1] = l.position.y;
+        positions[k * 4 + 2] = l.position.z;
+        positions[k * 4 + 3] = l.type == DrawLightType::directional ? 0.0f
+                               : l.type == DrawLightType::point     ? 1.0f
+                                                                    : 2.0f;
+        directions[k * 3] = d.x;
+        directions[k * 3 + 1] = d.y;
+        directions[k * 3 + 2] = d.z;
+        colors[k * 3] = l.color.r * l.intensity;
+        colors[k * 3 + 1] = l.color.g * l.intensity;
+        colors[k * 3 + 2] = l.color.b * l.intensity;
+        const float half = l.spot_angle * 0.5f * deg_to_rad;
+        shapes[k * 4] = std::max(l.range, 1e-3f);
+        shapes[k * 4 + 1] = std::cos(half);
+        shapes[k * 4 + 2] = std::cos(half * 0.8f);
+        shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
+        ++count;
+    }
+    glUniform1i(loc("u_light_count"), count);
+    glUniform4fv(loc("u_light_position"), max_lights, positions.data());
+    glUniform3fv(loc("u_light_direction"), max_lights, directions.data());
+    glUniform3fv(loc("u_light_color"), max_lights, colors.data());
+    glUniform4fv(loc("u_light_shape"), max_lights, shapes.data());
+    glUniform1i(loc("u_main_texture"), 0);
+    glUniform1i(loc("u_shadow_map"), 1);
+    glUniform1i(loc("u_reflection"), 2);
+    glUniform1i(loc("u_has_shadow"), shadow_light ? 1 : 0);
+    glUniform4f(loc("u_viewport"), viewport.x, viewport.y, viewport.z, viewport.w);
+    glUniform4f(loc("u_fog"), pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
+                pass.fog ? pass.fog_density : 0.0f);
 }
 
 void update(GpuMesh& mesh, const MeshData& data) {

@@ -11,6 +11,8 @@
 namespace furrow::gl {
 
 inline constexpr int max_lights = 8;
+inline constexpr int shadow_size = 2048;        // the sun's shadow map, texels a side
+inline constexpr float shadow_half_extent = 40; // metres either side of its centre
 
 // Per instance: object-to-world (16 floats), normal matrix (9), colour (4),
 // emission (rgb and whether it is on), main texture scale and offset (4).
@@ -25,6 +27,18 @@ extern const char* const sky_vertex;
 extern const char* const sky_fragment;
 extern const char* const ui_vertex;
 extern const char* const ui_fragment;
+
+// One item's instance record.
+void write_instance(float* out, const DrawItem& item);
+// The sun's view and projection for a camera pass's shadow map: a square in
+// front of the camera, moved in whole texels so shadow edges do not crawl.
+Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light);
+
+// The lit program's uniforms for a camera pass (the program in use): camera,
+// lights (the shadow map's sun marked, null without one), ambient, fog and the
+// viewport in pixels. Texture units: 0 main texture, 1 shadow map, 2 reflection.
+void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& pass,
+                       const Mat4& light_matrix, const DrawLight* shadow_light, Vec4 viewport);
 
 // Compiles and links; throws std::runtime_error with the driver's log.
 GLuint program(const char* vertex, const char* fragment, const std::string& name);

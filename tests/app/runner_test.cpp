@@ -84,7 +84,15 @@ TEST_F(RunnerTest, CommandLine) {
         {{"--headless", "--script", existing.c_str(), "--fps", "30"}, std::nullopt},
         {{"--help"}, 0},
         {{"--version"}, 0},
-        {{}, 2}, // a window does not exist yet
+        {{}, std::nullopt}, // a window run
+        {{"--window", "--fps", "30"}, std::nullopt},
+        {{"--window", "--headless"}, 2},
+        {{"--level", "story", "2"}, std::nullopt},
+        {{"--headless", "--level", "story", "2", "--autoplay"}, std::nullopt},
+        {{"--headless", "--level", "story", "0"}, 2}, // buttons count from 1
+        {{"--headless", "--level", "garden", "1"}, 2},
+        {{"--headless", "--level", "story", "2", "--autoplay", "story", "1"}, 2},
+        {{"--headless", "--autoplay"}, 2},
         {{"--headless", "--fast"}, 2},
         {{"--headless", "--fps", "0"}, 2},
         {{"--headless", "--device-memory", "-5"}, 2},
@@ -125,6 +133,23 @@ TEST_F(RunnerTest, CommandLine) {
     EXPECT_EQ(parsed.log_file, "/x/run.log");
     EXPECT_EQ(parsed.seconds, 2.5);
     EXPECT_EQ(parsed.screen, std::make_pair(1024, 768));
+    EXPECT_FALSE(parsed.window);
+
+    // --level counts as the buttons do; a bare --autoplay plays that level.
+    const char* level_argv[] = {"furrow", "--level", "story", "2", "--autoplay"};
+    RunnerOptions level;
+    ASSERT_EQ(parse_command_line(std::size(level_argv), level_argv, level, o, e), std::nullopt);
+    EXPECT_TRUE(level.window);
+    EXPECT_FALSE(level.fps_given);
+    EXPECT_EQ(level.level_index, 1);
+    EXPECT_EQ(level.autoplay, (std::vector<std::string>{"story", "1"}));
+}
+
+TEST_F(RunnerTest, AWindowRunWithoutAWindowSaysSoAndExits2) {
+    options.headless = false;
+    options.window = true;
+    EXPECT_EQ(run(options, out, err), 2);
+    EXPECT_NE(err.str().find("--headless"), std::string::npos) << err.str();
 }
 
 TEST_F(RunnerTest, AScriptWithoutAStoreGetsAFreshOneRemovedAfterwards) {

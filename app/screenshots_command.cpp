@@ -1,0 +1,82 @@
+#include "app/screenshots_command.h"
+
+#include "app/autopilot.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/image.h"
+#include "platform/store/store.h"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace furrow {
+namespace {
+
+// Frames a scene runs before its picture: its start-up has placed everything.
+constexpr int settle_frames = 20;
+
+bool shoot(Engine& engine, const std::filesystem::path& file, std::ostream& out,
+           std::ostream& err) {
+    engine.run_frames(settle_frames);
+    Image image;
+    std::string error;
+    RenderBackend* backend = engine.render_backend();
+    if (!backend || !backend->capture(image)) {
+        err << "furrow: --screenshots needs a window run\n";
+        return false;
+    }
+    if (!write_png(file, image, error)) {
+        err << "furrow: " << error << '\n';
+        return false;
+    }
+    out << file.string() << '\n';
+    return true;
+}
+
+} // namespace
+
+int run_screenshots(Engine& engine, const RunnerOptions& options, std::ostream& out,
+                    std::ostream& err) {
+    const std::filesystem::path dir = options.screenshots_dir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        err << "furrow: cannot make " << dir.string() << ": " << ec.message() << '\n';
+        return exit_usage;
+    }
+    bool all = true;
+    for (const std::string& scene : engine.build_list()) {
+        if (!engine.load_scene_now(scene)) {
+            err << "furrow: " << scene << " did not load: " << engine.last_load_error() << '\n';
+            all = false;
+            continue;
+        }
+        if (!shoot(engine, dir / (scene + ".png"), out, err)) return exit_failed;
+    }
+    // Each level as its level button starts it: the number under the mode's
+    // key, then the mode's scene; files count levels from 1 as the buttons do.
+    for (AutoplayMode mode : {AutoplayMode::story, AutoplayMode::tractor, AutoplayMode::cargo}) {
+        const std::string key(mode_level_key(mode));
+        engine.store().set(key, 0);
+        if (!engine.load_scene_now(mode_scene(mode))) {
+            err << "furrow: the " << mode_word(mode)
+                << " level scene did not load: " << engine.last_load_error() << '\n';
+            all = false;
+            continue;
+        }
+        const int count = level_count(engine, mode);
+        for (int level = 0; level < count; ++level) {
+            engine.store().set(key, level);
+            if (level > 0 && !engine.load_scene_now(mode_scene(mode))) {
+                all = false;
+                continue;
+            }
+            const std::string name =
+                std::string(mode_word(mode)) + "-level-" + std::to_string(level + 1) + ".png";
+            if (!shoot(engine, dir / name, out, err)) return exit_failed;
+        }
+    }
+    return all ? exit_ok : exit_failed;
+}
+
+} // namespace furrow

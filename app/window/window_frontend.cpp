@@ -1,0 +1,124 @@
+#include "app/window/window_frontend.h"
+
+#include "platform/core/engine.h"
+#include "platform/device/device.h"
+#include "platform/render/render.h"
+#include "platform/ui/layout.h"
+#include "platform/window/gl_backend.h"
+#include "platform/window/window.h"
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+namespace furrow {
+namespace {
+
+// Reads the window's events at the very start of every frame, before the
+// clocks advance, and paces real-clock frames where the display does not.
+class WindowEventSystem : public EngineSystem {
+public:
+    explicit WindowEventSystem(Engine& engine) : engine_(engine) {}
+
+    void attach(Window* window, bool real_clock, bool exit_on_close) {
+        window_ = window;
+        real_clock_ = real_clock;
+        exit_on_close_ = exit_on_close;
+        next_frame_ = {};
+    }
+
+    std::span<const PhaseSlot> phases() const override { return slots_; }
+
+    void run(FramePhase phase) override {
+        if (phase != FramePhase::begin_frame || !window_) return;
+        if (real_clock_ && !window_->paced_by_display()) pace();
+        events_.clear();
+        window_->poll(events_);
+        RenderSystem::of(engine_).screen_size = {static_cast<float>(window_->width()),
+                                                 static_cast<float>(window_->height())};
+        if (events_.quit) {
+            // The game's own way out; runs that do not watch for it (scripts,
+            // the autopilot) end here.
+            Device::of(engine_).quit();
+            if (exit_on_close_) {
+                std::cout << "furrow: the window was closed" << std::endl;
+                std::exit(exit_ok);
+            }
+        }
+        if (events_.focus_lost) engine_.set_application_paused(true);
+        if (events_.focus_gained) engine_.set_application_paused(false);
+        // A click is a press where it lands: the hit test decides what takes it.
+        for (const Vec2 click : events_.clicks)
+            UiSystem::press_at(engine_, click);
+    }
+
+private:
+    // 60 frames a second; a late frame starts the count again rather than
+    // hurrying the next ones.
+    void pace() {
+        using clock = std::chrono::steady_clock;
+        constexpr auto period = std::chrono::nanoseconds(1'000'000'000 / 60);
+        const auto now = clock::now();
+        if (next_frame_ == clock::time_point{}) next_frame_ = now;
+        if (now < next_frame_) std::this_thread::sleep_until(next_frame_);
+        next_frame_ += period;
+        if (next_frame_ < now) next_frame_ = now + period;
+    }
+
+    Engine& engine_;
+    Window* window_ = nullptr;
+    bool real_clock_ = false;
+    bool exit_on_close_ = false;
+    WindowEvents events_;
+    std::chrono::steady_clock::time_point next_frame_{};
+    static constexpr std::array<PhaseSlot, 1> slots_{{{FramePhase::begin_frame, -100}}};
+};
+
+class SdlWindowFrontend : public WindowFrontend {
+public:
+    std::optional<int> open(Engine& engine, const RunnerOptions& options,
+                            std::ostream& err) override {
+        WindowFailure failure = WindowFailure::none;
+        std::string error;
+        window_ = Window::open({}, failure, error);
+        if (!window_) {
+            err << "furrow: " << error << "; run with --headless to play without a window\n";
+            return exit_usage;
+        }
+        try {
+            backend_ = std::make_unique<GlRenderBackend>(*window_);
+        } catch (const std::exception& e) {
+            err << "furrow: " << e.what() << '\n';
+            window_.reset();
+            return exit_usage;
+        }
+        if (!backend_->font_error().empty())
+            err << "furrow: texts are not drawn: " << backend_->font_error() << '\n';
+        engine.set_render_backend(backend_.get());
+        const bool plays_the_game = options.script.empty() && options.autoplay.empty() &&
+                                    !options.session && options.screenshots_dir.empty();
+        engine.system<WindowEventSystem>().attach(window_.get(), on_real_clock(options),
+                                                  !plays_the_game);
+        return std::nullopt;
+    }
+
+    void close(Engine& engine) override {
+        engine.set_render_backend(nullptr);
+        if (auto* events = engine.find_system<WindowEventSystem>())
+            events->attach(nullptr, false, false);
+    }
+
+private:
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<GlRenderBackend> backend_;
+};
+
+} // namespace
+
+std::unique_ptr<WindowFrontend> make_window_frontend() {
+    return std::make_unique<SdlWindowFrontend>();
+}
+
+} // namespace furrow
