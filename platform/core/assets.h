@@ -4,6 +4,7 @@
 
 #include "platform/core/object.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,9 +32,16 @@ public:
             auto asset = std::make_unique<T>();
             asset->set_name(std::string(name));
             asset->on_named();
+            if (const auto& maker = maker_for(typeid(T))) maker(*asset);
             it = assets_.emplace(std::move(key), std::move(asset)).first;
         }
         return static_cast<T*>(it->second.get());
+    }
+
+    // Kinds of asset made by code (meshes) are filled by their part's maker
+    // the first time a name is met; the maker reads the asset's name.
+    template <class T> static void set_maker(void (*maker)(T&)) {
+        makers()[std::type_index(typeid(T))] = [maker](Asset& a) { maker(static_cast<T&>(a)); };
     }
     template <class T> T* find(std::string_view name) const {
         auto it = assets_.find(std::make_pair(std::type_index(typeid(T)), std::string(name)));
@@ -41,6 +49,16 @@ public:
     }
 
 private:
+    using Maker = std::function<void(Asset&)>;
+    static std::map<std::type_index, Maker>& makers() {
+        static std::map<std::type_index, Maker> all;
+        return all;
+    }
+    static const Maker& maker_for(std::type_index type) {
+        static const Maker none;
+        const auto it = makers().find(type);
+        return it == makers().end() ? none : it->second;
+    }
     std::map<std::pair<std::type_index, std::string>, std::unique_ptr<Asset>> assets_;
 };
 
