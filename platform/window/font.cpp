@@ -25,7 +25,7 @@ std::atomic<std::uint64_t> next_atlas_id{1};
 
 } // namespace
 
-struct Font::Impl {
+struct GlyphFont::Impl {
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
 };
@@ -79,17 +79,17 @@ void decode_utf8(std::string_view text, std::vector<std::uint32_t>& out) {
     }
 }
 
-std::filesystem::path Font::default_path() {
+std::filesystem::path GlyphFont::default_path() {
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
-std::unique_ptr<Font> Font::load(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<GlyphFont> GlyphFont::load(const std::filesystem::path& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the font " + path.string();
         return nullptr;
     }
-    std::unique_ptr<Font> font(new Font);
+    std::unique_ptr<GlyphFont> font(new GlyphFont);
     font->impl_ = std::make_unique<Impl>();
     font->impl_->data.assign(std::istreambuf_iterator<char>(in), {});
     const unsigned char* data = font->impl_->data.data();
@@ -101,9 +101,9 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& path, std::string&
     return font;
 }
 
-Font::~Font() = default;
+GlyphFont::~GlyphFont() = default;
 
-const FontAtlas& Font::atlas(float size) {
+const FontAtlas& GlyphFont::atlas(float size) {
     const int px = std::clamp(static_cast<int>(std::lround(size)), 4, 160);
     auto& slot = atlases_[px];
     if (slot) return *slot;
@@ -163,8 +163,8 @@ const FontAtlas& Font::atlas(float size) {
     return *slot;
 }
 
-const FontAtlas& Font::layout(std::string_view text, Vec4 rect, float size, TextAlign align,
-                              std::vector<GlyphQuad>& out) {
+const FontAtlas& GlyphFont::layout(std::string_view text, Vec4 rect, float size, TextAlign align,
+                                   std::vector<GlyphQuad>& out) {
     const FontAtlas& a = atlas(size);
     // Quads are drawn at the asked size from the nearest baked one.
     const float k = size / static_cast<float>(a.pixel_size);

@@ -41,13 +41,13 @@ struct FontAtlas {
     float line_height() const { return ascent - descent + line_gap; }
 };
 
-class Font {
+class GlyphFont {
 public:
     // The game's UI font, DejaVu Sans.
     static std::filesystem::path default_path();
     // Null with `error` set when the file cannot be read or is no font.
-    static std::unique_ptr<Font> load(const std::filesystem::path& path, std::string& error);
-    ~Font();
+    static std::unique_ptr<GlyphFont> load(const std::filesystem::path& path, std::string& error);
+    ~GlyphFont();
 
     // The atlas for text of `size` pixels, baked on first use (sizes are
     // rounded and kept within 4..160).
@@ -63,7 +63,7 @@ public:
                             std::vector<GlyphQuad>& out);
 
 private:
-    Font() = default;
+    GlyphFont() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::map<int, std::unique_ptr<FontAtlas>> atlases_;

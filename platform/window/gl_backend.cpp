@@ -98,7 +98,7 @@ struct GlRenderBackend::Impl {
     GLuint shadow_fbo = 0, shadow_map = 0;
 
     GLuint instance_buffer = 0, ui_vao = 0, ui_buffer = 0;
-    std::unique_ptr<Font> font;
+    std::unique_ptr<GlyphFont> font;
 
     std::int64_t frame = 0;
     std::vector<Entry> opaque, transparent, casters;
@@ -680,7 +680,7 @@ GlRenderBackend::GlRenderBackend(Window& window)
     : impl_(std::make_unique<Impl>()), window_(window) {
     impl_->stats = &stats_;
     impl_->init();
-    impl_->font = Font::load(Font::default_path(), font_error_);
+    impl_->font = GlyphFont::load(GlyphFont::default_path(), font_error_);
     impl_->ensure_screen(window.width(), window.height());
 }
 

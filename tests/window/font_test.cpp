@@ -39,7 +39,7 @@ class FontLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        font = Font::load(Font::default_path(), error);
+        font = GlyphFont::load(GlyphFont::default_path(), error);
         ASSERT_TRUE(font) << error;
     }
     std::vector<GlyphQuad> lay(std::string_view text, Vec4 rect, TextAlign align, float size = 20) {
@@ -65,7 +65,7 @@ protected:
             v = std::max(v, g.rect.y + g.rect.w);
         return v;
     }
-    std::unique_ptr<Font> font;
+    std::unique_ptr<GlyphFont> font;
 };
 
 TEST_F(FontLayoutTest, WrapsAtSpacesInsideTheRectangleAndAligns) {
