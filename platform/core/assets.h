@@ -68,15 +68,9 @@ public:
         auto asset = std::make_unique<T>();
         asset->set_name(std::string(name));
         asset->on_named();
-        if (const auto& maker = maker_for(typeid(T))) maker(*asset);
         T* made = asset.get();
         add(std::type_index(typeid(T)), std::move(asset));
         return made;
-    }
-    // Kinds of asset made by code (meshes) are filled by their part's maker
-    // the first time a name is met; the maker reads the asset's name.
-    template <class T> static void set_maker(void (*maker)(T&)) {
-        makers()[std::type_index(typeid(T))] = [maker](Asset& a) { maker(static_cast<T&>(a)); };
     }
     // The asset of exactly that type and name, or null.
     template <class T> T* find(std::string_view name) const {
@@ -104,16 +98,6 @@ public:
 private:
     void add(std::type_index type, std::unique_ptr<Asset> asset);
 
-    using Maker = std::function<void(Asset&)>;
-    static std::map<std::type_index, Maker>& makers() {
-        static std::map<std::type_index, Maker> all;
-        return all;
-    }
-    static const Maker& maker_for(std::type_index type) {
-        static const Maker none;
-        const auto it = makers().find(type);
-        return it == makers().end() ? none : it->second;
-    }
     std::map<std::pair<std::type_index, std::string>, std::unique_ptr<Asset>> assets_;
     std::multimap<std::string, Asset*, std::less<>> by_name_;
     std::filesystem::path catalogue_file_;

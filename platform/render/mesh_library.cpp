@@ -1,6 +1,7 @@
 #include "platform/render/mesh_library.h"
 
 #include "platform/core/assets.h"
+#include "platform/core/reflection.h"
 
 #include <map>
 
@@ -12,13 +13,17 @@ std::map<std::string, MeshMaker, std::less<>>& makers() {
     return all;
 }
 
-// A mesh asset named in scene data is filled from its maker when first made.
-const bool filled_when_named = [] {
-    AssetRegistry::set_maker<Mesh>([](Mesh& mesh) { MeshLibrary::build(mesh.name(), mesh); });
-    return true;
-}();
+// A mesh the catalogue declares is the model of that name, built when the
+// catalogue is read; a name no maker knows is a catalogue mistake.
+std::string configure_mesh(Mesh& mesh, const FieldValue& entry, const Resolver&) {
+    if (std::string e = only_keys(entry, {}); !e.empty()) return e;
+    if (!MeshLibrary::build(mesh.name(), mesh)) return "no model of that name is made by code";
+    return {};
+}
 
 } // namespace
+
+FURROW_ASSET_KIND(Mesh, "meshes", "mesh", configure_mesh);
 
 bool MeshLibrary::add(std::string_view name, MeshMaker maker) {
     if (!maker) return false;

@@ -1,5 +1,4 @@
 #include "environment/farm_models.h"
-#include "platform/core/assets.h"
 #include "platform/render/mesh_library.h"
 #include "tests/support/mesh_checks.h"
 
@@ -11,11 +10,11 @@ namespace {
 using namespace mesh_checks;
 
 TEST(FarmModels, EveryModelIsInTheLibraryAndWellMade) {
-    AssetRegistry assets;
     for (const std::string_view name : farm_models::names) {
         SCOPED_TRACE(std::string(name));
         ASSERT_NE(MeshLibrary::find(name), nullptr);
-        const Mesh& m = *assets.get_or_create<Mesh>(name);
+        Mesh m;
+        ASSERT_TRUE(MeshLibrary::build(name, m));
         if (m.normals.empty()) { // faceted: the back-end shades each face flat
             ASSERT_FALSE(m.indices.empty());
             expect_closed(m);
@@ -30,7 +29,6 @@ TEST(FarmModels, EveryModelIsInTheLibraryAndWellMade) {
 }
 
 TEST(FarmModels, ModelsKeepTheSizesPrefabsAreBuiltFor) {
-    AssetRegistry assets;
     const struct {
         const char* name;
         Vec3 min, max;
@@ -42,7 +40,9 @@ TEST(FarmModels, ModelsKeepTheSizesPrefabsAreBuiltFor) {
     };
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.name);
-        const auto b = mesh::bounds(*assets.get_or_create<Mesh>(s.name));
+        Mesh m;
+        ASSERT_TRUE(MeshLibrary::build(s.name, m));
+        const auto b = mesh::bounds(m);
         EXPECT_NEAR(b.min.x, s.min.x, 0.01f);
         EXPECT_NEAR(b.max.x, s.max.x, 0.01f);
         EXPECT_NEAR(b.min.y, s.min.y, 0.01f);

@@ -1,3 +1,4 @@
+#include "platform/core/assets.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_library.h"
 #include "tests/support/mesh_checks.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -179,17 +182,29 @@ void make_other_block(Mesh& m) {
     mesh::box(m, {}, {9, 9, 9});
 }
 
-TEST(MeshLibrary, NamedMeshesAreFilledWhenSceneDataFirstNamesThem) {
+TEST(MeshLibrary, CatalogueMeshesAreBuiltByTheirMakerAndUnknownOnesRefused) {
     ASSERT_TRUE(MeshLibrary::add("TestBlock", make_test_block));
     EXPECT_FALSE(MeshLibrary::add("TestBlock", make_other_block)); // the first maker stays
     EXPECT_FALSE(MeshLibrary::add("TestNothing", nullptr));
 
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "mesh_catalogue";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* text) {
+        std::ofstream(dir / "assets.json") << text;
+        return dir / "assets.json";
+    };
     AssetRegistry assets;
-    const Mesh* block = assets.get_or_create<Mesh>("TestBlock");
+    ASSERT_TRUE(assets.load_catalogue(write(R"({"meshes": {"TestBlock": {}}})")))
+        << assets.catalogue_error();
+    const Mesh* block = assets.lookup<Mesh>("TestBlock");
+    ASSERT_NE(block, nullptr);
     expect_well_formed(*block);
     expect_bounds(*block, {-0.5f, -1, -1.5f}, {0.5f, 1, 1.5f});
-    EXPECT_EQ(assets.get_or_create<Mesh>("TestBlock"), block); // made once
-    EXPECT_TRUE(assets.get_or_create<Mesh>("NoSuchModel")->positions.empty());
+
+    AssetRegistry refused;
+    EXPECT_FALSE(refused.load_catalogue(write(R"({"meshes": {"NoSuchModel": {}}})")));
+    EXPECT_NE(refused.catalogue_error().find("NoSuchModel"), std::string::npos)
+        << refused.catalogue_error();
 
     // Building again replaces what was there.
     Mesh m;
