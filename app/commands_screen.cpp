@@ -11,8 +11,8 @@
 namespace furrow {
 namespace {
 
-Image capture(ScriptRun& run) {
-    Image image;
+PixelImage capture(ScriptRun& run) {
+    PixelImage image;
     RenderBackend* backend = run.engine().render_backend();
     if (!backend || !backend->capture(image))
         throw ScriptError("this command needs a window run (furrow --window --fps N --script "
@@ -51,13 +51,13 @@ void check_colour(ScriptRun& run, Color found, Args rgb, std::string_view what) 
 const CommandRegistration screen_commands{{
     {"screenshot", "screenshot PATH", 1, 1,
      [](ScriptRun& run, Args args) {
-         const Image image = capture(run);
+         const PixelImage image = capture(run);
          std::string error;
          if (!write_png(args[0].text, image, error)) throw ScriptError(error);
      }},
     {"expect pixel", "expect pixel X Y R G B [TOLERANCE]", 5, 6,
      [](ScriptRun& run, Args args) {
-         const Image image = capture(run);
+         const PixelImage image = capture(run);
          const int x = run.integer(args[0]), y = run.integer(args[1]);
          if (!image.contains(x, y))
              throw ScriptError("pixel " + args[0].text + " " + args[1].text + " is outside the " +
@@ -67,7 +67,7 @@ const CommandRegistration screen_commands{{
      }},
     {"expect region", "expect region X Y W H R G B [TOLERANCE]", 7, 8,
      [](ScriptRun& run, Args args) {
-         const Image image = capture(run);
+         const PixelImage image = capture(run);
          const int x = run.integer(args[0]), y = run.integer(args[1]);
          const int w = run.integer(args[2]), h = run.integer(args[3]);
          if (w <= 0 || h <= 0 || !image.contains(x, y) || !image.contains(x + w - 1, y + h - 1))

@@ -18,7 +18,7 @@ constexpr int settle_frames = 20;
 bool shoot(Engine& engine, const std::filesystem::path& file, std::ostream& out,
            std::ostream& err) {
     engine.run_frames(settle_frames);
-    Image image;
+    PixelImage image;
     std::string error;
     RenderBackend* backend = engine.render_backend();
     if (!backend || !backend->capture(image)) {

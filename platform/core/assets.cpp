@@ -95,7 +95,8 @@ std::string AssetRegistry::missing(std::string_view name, std::type_index type) 
     const std::string label = want ? want->label : "asset";
     auto [first, last] = by_name_.equal_range(name);
     if (first != last) {
-        const AssetKind* have = kind_of(std::type_index(typeid(*first->second)));
+        const Asset& found = *first->second;
+        const AssetKind* have = kind_of(std::type_index(typeid(found)));
         return "\"" + std::string(name) + "\" in the asset catalogue is " +
                (have ? "a " + have->label : std::string("another kind of asset")) + ", not a " +
                label;

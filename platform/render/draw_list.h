@@ -28,7 +28,7 @@ class Material;
 class Texture;
 class RenderTexture;
 class Sprite;
-struct Image;
+struct PixelImage;
 
 // A mesh made by code: triangles over shared vertices. `version` rises on every
 // change, so a back-end uploads it again only when it changed.
@@ -173,7 +173,7 @@ public:
     virtual void present(const DrawList& scene, const UiList& ui) = 0;
     // The last presented frame as a picture; false where nothing is drawn
     // (headless).
-    virtual bool capture(Image& /*out*/) { return false; }
+    virtual bool capture(PixelImage& /*out*/) { return false; }
 };
 
 // Draws nothing and keeps a copy of the last lists it was given, so a headless

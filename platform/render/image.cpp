@@ -7,13 +7,13 @@
 
 namespace furrow {
 
-Color Image::pixel(int x, int y) const {
+Color PixelImage::pixel(int x, int y) const {
     const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
     return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
             static_cast<float>(p[3])};
 }
 
-Color Image::mean(int x, int y, int w, int h) const {
+Color PixelImage::mean(int x, int y, int w, int h) const {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w, width), y1 = std::min(y + h, height);
     double sum[4] = {0, 0, 0, 0};
@@ -31,7 +31,7 @@ Color Image::mean(int x, int y, int w, int h) const {
             static_cast<float>(sum[2] / n), static_cast<float>(sum[3] / n)};
 }
 
-bool write_png(const std::filesystem::path& path, const Image& image, std::string& error) {
+bool write_png(const std::filesystem::path& path, const PixelImage& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
         error = "no picture to write to " + path.string();
@@ -45,7 +45,7 @@ bool write_png(const std::filesystem::path& path, const Image& image, std::strin
     return true;
 }
 
-bool read_png(const std::filesystem::path& path, Image& image, std::string& error) {
+bool read_png(const std::filesystem::path& path, PixelImage& image, std::string& error) {
     int w = 0, h = 0, channels = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {

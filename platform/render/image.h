@@ -10,7 +10,7 @@
 
 namespace furrow {
 
-struct Image {
+struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba; // rows from the top, 4 bytes a pixel
@@ -24,7 +24,7 @@ struct Image {
 };
 
 // False with `error` set when the file cannot be written or read.
-bool write_png(const std::filesystem::path& path, const Image& image, std::string& error);
-bool read_png(const std::filesystem::path& path, Image& image, std::string& error);
+bool write_png(const std::filesystem::path& path, const PixelImage& image, std::string& error);
+bool read_png(const std::filesystem::path& path, PixelImage& image, std::string& error);
 
 } // namespace furrow

@@ -708,7 +708,7 @@ void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {
     g.evict();
 }
 
-bool GlRenderBackend::capture(Image& out) {
+bool GlRenderBackend::capture(PixelImage& out) {
     Impl& g = *impl_;
     if (!g.screen_fbo) return false;
     out.width = g.screen_w;

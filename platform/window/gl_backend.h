@@ -20,7 +20,7 @@ public:
     ~GlRenderBackend() override;
 
     void present(const DrawList& scene, const UiList& ui) override;
-    bool capture(Image& out) override;
+    bool capture(PixelImage& out) override;
 
     // Tests and the benchmark draw without showing every frame.
     void set_swap(bool swap) { swap_ = swap; }

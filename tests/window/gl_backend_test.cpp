@@ -14,7 +14,7 @@ protected:
         return {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(w),
                 (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(h)};
     }
-    Color at(const Image& image, Vec2 p) const {
+    Color at(const PixelImage& image, Vec2 p) const {
         return image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
     }
 };
@@ -26,7 +26,7 @@ TEST_F(GlBackendTest, LitFaceIsBrighterThanItsShadowedSideAndABoxShadowsTheGroun
     // The sun comes from the front left, high up: the box's front face is lit,
     // its right face turned away, and its shadow falls behind it to the right.
     sun(Vec3{1, -1, 1});
-    const Image image = draw();
+    const PixelImage image = draw();
     const CameraPass& pass = scene.passes[0];
     const Color front = at(image, on_screen(pass, {0, 1, -1.01f}));
     const Color right_side = at(image, on_screen(pass, {1.01f, 1, 0}));
@@ -37,7 +37,7 @@ TEST_F(GlBackendTest, LitFaceIsBrighterThanItsShadowedSideAndABoxShadowsTheGroun
     EXPECT_GT(brightness(ground_lit), brightness(ground_shadowed) + 40);
     // Without a shadow-casting sun the same spot is lit.
     scene.lights[0].shadows = false;
-    const Image unshadowed = draw();
+    const PixelImage unshadowed = draw();
     EXPECT_NEAR(brightness(at(unshadowed, on_screen(pass, {2.2f, 0, 2.2f}))),
                 brightness(ground_lit), 25);
 }
@@ -48,7 +48,7 @@ TEST_F(GlBackendTest, AnItemOnALayerTheCameraCullsIsNotDrawn) {
     item(DrawShape::cube, {-1.5f, 0, 0}, Vec3::one(), {1, 0, 0, 1}).material.unlit = true;
     item(DrawShape::cube, {1.5f, 0, 0}, Vec3::one(), {0, 1, 0, 1}).layer = 8;
     scene.items.back().material.unlit = true;
-    const Image image = draw();
+    const PixelImage image = draw();
     EXPECT_EQ(at(image, on_screen(scene.passes[0], {-1.5f, 0, 0})), Color(255, 0, 0, 255));
     EXPECT_EQ(at(image, on_screen(scene.passes[0], {1.5f, 0, 0})), Color(0, 0, 0, 255));
 }
@@ -60,7 +60,7 @@ TEST_F(GlBackendTest, EachPassDrawsInItsViewportAndClearsOnlyThere) {
     CameraPass& right = camera({0, 0, -5}, {0, 0, 0});
     right.viewport = {0.5f, 0, 0.5f, 1};
     right.clear = DrawClear::nothing;
-    const Image image = draw();
+    const PixelImage image = draw();
     EXPECT_EQ(image.pixel(100, 360), Color(0, 0, 255, 255));
     EXPECT_EQ(image.pixel(1100, 360), Color(0, 0, 0, 255));
 }
@@ -70,7 +70,7 @@ TEST_F(GlBackendTest, TheFarClipCutsWhatLiesBeyondIt) {
     pass.projection = Mat4::perspective(60, 1280.0f / 720.0f, 0.3f, 20);
     item(DrawShape::cube, {-2, 0, 0}, Vec3::one(), {1, 1, 1, 1}).material.unlit = true;
     item(DrawShape::cube, {8, 0, 30}, {4, 4, 4}, {1, 1, 1, 1}).material.unlit = true;
-    const Image image = draw();
+    const PixelImage image = draw();
     EXPECT_EQ(at(image, on_screen(pass, {-2, 0, 0})), Color(255, 255, 255, 255));
     EXPECT_EQ(at(image, on_screen(pass, {8, 0, 30})), Color(0, 0, 0, 255));
 }
@@ -95,11 +95,11 @@ TEST_F(GlBackendTest, FogFadesFarThingsIntoItsColour) {
     item(DrawShape::cube, {0, 0, 0}, Vec3::one(), {1, 0, 0, 1}).material.unlit = true;
     item(DrawShape::cube, {30, 0, 120}, {20, 20, 20}, {1, 0, 0, 1}).material.unlit = true;
     const Vec2 near = on_screen(pass, {0, 0, 0}), far = on_screen(pass, {30, 0, 120});
-    const Image clear = draw();
+    const PixelImage clear = draw();
     EXPECT_EQ(at(clear, far), Color(255, 0, 0, 255));
     scene.passes[0].fog = true;
     scene.passes[0].fog_density = 0.01f;
-    const Image foggy = draw();
+    const PixelImage foggy = draw();
     EXPECT_GT(at(foggy, near).r, 220);
     EXPECT_GT(at(foggy, far).b, at(foggy, far).r);
 }
@@ -131,7 +131,7 @@ TEST_F(GlBackendTest, MaterialsTakeTheirTextureOffsetScaleEmissionAndTransparenc
     q.material.unlit = true;
     q.material.main_texture = &stripes;
     const Vec2 left = on_screen(pass, {-0.3f, 0, 0}), right = on_screen(pass, {0.3f, 0, 0});
-    Image image = draw();
+    PixelImage image = draw();
     // A quad faces -z: seen from the front its u runs from left to right.
     EXPECT_GT(at(image, left).r, 200);
     EXPECT_GT(at(image, right).g, 200);
@@ -174,7 +174,7 @@ TEST_F(GlBackendTest, PointAndSpotLightsLightWhatIsNearAndInsideTheCone) {
     spot.intensity = 2;
     scene.lights.push_back(spot);
     scene.passes[0].light_count = 2;
-    const Image image = draw();
+    const PixelImage image = draw();
     EXPECT_GT(brightness(at(image, on_screen(pass, {-3, 0, 0}))), 60);
     EXPECT_LT(brightness(at(image, on_screen(pass, {0, 0, 6}))), 5); // out of both
     EXPECT_GT(brightness(at(image, on_screen(pass, {3, 0, 0}))), 60);
@@ -218,7 +218,7 @@ TEST_F(GlBackendTest, UiImagesDrawInOrderWithTheirColourAndFill) {
     bar.color = {0, 1, 0, 1};
     bar.fill = 0.25f;
     ui.items.push_back(bar);
-    const Image image = draw();
+    const PixelImage image = draw();
     EXPECT_EQ(image.pixel(150, 150), Color(0, 255, 0, 255)); // the bar, on top
     EXPECT_EQ(image.pixel(250, 150), Color(255, 0, 0, 255)); // past its fill
     EXPECT_EQ(image.pixel(50, 150), Color(0, 0, 0, 255));
@@ -237,7 +237,7 @@ TEST_F(GlBackendTest, TextIsDrawnInsideItsRectangleInItsColour) {
     text.color = {1, 1, 0, 1};
     text.align = TextAlign::middle_center;
     ui.items.push_back(text);
-    const Image image = draw();
+    const PixelImage image = draw();
     int inside = 0, outside = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {

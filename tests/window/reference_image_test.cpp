@@ -27,7 +27,7 @@ TEST_F(WindowTest, TheStartOfStoryLevel1MatchesItsReferencePicture) {
     engine.store().set(std::string(keys::story_level), 0);
     ASSERT_TRUE(engine.load_scene_now("StoryMode")) << engine.last_load_error();
     engine.run_frames(20);
-    Image image;
+    PixelImage image;
     ASSERT_TRUE(backend->capture(image));
     engine.set_render_backend(nullptr);
 
@@ -37,7 +37,7 @@ TEST_F(WindowTest, TheStartOfStoryLevel1MatchesItsReferencePicture) {
     if (std::getenv("FURROW_UPDATE_REFERENCES")) {
         ASSERT_TRUE(write_png(reference, image, error)) << error;
     }
-    Image expected;
+    PixelImage expected;
     ASSERT_TRUE(read_png(reference, expected, error)) << error;
     ASSERT_EQ(image.width, expected.width);
     ASSERT_EQ(image.height, expected.height);

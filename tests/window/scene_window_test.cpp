@@ -37,9 +37,9 @@ protected:
         ASSERT_TRUE(m) << material;
         m->set_color("_Color", c);
     }
-    Image frames(int n) {
+    PixelImage frames(int n) {
         engine->run_frames(n);
-        Image image;
+        PixelImage image;
         EXPECT_TRUE(backend->capture(image));
         // FURROW_TEST_PICTURES=DIR keeps each picture, to look at by eye.
         if (const char* dir = std::getenv("FURROW_TEST_PICTURES")) {
@@ -58,7 +58,7 @@ protected:
             if (!p.target) return p;
         throw std::runtime_error("no screen pass");
     }
-    Color at(const Image& image, Vec3 world) const {
+    Color at(const PixelImage& image, Vec3 world) const {
         const CameraPass& pass = screen_pass();
         const Vec4 clip = pass.projection * (pass.view * Vec4{world.x, world.y, world.z, 1});
         const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * 1280);
@@ -71,17 +71,17 @@ protected:
 };
 
 TEST_F(SceneWindowTest, TheSkyAtTheTopDarkensAsTheSkyCycleRuns) {
-    const Image day = frames(2);
+    const PixelImage day = frames(2);
     const float bright = brightness(day.mean(0, 0, 1280, 40));
     // Speed 0.2: the exposure falls from 8 to 0.35 within about 1.5 s.
-    const Image dusk = frames(60);
-    const Image night = frames(60);
+    const PixelImage dusk = frames(60);
+    const PixelImage night = frames(60);
     EXPECT_LT(brightness(dusk.mean(0, 0, 1280, 40)), bright);
     EXPECT_LT(brightness(night.mean(0, 0, 1280, 40)), bright * 0.4f);
 }
 
 TEST_F(SceneWindowTest, TheSunLightsTheTractorsFaceAndItCastsAShadow) {
-    const Image image = frames(2);
+    const PixelImage image = frames(2);
     // The sun stands high behind the tractor: its top is lit, the face the
     // camera sees turned away.
     const Color top = at(image, {0, 2.02f, 0});
@@ -112,7 +112,7 @@ TEST_F(SceneWindowTest, AnObjectOnALayerTheCameraCullsIsNotDrawn) {
 }
 
 TEST_F(SceneWindowTest, ThePondShowsWhatStandsByIt) {
-    const Image with_barn = frames(3);
+    const PixelImage with_barn = frames(3);
     // Where the water mirrors the barn's middle: the eye's ray to its image
     // below the surface.
     const Vec3 eye = screen_pass().eye;

@@ -25,9 +25,9 @@ protected:
     }
 
     // Draws the lists and reads the picture back.
-    Image draw() {
+    PixelImage draw() {
         backend->present(scene, ui);
-        Image image;
+        PixelImage image;
         EXPECT_TRUE(backend->capture(image));
         return image;
     }
