@@ -1,6 +1,8 @@
 #include "platform/core/assets.h"
 
+#include "platform/core/json_value.h"
 #include "platform/core/reflection.h"
+#include "platform/core/scene_loader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,34 +22,6 @@ const AssetKind* kind_of(std::type_index type) {
     for (const AssetKind& k : kinds())
         if (k.type == type) return &k;
     return nullptr;
-}
-
-FieldValue to_value(const nlohmann::json& j) {
-    using json = nlohmann::json;
-    switch (j.type()) {
-    case json::value_t::boolean:
-        return FieldValue(j.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-        return FieldValue(j.get<double>());
-    case json::value_t::string:
-        return FieldValue(j.get<std::string>());
-    case json::value_t::array: {
-        FieldValue::List list;
-        for (const json& e : j)
-            list.push_back(to_value(e));
-        return FieldValue(std::move(list));
-    }
-    case json::value_t::object: {
-        FieldValue::Map map;
-        for (const auto& [key, value] : j.items())
-            map.push_back({key, to_value(value)});
-        return FieldValue(std::move(map));
-    }
-    default:
-        return {};
-    }
 }
 
 // References inside the catalogue name other catalogue assets.
@@ -158,12 +132,16 @@ bool AssetRegistry::load_catalogue(const std::filesystem::path& file) {
         CatalogueResolver resolver;
         resolver.registry = this;
         for (const Pending& p : pending)
-            if (std::string error = p.kind->configure(*p.asset, to_value(*p.entry), resolver);
+            if (std::string error = p.kind->configure(
+                    *p.asset, json_to_field_value(*p.entry, SceneLimits::max_value_depth),
+                    resolver);
                 !error.empty())
                 throw CatalogueError{p.where + ": " + error};
         return true;
     } catch (const CatalogueError& e) {
         catalogue_error_ = e.message;
+    } catch (const JsonValueError& e) {
+        catalogue_error_ = label + ": " + e.message;
     } catch (const nlohmann::json::exception& e) {
         catalogue_error_ = label + ": " + e.what();
     }

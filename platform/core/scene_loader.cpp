@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/json_depth.h"
+#include "platform/core/json_value.h"
 
 #include <nlohmann/json.hpp>
 
@@ -271,38 +272,6 @@ private:
     std::size_t objects_ = 0;
 };
 
-FieldValue to_field_value(const json& j, int depth = 0) {
-    if (depth > SceneLimits::max_value_depth)
-        throw LoadError{"a value nested deeper than " +
-                        std::to_string(SceneLimits::max_value_depth) + " levels"};
-    switch (j.type()) {
-    case json::value_t::null:
-        return {};
-    case json::value_t::boolean:
-        return FieldValue(j.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-        return FieldValue(j.get<double>());
-    case json::value_t::string:
-        return FieldValue(j.get<std::string>());
-    case json::value_t::array: {
-        FieldValue::List list;
-        for (const json& e : j)
-            list.push_back(to_field_value(e, depth + 1));
-        return FieldValue(std::move(list));
-    }
-    case json::value_t::object: {
-        FieldValue::Map map;
-        for (const auto& [key, value] : j.items())
-            map.push_back({key, to_field_value(value, depth + 1)});
-        return FieldValue(std::move(map));
-    }
-    default:
-        throw LoadError{"a field value cannot be binary data"};
-    }
-}
-
 // Finds objects by path while a scene is built: absolute from the new scene's
 // roots (then the surviving objects), or relative to the carrying object.
 class BuildResolver : public Resolver {
@@ -544,8 +513,8 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
                 if (!field) fail(where(), "unknown field");
                 FieldValue v;
                 try {
-                    v = to_field_value(value);
-                } catch (const LoadError& e) {
+                    v = json_to_field_value(value, SceneLimits::max_value_depth);
+                } catch (const JsonValueError& e) {
                     fail(where(), e.message);
                 }
                 if (std::string e = field->access->assign(v, resolver); !e.empty())
