@@ -1,5 +1,6 @@
 // One physics step of a level-sized world through the engine's physics layer,
-// against the same world built and stepped with bare Bullet calls.
+// against the same world built and stepped with bare Bullet calls and Bullet's
+// own raycast vehicle; and the same with a farm of 100,000 static colliders.
 #include "bench/bench_table.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -23,16 +24,22 @@
 
 namespace {
 
-FURROW_BENCH_GOAL("physics step", 1.3);
+FURROW_BENCH_GOAL("physics step", 1.15);
+// A big farm's rocks and fences stand still: a step must not pay for them much
+// more than Bullet itself does.
+FURROW_BENCH_GOAL("physics step 100k static", 1.3);
 
 constexpr float kStep = 0.02f;
 constexpr float kThrottle = 0.6f;
 constexpr float kSteer = 0.3f;
 
-// The level: where everything stands, shared by both worlds.
+// The level: where everything stands, shared by both worlds. A farm adds rows
+// of rocks beyond the field, clear of the vehicle's circle.
 struct Layout {
     std::vector<furrow::Vec3> patches, checkpoints, boxes;
-    Layout() {
+    bool trolley = true;
+    float ground = 400; // the ground box's side
+    explicit Layout(int rocks, bool with_trolley) : trolley(with_trolley) {
         for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 7; ++j)
                 patches.push_back({-9.0f + 2.0f * static_cast<float>(i), 0.05f,
@@ -42,13 +49,22 @@ struct Layout {
             const float a = 6.2831853f * static_cast<float>(i) / 50.0f;
             checkpoints.push_back({17 - 17 * std::cos(a), 1.5f, 17 * std::sin(a)});
         }
-        for (int i = 0; i < 200; ++i)
-            boxes.push_back({-150.0f + 15.0f * static_cast<float>(i % 20), 1.0f,
-                             60.0f + 8.0f * static_cast<float>(i / 20)});
+        const int columns = rocks <= 200 ? 20 : 400;
+        const float spacing = rocks <= 200 ? 15.0f : 4.0f;
+        for (int i = 0; i < rocks; ++i)
+            boxes.push_back({-0.5f * spacing * static_cast<float>(columns) +
+                                 spacing * static_cast<float>(i % columns),
+                             1.0f, 60.0f + 8.0f * static_cast<float>(i / columns)});
+        if (rocks > 200) ground = 2400;
     }
 };
-const Layout& layout() {
-    static const Layout l;
+const Layout& level_layout() {
+    static const Layout l(200, true);
+    return l;
+}
+constexpr int kFarmRocks = 100000;
+const Layout& farm_layout() {
+    static const Layout l(kFarmRocks, false);
     return l;
 }
 
@@ -66,13 +82,13 @@ struct Counter : furrow::Component {
 
 class OurLevel {
 public:
-    OurLevel() {
+    explicit OurLevel(const Layout& layout) {
         using namespace furrow;
         GameObject* ground = engine_.create_object("Ground");
         ground->set_position({0, -0.5f, 0});
-        ground->add_component<BoxCollider>()->size = {400, 1, 400};
+        ground->add_component<BoxCollider>()->size = {layout.ground, 1, layout.ground};
         GameObject* field = engine_.create_object("Field");
-        for (Vec3 p : layout().patches) {
+        for (Vec3 p : layout.patches) {
             GameObject* o = engine_.create_object("Patch", field);
             o->set_tag("MaterialChange");
             o->set_position(p);
@@ -80,15 +96,16 @@ public:
             box->is_trigger = true;
             box->size = {1.8f, 0.1f, 1.8f};
         }
-        for (Vec3 p : layout().checkpoints) {
+        for (Vec3 p : layout.checkpoints) {
             GameObject* o = engine_.create_object("Checkpoint");
             o->set_position(p);
             auto* box = o->add_component<BoxCollider>();
             box->is_trigger = true;
             box->size = {4, 3, 1};
         }
-        for (Vec3 p : layout().boxes) {
-            GameObject* o = engine_.create_object("Rock");
+        GameObject* farm = engine_.create_object("Farm");
+        for (Vec3 p : layout.boxes) {
+            GameObject* o = engine_.create_object("Rock", farm);
             o->set_position(p);
             o->add_component<BoxCollider>()->size = {2, 2, 2};
         }
@@ -101,6 +118,18 @@ public:
         rb->angular_drag = 0.5f;
         tractor->add_component<VehicleController>()->wheel_positions = kTractorWheels;
         tractor->add_component<Counter>();
+        Input::of(engine_).set_axis("Vertical", kThrottle);
+        Input::of(engine_).set_axis("Horizontal", kSteer);
+        world_ = &PhysicsWorld::of(engine_);
+        if (layout.trolley) add_trolley(rb);
+        for (int i = 0; i < 100; ++i) // settled and rolling
+            step();
+    }
+    void step() { world_->fixed_step(kStep); }
+
+private:
+    void add_trolley(furrow::Rigidbody* rb) {
+        using namespace furrow;
         GameObject* trolley = engine_.create_object("Trolley");
         trolley->set_position({0, 1.0f, -4.4f});
         trolley->add_component<BoxCollider>()->size = {1.6f, 0.8f, 2.5f};
@@ -115,62 +144,45 @@ public:
         joint->anchor = {0, 0, 2.0f};
         joint->x_motion = joint->y_motion = joint->z_motion = JointMotion::locked;
         joint->connected_body = rb;
-        Input::of(engine_).set_axis("Vertical", kThrottle);
-        Input::of(engine_).set_axis("Horizontal", kSteer);
-        world_ = &PhysicsWorld::of(engine_);
-        for (int i = 0; i < 100; ++i) // settled and rolling
-            step();
     }
-    void step() { world_->fixed_step(kStep); }
 
-private:
     furrow::Engine engine_;
     furrow::PhysicsWorld* world_ = nullptr;
 };
 
 // ---------------------------------------------------------------- bare Bullet
 
-// Wheel rays that skip triggers and the vehicle's own body.
-struct SolidRays : btVehicleRaycaster {
-    SolidRays(btDynamicsWorld& w, btRigidBody* self) : world(w), chassis(self) {}
-    struct Closest : btCollisionWorld::ClosestRayResultCallback {
-        using ClosestRayResultCallback::ClosestRayResultCallback;
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
-            if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse())
-                return m_closestHitFraction;
-            return ClosestRayResultCallback::addSingleResult(r, world_normal);
-        }
-        const btCollisionObject* self = nullptr;
-    };
-    void* castRay(const btVector3& from, const btVector3& to,
-                  btVehicleRaycasterResult& result) override {
-        Closest cb(from, to);
-        cb.self = chassis;
-        world.rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
-    }
-    btDynamicsWorld& world;
-    btRigidBody* chassis;
-};
+// Bullet's own vehicle casts its wheel rays with Bullet's default raycaster. A
+// bare Bullet game keeps the rays off the chassis and the triggers with
+// collision groups: the rays are in the default group, which neither the
+// chassis nor a trigger accepts.
+constexpr int kChassisGroup = 1 << 6;
+constexpr int kChassisMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::DefaultFilter;
+constexpr int kTriggerMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                             btBroadphaseProxy::DefaultFilter;
 
 class BareLevel {
 public:
-    BareLevel() {
+    explicit BareLevel(const Layout& layout) {
         world_.setGravity(btVector3(0, -9.81f, 0));
         world_.setForceUpdateAllAabbs(false);
-        add_static({0, -0.5f, 0}, {200, 0.5f, 200}, false);
-        for (auto p : layout().patches)
+        const float half = layout.ground * 0.5f;
+        add_static({0, -0.5f, 0}, {half, 0.5f, half}, false);
+        for (auto p : layout.patches)
             add_static(p, {0.9f, 0.05f, 0.9f}, true);
-        for (auto p : layout().checkpoints)
+        for (auto p : layout.checkpoints)
             add_static(p, {2, 1.5f, 0.5f}, true);
-        for (auto p : layout().boxes)
+        for (auto p : layout.boxes)
             add_static(p, {1, 1, 1}, false);
         tractor_ = add_vehicle({0, 1.2f, 0}, {1, 0.5f, 2}, 1000, kTractorWheels, 2);
+        vehicles_.push_back(&tractor_);
+        if (layout.trolley) add_trolley();
+        for (int i = 0; i < 100; ++i)
+            step();
+    }
+    void add_trolley() {
         trolley_ = add_vehicle({0, 1.0f, -4.4f}, {0.8f, 0.4f, 1.25f}, 300, kTrolleyWheels, 0);
+        vehicles_.push_back(&trolley_);
         const btTransform in_trolley(btQuaternion::getIdentity(), btVector3(0, 0, 2.0f));
         const btTransform in_tractor = tractor_.body->getWorldTransform().inverse() *
                                        trolley_.body->getWorldTransform() * in_trolley;
@@ -181,12 +193,10 @@ public:
         for (int i = 3; i < 6; ++i)
             joint_->setLimit(i, 1, -1);
         world_.addConstraint(joint_.get(), true);
-        for (int i = 0; i < 100; ++i)
-            step();
     }
     ~BareLevel() {
-        world_.removeConstraint(joint_.get());
-        for (auto* v : {&tractor_, &trolley_}) {
+        if (joint_) world_.removeConstraint(joint_.get());
+        for (auto* v : vehicles_) {
             world_.removeAction(v->vehicle.get());
             world_.removeRigidBody(v->body.get());
         }
@@ -196,14 +206,14 @@ public:
 
     void step() {
         drive(tractor_, true);
-        drive(trolley_, false);
-        for (auto* v : {&tractor_, &trolley_}) {
+        if (vehicles_.size() > 1) drive(trolley_, false);
+        for (auto* v : vehicles_) {
             const float keep = 1 - 0.5f * kStep; // the bodies' angular drag
             v->body->setAngularVelocity(v->body->getAngularVelocity() * keep);
         }
         world_.stepSimulation(kStep, 0, kStep);
         // Poses back to the game, and which trigger pairs began.
-        for (auto* v : {&tractor_, &trolley_})
+        for (auto* v : vehicles_)
             v->pose = v->body->getWorldTransform();
         now_.clear();
         for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) {
@@ -230,7 +240,7 @@ private:
         std::unique_ptr<btBoxShape> box;
         std::unique_ptr<btCompoundShape> shape;
         std::unique_ptr<btRigidBody> body;
-        std::unique_ptr<SolidRays> rays;
+        std::unique_ptr<btDefaultVehicleRaycaster> rays;
         std::unique_ptr<btRaycastVehicle> vehicle;
         btTransform pose;
         int steered = 0;
@@ -246,7 +256,9 @@ private:
             statics_.back()->setCollisionFlags(statics_.back()->getCollisionFlags() |
                                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
         world_.addRigidBody(statics_.back().get(), btBroadphaseProxy::StaticFilter,
-                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+                            trigger
+                                ? kTriggerMask
+                                : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
 
     Vehicle add_vehicle(furrow::Vec3 at, btVector3 half, float mass,
@@ -261,8 +273,8 @@ private:
         info.m_startWorldTransform.setOrigin(btVector3(at.x, at.y, at.z));
         v.body = std::make_unique<btRigidBody>(info);
         v.body->setActivationState(DISABLE_DEACTIVATION);
-        world_.addRigidBody(v.body.get());
-        v.rays = std::make_unique<SolidRays>(world_, v.body.get());
+        world_.addRigidBody(v.body.get(), kChassisGroup, kChassisMask);
+        v.rays = std::make_unique<btDefaultVehicleRaycaster>(&world_);
         btRaycastVehicle::btVehicleTuning tuning;
         tuning.m_suspensionStiffness = 30;
         tuning.m_suspensionCompression = 4.4f;
@@ -302,24 +314,44 @@ private:
     std::vector<std::unique_ptr<btBoxShape>> shapes_;
     std::vector<std::unique_ptr<btRigidBody>> statics_;
     Vehicle tractor_, trolley_;
+    std::vector<Vehicle*> vehicles_;
     std::unique_ptr<btGeneric6DofSpring2Constraint> joint_;
     std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> now_, touching_;
     long enters_ = 0;
 };
 
 void physics_step_ours(benchmark::State& state) {
-    OurLevel level;
+    OurLevel level(level_layout());
     for (auto _ : state)
         level.step();
 }
 
 void physics_step_baseline(benchmark::State& state) {
-    BareLevel level;
+    BareLevel level(level_layout());
     for (auto _ : state)
         level.step();
 }
 
 BENCHMARK(physics_step_ours)->Name("physics step/ours");
 BENCHMARK(physics_step_baseline)->Name("physics step/baseline");
+
+// The farms take seconds to build, so each is built once for every run of its
+// benchmark; the vehicle keeps circling from where the last run left it.
+void farm_step_ours(benchmark::State& state) {
+    static OurLevel level(farm_layout());
+    for (auto _ : state)
+        level.step();
+}
+
+void farm_step_baseline(benchmark::State& state) {
+    static BareLevel level(farm_layout());
+    for (auto _ : state)
+        level.step();
+}
+
+BENCHMARK(farm_step_ours)->Name("physics step 100k static/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(farm_step_baseline)
+    ->Name("physics step 100k static/baseline")
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -60,9 +60,9 @@ struct ColliderState {
     std::unique_ptr<btCollisionShape> shape;
     // Its own Bullet object: static colliders, triggers and character capsules.
     // Solid colliders of a body are children of the body's compound instead.
-    // A static one is a plain collision object kept asleep, so a step never
-    // refreshes its box: it is refreshed when code moves it. Moving ones are
-    // kinematic bodies.
+    // A static one is a plain collision object kept asleep, in the broadphase
+    // only (not in Bullet's list of objects), so a step never looks at it: its
+    // box is refreshed when code moves it. Moving ones are kinematic bodies.
     std::unique_ptr<btCollisionObject> object;
     int child_index = -1;
     btTransform local = btTransform::getIdentity(); // within the body, centre included
@@ -237,6 +237,8 @@ private:
     static Role role_of(const Component& component);
     void place(ColliderState& c);
     void unplace(ColliderState& c);
+    // Takes its own Bullet object out of the world (or the broadphase, for a static one).
+    void leave_world(ColliderState& c);
     void rebuild_shape(ColliderState& c);
     void rebuild_compound(BodyState& b);
     void configure_body(BodyState& b);

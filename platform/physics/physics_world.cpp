@@ -91,7 +91,7 @@ WorldImpl::WorldImpl(Engine& e) : engine(e), moved_objects(&MovedObjects::of(e))
 
 WorldImpl::~WorldImpl() {
     for (auto& c : colliders) {
-        if (c->object) world.removeCollisionObject(c->object.get());
+        if (c->object) leave_world(*c);
         c->collider->state_ = nullptr;
     }
     for (auto& b : bodies) {
@@ -371,15 +371,38 @@ void WorldImpl::place(ColliderState& c) {
     const btTransform t = c.shape_transform(c.synced);
     c.object->setWorldTransform(t);
     c.object->setInterpolationWorldTransform(t);
-    if (moving)
+    if (moving) {
         world.addRigidBody(static_cast<btRigidBody*>(c.object.get()), kinematic_group, all_mask);
-    else
-        world.addCollisionObject(c.object.get(), static_group, static_mask);
+        return;
+    }
+    // A static collider goes into the broadphase alone, not into Bullet's list of
+    // objects: every step walks that list several times over, and a farm's rocks
+    // and fences would make each step pay for all of them. Pairs, rays and sweeps
+    // find it through the broadphase as before.
+    btVector3 low, high;
+    c.shape->getAabb(t, low, high);
+    c.object->setBroadphaseHandle(broadphase.createProxy(low, high, c.shape->getShapeType(),
+                                                         c.object.get(), static_group, static_mask,
+                                                         &dispatcher));
+    world.updateSingleAabb(c.object.get()); // with Bullet's contact margin, as for the rest
+}
+
+void WorldImpl::leave_world(ColliderState& c) {
+    btCollisionObject& object = *c.object;
+    if (btRigidBody::upcast(&object)) { // moving: in Bullet's list
+        world.removeCollisionObject(&object);
+        return;
+    }
+    if (btBroadphaseProxy* proxy = object.getBroadphaseHandle()) {
+        world.getPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+        broadphase.destroyProxy(proxy, &dispatcher);
+        object.setBroadphaseHandle(nullptr);
+    }
 }
 
 void WorldImpl::unplace(ColliderState& c) {
     if (c.object) {
-        world.removeCollisionObject(c.object.get());
+        leave_world(c);
         c.object.reset();
     } else if (c.body) {
         auto& m = c.body->members;
