@@ -1,10 +1,13 @@
 #include "app/window/window_frontend.h"
 
+#include "app/log_echo.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/window/gl_backend.h"
+#include "platform/window/sdl_audio_sink.h"
 #include "platform/window/window.h"
 
 #include <array>
@@ -97,6 +100,13 @@ public:
         if (!backend_->font_error().empty())
             err << "furrow: texts are not drawn: " << backend_->font_error() << '\n';
         engine.set_render_backend(backend_.get());
+        // The sound device beside any --audio-out file; without one (no card,
+        // SDL's dummy driver) the game plays on silently, and says so here.
+        {
+            LogEcho echo(err);
+            sound_ = SdlAudioSink::open();
+        }
+        if (sound_) AudioSystem::of(engine).add_sink(sound_.get());
         const bool plays_the_game = options.script.empty() && options.autoplay.empty() &&
                                     !options.session && options.screenshots_dir.empty();
         engine.system<WindowEventSystem>().attach(window_.get(), on_real_clock(options),
@@ -105,6 +115,8 @@ public:
     }
 
     void close(Engine& engine) override {
+        if (sound_) AudioSystem::of(engine).remove_sink(sound_.get());
+        sound_.reset();
         engine.set_render_backend(nullptr);
         if (auto* events = engine.find_system<WindowEventSystem>())
             events->attach(nullptr, false, false);
@@ -113,6 +125,7 @@ public:
 private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderBackend> backend_;
+    std::unique_ptr<SdlAudioSink> sound_;
 };
 
 } // namespace

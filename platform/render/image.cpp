@@ -8,6 +8,7 @@
 namespace furrow {
 
 Color PixelImage::pixel(int x, int y) const {
+    if (!contains(x, y)) return {0, 0, 0, 0};
     const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
     return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
             static_cast<float>(p[3])};

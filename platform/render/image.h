@@ -16,7 +16,7 @@ struct PixelImage {
     std::vector<std::uint8_t> rgba; // rows from the top, 4 bytes a pixel
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    // 0..255 per channel; the pixel must be inside.
+    // 0..255 per channel; clear black (alpha 0) outside the picture.
     Color pixel(int x, int y) const;
     // The mean colour of the pixels of x, y, w, h inside the image (0..255
     // per channel); black when none is.

@@ -3,9 +3,31 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace furrow {
+namespace {
+
+// Mesa's driver (a *_dri.so opened by libGL) stays loaded until the process
+// ends: unloaded at context teardown, what it leaves would reach the leak
+// checker as frames of no module, which no suppression can name.
+void keep_gl_driver_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            const std::size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0)
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -68,6 +90,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, WindowFailure
             "this display's OpenGL is too old: 3.3 core is needed, it offers " + w->gl_version();
         return nullptr;
     }
+    keep_gl_driver_loaded();
     w->vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
     return w;

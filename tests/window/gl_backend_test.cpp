@@ -15,7 +15,9 @@ protected:
                 (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(h)};
     }
     Color at(const PixelImage& image, Vec2 p) const {
-        return image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        EXPECT_TRUE(image.contains(x, y)) << x << ' ' << y << " is off the picture";
+        return image.pixel(x, y);
     }
 };
 
@@ -176,7 +178,7 @@ TEST_F(GlBackendTest, PointAndSpotLightsLightWhatIsNearAndInsideTheCone) {
     scene.passes[0].light_count = 2;
     const PixelImage image = draw();
     EXPECT_GT(brightness(at(image, on_screen(pass, {-3, 0, 0}))), 60);
-    EXPECT_LT(brightness(at(image, on_screen(pass, {0, 0, 6}))), 5); // out of both
+    EXPECT_LT(brightness(at(image, on_screen(pass, {0, 0, 4}))), 5); // out of both
     EXPECT_GT(brightness(at(image, on_screen(pass, {3, 0, 0}))), 60);
     EXPECT_LT(brightness(at(image, on_screen(pass, {3, 0, 3}))), 5); // outside the cone
 }
