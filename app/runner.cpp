@@ -2,6 +2,7 @@
 
 #include "app/autopilot.h"
 #include "app/autoplay_command.h"
+#include "app/input_recorder.h"
 #include "app/inspect_command.h"
 #include "app/log_echo.h"
 #include "app/profile_command.h"
@@ -168,6 +169,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
             ->expected(0, 2)
             ->excludes(script)
             ->excludes(seconds);
+    app.add_option("--record", options.record,
+                   "Write what the player does in this game run (input, presses, frame times) "
+                   "as a play script that replays it headless")
+        ->excludes(script)
+        ->excludes(autoplay);
     std::vector<std::string> level_words;
     auto* level = app.add_option("--level", level_words,
                                  "Start straight in level N of MODE (story, tractor, cargo), N "
@@ -365,6 +371,15 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         code = run_session(engine, options, out, err);
     } else {
         LogEcho echo(out);
+        InputRecorder* recorder = nullptr;
+        if (!options.record.empty()) {
+            recorder = &engine.system<InputRecorder>();
+            std::string error;
+            if (!recorder->start(options.record, error)) {
+                err << "furrow: " << error << '\n';
+                return exit_usage;
+            }
+        }
         try {
             code = play(engine, options, err);
         } catch (const StoreError& e) {
@@ -372,6 +387,7 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
             err << "furrow: " << e.what() << '\n';
             code = exit_failed;
         }
+        if (recorder) recorder->finish();
     }
     if (audio_out) {
         AudioSystem::of(engine).remove_sink(&*audio_out);

@@ -29,6 +29,8 @@ struct RunnerOptions {
     std::filesystem::path scene_dir; // empty: the game's scenes
     std::string remote_config_url;   // empty: no remote configuration service
     std::filesystem::path audio_out; // empty: the mixed sound goes to no file
+    // `--record FILE`: a game run writes what the player did as a replayable play script.
+    std::filesystem::path record;
     // `--autoplay MODE LEVEL` or `--autoplay all`: the autopilot plays levels.
     std::vector<std::string> autoplay;
     bool into_fail = false; // the autopilot drives into the level's "Fail" object instead

@@ -1,6 +1,8 @@
 #include "app/window/window_frontend.h"
 
+#include "app/input_recorder.h"
 #include "app/log_echo.h"
+#include "app/window/controls_help.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
@@ -8,6 +10,7 @@
 #include "platform/ui/layout.h"
 #include "platform/window/gl_backend.h"
 #include "platform/window/sdl_audio_sink.h"
+#include "platform/window/sdl_input.h"
 #include "platform/window/window.h"
 
 #include <array>
@@ -25,8 +28,9 @@ class WindowEventSystem : public EngineSystem {
 public:
     explicit WindowEventSystem(Engine& engine) : engine_(engine) {}
 
-    void attach(Window* window, bool real_clock, bool exit_on_close) {
+    void attach(Window* window, bool real_clock, bool exit_on_close, SdlInput* input = nullptr) {
         window_ = window;
+        input_ = input;
         real_clock_ = real_clock;
         exit_on_close_ = exit_on_close;
         next_frame_ = {};
@@ -50,6 +54,7 @@ public:
                 std::exit(exit_ok);
             }
         }
+        if (events_.focus_lost && input_) input_->release_all();
         if (events_.focus_lost) engine_.set_application_paused(true);
         if (events_.focus_gained) engine_.set_application_paused(false);
         // A click is a press where it lands: the hit test decides what takes it.
@@ -72,6 +77,7 @@ private:
 
     Engine& engine_;
     Window* window_ = nullptr;
+    SdlInput* input_ = nullptr;
     bool real_clock_ = false;
     bool exit_on_close_ = false;
     WindowEvents events_;
@@ -109,8 +115,17 @@ public:
         if (sound_) AudioSystem::of(engine).add_sink(sound_.get());
         const bool plays_the_game = options.script.empty() && options.autoplay.empty() &&
                                     !options.session && options.screenshots_dir.empty();
+        // Keys, mouse, fingers and game controllers feed the virtual input; a button pressed
+        // on the screen goes into a recording too.
+        input_ = std::make_unique<SdlInput>(engine);
+        input_->pointers().on_press = [&engine](const GameObject& button) {
+            if (InputRecorder* recorder = InputRecorder::find(engine)) recorder->note_press(button);
+        };
+        window_->set_input(input_.get());
+        Input::of(engine).add_source(input_.get());
+        engine.system<ControlsHelpOverlay>();
         engine.system<WindowEventSystem>().attach(window_.get(), on_real_clock(options),
-                                                  !plays_the_game);
+                                                  !plays_the_game, input_.get());
         return std::nullopt;
     }
 
@@ -118,6 +133,11 @@ public:
         if (sound_) AudioSystem::of(engine).remove_sink(sound_.get());
         sound_.reset();
         engine.set_render_backend(nullptr);
+        if (input_) {
+            Input::of(engine).remove_source(input_.get());
+            if (window_) window_->set_input(nullptr);
+            input_.reset();
+        }
         if (auto* events = engine.find_system<WindowEventSystem>())
             events->attach(nullptr, false, false);
     }
@@ -126,6 +146,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderBackend> backend_;
     std::unique_ptr<SdlAudioSink> sound_;
+    std::unique_ptr<SdlInput> input_;
 };
 
 } // namespace

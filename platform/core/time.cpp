@@ -3,15 +3,18 @@
 namespace furrow {
 
 double Clock::next_frame_time() {
-    if (!real_) return frame_time_;
-    const auto now = std::chrono::steady_clock::now();
-    if (!started_) {
+    double dt = frame_time_;
+    if (real_) {
+        const auto now = std::chrono::steady_clock::now();
+        dt = started_ ? std::chrono::duration<double>(now - last_).count() : 1.0 / 60.0;
         started_ = true;
         last_ = now;
-        return 1.0 / 60.0;
     }
-    const double dt = std::chrono::duration<double>(now - last_).count();
-    last_ = now;
+    if (next_override_ >= 0) {
+        dt = next_override_;
+        next_override_ = -1;
+    }
+    last_frame_time_ = dt;
     return dt;
 }
 

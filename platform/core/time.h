@@ -45,12 +45,19 @@ public:
     double next_frame_time();
     bool is_virtual() const { return !real_; }
     double frame_time() const { return frame_time_; }
+    // The length of the frame that began last, exactly as the frame used it (a recording
+    // keeps it, so a replay runs the same frames).
+    double last_frame_time() const { return last_frame_time_; }
+    // The next frame lasts this long, once, on either clock (a replay of a recorded run).
+    void set_next_frame_time(double seconds) { next_override_ = seconds; }
 
 private:
     Clock(bool real, double frame_time) : real_(real), frame_time_(frame_time) {}
     bool real_;
     double frame_time_;
     bool started_ = false;
+    double last_frame_time_ = 0;
+    double next_override_ = -1;
     std::chrono::steady_clock::time_point last_{};
 };
 

@@ -23,6 +23,8 @@ inline constexpr std::string_view jump_button = "Jump";
 inline constexpr std::string_view horn_button = "Horn";  // went down: the vehicle's horn
 inline constexpr std::string_view jump_key = "Space";    // went down: jump
 inline constexpr std::string_view run_key = "LeftShift"; // held: run
+inline constexpr std::string_view escape_key = "Escape"; // went down: pause, or back
+inline constexpr std::string_view help_key = "F1";       // went down: the controls on screen
 
 struct AxisName {
     std::string_view name;
@@ -32,7 +34,7 @@ inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 100
 // The vehicle's buttons beside the walker's.
 inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",    "Left",
                                                "Right",     "Handbrake", horn_button};
-inline constexpr std::string_view keys[] = {jump_key, run_key};
+inline constexpr std::string_view keys[] = {jump_key, run_key, escape_key, help_key};
 
 // The axis of that name, or null.
 inline const AxisName* find_axis(std::string_view name) {

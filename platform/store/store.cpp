@@ -254,6 +254,17 @@ bool Store::has(std::string_view key) const {
     return rc == SQLITE_ROW;
 }
 
+std::vector<std::pair<std::string, int>> Store::entries() const {
+    std::vector<std::pair<std::string, int>> out;
+    const int rc =
+        run(db_, "SELECT \"key\", value FROM progress ORDER BY \"key\"", [&](sqlite3_stmt* s) {
+            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            out.emplace_back(key ? key : "", sqlite3_column_int(s, 1));
+        });
+    if (rc != SQLITE_OK) fail("cannot be read");
+    return out;
+}
+
 void Store::set(std::string_view key, int value) {
     int rc = bind_key(set_, key);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);

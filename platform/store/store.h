@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +47,10 @@ public:
     void fill_up();
     // Whether a value was ever written under the key; for tools and tests, the game only reads.
     bool has(std::string_view key) const;
+
+    // Every key and its value, by key; for tools (a recording starts from them), the game
+    // only reads single keys. Throws StoreError when the store cannot be read.
+    std::vector<std::pair<std::string, int>> entries() const;
 
     const std::filesystem::path& path() const { return path_; }
 

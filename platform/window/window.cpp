@@ -1,5 +1,7 @@
 #include "platform/window/window.h"
 
+#include "platform/window/sdl_input.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -106,6 +108,8 @@ void Window::poll(WindowEvents& events) {
     const float sx = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1;
     const float sy = h > 0 ? static_cast<float>(dh) / static_cast<float>(h) : 1;
     while (SDL_PollEvent(&e)) {
+        const bool f11 = e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11;
+        if (input_ && !f11 && input_->handle(e, sx, sy)) continue;
         switch (e.type) {
         case SDL_QUIT:
             events.quit = true;

@@ -19,6 +19,8 @@ struct WindowOptions {
     bool vsync = true; // pace frames to the display where it allows
 };
 
+class SdlInput;
+
 enum class WindowFailure { none, no_display, no_gl };
 
 // What happened since the last poll.
@@ -47,6 +49,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     void poll(WindowEvents& events);
+    // The player's devices read from the same events (not owned; null: clicks only). It takes
+    // the keys, mouse, fingers and controllers; F11 stays the window's.
+    void set_input(SdlInput* input) { input_ = input; }
     void swap();
 
     // The drawable's size in pixels.
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<Impl> impl_;
     bool vsync_ = false;
     bool fullscreen_ = false;
+    SdlInput* input_ = nullptr;
 };
 
 } // namespace furrow

@@ -1,0 +1,122 @@
+#include "app/input_recorder.h"
+
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/store/store.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+#include <cstdio>
+
+namespace furrow {
+namespace {
+
+// Exact enough that the replay reads back the same float or double.
+std::string number(double v, int digits) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
+}
+
+std::string quoted_name(std::string_view name) {
+    return name.find(' ') == std::string_view::npos ? std::string(name)
+                                                    : "\"" + std::string(name) + "\"";
+}
+
+// Frame lengths per `frame` line: short lines keep a recording readable.
+constexpr std::size_t frames_per_line = 8;
+
+} // namespace
+
+bool InputRecorder::start(const std::filesystem::path& file, std::string& error) {
+    out_.open(file, std::ios::trunc);
+    if (!out_) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    file_ = file;
+    return true;
+}
+
+void InputRecorder::line(const std::string& text) {
+    out_ << text << '\n';
+}
+
+void InputRecorder::header() {
+    line("# Recorded by furrow --record: replay with furrow --headless --script " +
+         file_.filename().string());
+    line("device memory " + std::to_string(Device::of(engine_).memory_mb()));
+    for (const auto& [key, value] : engine_.store().entries())
+        line("store set " + key + " " + std::to_string(value));
+    line("load " + engine_.active_scene().name());
+}
+
+void InputRecorder::note_press(const GameObject& button) {
+    if (recording()) presses_.push_back("press " + button.path());
+}
+
+void InputRecorder::flush_frames() {
+    if (frames_.empty()) return;
+    std::string text = "frame";
+    for (double dt : frames_)
+        text += " " + number(dt, 17);
+    line(text);
+    frames_.clear();
+}
+
+void InputRecorder::run(FramePhase) {
+    if (!recording()) return;
+    if (!started_) {
+        header();
+        started_ = true;
+    }
+    const Input& in = Input::of(engine_);
+    std::vector<std::string> changes = std::move(presses_);
+    presses_.clear();
+    for (const input_names::AxisName& a : input_names::axes) {
+        const float v = in.axis(a.name);
+        auto it = axes_.find(a.name);
+        if ((it == axes_.end() ? 0.0f : it->second) == v) continue;
+        axes_[std::string(a.name)] = v;
+        changes.push_back("axis " + quoted_name(a.name) + " " + number(v, 9));
+    }
+    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held, const char* command) {
+        for (std::string_view name : names) {
+            const bool h = held(name);
+            auto it = seen.find(name);
+            if ((it != seen.end() && it->second) == h) continue;
+            seen[std::string(name)] = h;
+            changes.push_back(std::string(command) + " " + std::string(name) +
+                              (h ? " down" : " up"));
+        }
+    };
+    states(
+        input_names::buttons, buttons_, [&](std::string_view n) { return in.button(n); }, "button");
+    states(
+        input_names::keys, keys_, [&](std::string_view n) { return in.key(n); }, "key");
+    if (!changes.empty()) {
+        flush_frames();
+        for (const std::string& c : changes)
+            line(c);
+    }
+    frames_.push_back(engine_.clock().last_frame_time());
+    if (frames_.size() >= frames_per_line) flush_frames();
+}
+
+void InputRecorder::finish() {
+    if (!recording()) return;
+    flush_frames();
+    if (started_) {
+        line("# Where the run ended.");
+        line("expect scene " + engine_.active_scene().name());
+        for (const auto& [key, value] : engine_.store().entries())
+            line("expect store " + key + " " + std::to_string(value));
+        for (VehicleController* v : engine_.find_components<VehicleController>()) {
+            const Vec3 p = v->game_object().position();
+            line("expect position " + v->game_object().path() + " (" + number(p.x, 9) + "," +
+                 number(p.y, 9) + "," + number(p.z, 9) + ") 0.01");
+        }
+    }
+    out_.close();
+}
+
+} // namespace furrow

@@ -1,0 +1,65 @@
+#include "app/window/controls_help.h"
+
+#include "platform/input/input.h"
+#include "platform/render/render.h"
+
+#include <algorithm>
+
+namespace furrow {
+
+ControlsHelpOverlay::ControlsHelpOverlay(Engine& engine) : engine_(engine) {}
+
+const std::vector<std::string>& ControlsHelpOverlay::lines() {
+    static const std::vector<std::string> text = {
+        "Controls (F1 hides this)",
+        "W / Up, S / Down        walk, throttle and brake",
+        "A / Left, D / Right     walk sideways, steer",
+        "Space                   jump, handbrake",
+        "Left Shift              run",
+        "Right mouse button held look around",
+        "H                       horn",
+        "Escape                  pause, or back",
+        "Left mouse, fingers     buttons and on-screen controls",
+        "Gamepad: left stick move and steer, right stick look,",
+        "  triggers throttle and brake, A jump or handbrake, Start pause",
+    };
+    return text;
+}
+
+std::span<const PhaseSlot> ControlsHelpOverlay::phases() const {
+    static constexpr PhaseSlot slots[] = {{FramePhase::render, RenderSystem::ui_order + 50}};
+    return slots;
+}
+
+void ControlsHelpOverlay::run(FramePhase) {
+    if (Input::of(engine_).key_down(input_names::help_key)) shown_ = !shown_;
+    if (!shown_) return;
+    UiList& ui = RenderSystem::of(engine_).ui_list();
+    const float scale = std::max(0.5f, ui.screen.y / 720.0f);
+    const float line_height = 26 * scale;
+    const float width = 760 * scale;
+    const float height = line_height * static_cast<float>(lines().size() + 1);
+    const float x = (ui.screen.x - width) / 2;
+    const float y = (ui.screen.y - height) / 2;
+    int canvas = 0;
+    for (const UiItem& item : ui.items)
+        canvas = std::max(canvas, item.canvas);
+    UiItem back;
+    back.rect = {x, y, width, height};
+    back.color = {0, 0, 0, 0.8f};
+    back.canvas = canvas + 1;
+    ui.items.push_back(back);
+    for (std::size_t i = 0; i < lines().size(); ++i) {
+        UiItem t;
+        t.kind = UiItem::Kind::text;
+        t.rect = {x + 20 * scale, y + line_height * (static_cast<float>(i) + 0.5f), width,
+                  line_height};
+        t.color = Color::white();
+        t.text = &lines()[i];
+        t.font_size = 18 * scale;
+        t.canvas = canvas + 1;
+        ui.items.push_back(t);
+    }
+}
+
+} // namespace furrow

@@ -1,0 +1,28 @@
+// F1 in the window: the controls listed over the game until F1 is pressed again.
+#pragma once
+
+#include "platform/core/engine.h"
+
+#include <string>
+#include <vector>
+
+namespace furrow {
+
+// Drawn above every canvas, in every scene, so it needs no scene data.
+class ControlsHelpOverlay : public EngineSystem {
+public:
+    explicit ControlsHelpOverlay(Engine& engine);
+    bool shown() const { return shown_; }
+
+    std::span<const PhaseSlot> phases() const override;
+    void run(FramePhase phase) override;
+
+    // The lines shown, the same as the README's controls table.
+    static const std::vector<std::string>& lines();
+
+private:
+    Engine& engine_;
+    bool shown_ = false;
+};
+
+} // namespace furrow
