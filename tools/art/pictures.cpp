@@ -558,6 +558,10 @@ std::vector<Picture> build() {
     add("UiButtonGreen", "ui_button_green", 256, 96, [](Canvas& c) { paint_button(c, meadow); });
     add("UiButtonRed", "ui_button_red", 256, 96, [](Canvas& c) { paint_button(c, barn); });
     add("UiPanel", "ui_panel", 512, 384, paint_panel);
+    // The level lists' buttons: played, current and locked levels at a glance.
+    add("level_played", "level_played", 192, 192, [](Canvas& c) { paint_button(c, meadow); });
+    add("level_current", "level_current", 192, 192, [](Canvas& c) { paint_button(c, straw); });
+    add("level_locked", "level_locked", 192, 192, [](Canvas& c) { paint_button(c, steel); });
     add("UiLock", "ui_lock", 128, 128, paint_lock);
     add("UiCoin", "ui_coin", 128, 128, paint_coin);
     add("UiBarFrame", "ui_bar_frame", 512, 64, paint_bar_frame);

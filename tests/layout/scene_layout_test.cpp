@@ -1,0 +1,209 @@
+// Every scene's UI at the screen shapes players have: each panel as it is shown
+// stays on the screen, the buttons of one panel do not cover each other, every
+// text fits its rectangle in the game's font, and every picture shown is one
+// our generator makes.
+#include "platform/ui/layout.h"
+#include "platform/ui/scroll_snap.h"
+#include "platform/window/font.h"
+#include "tests/support/engine_fixture.h"
+#include "tools/art/pictures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace furrow {
+namespace {
+
+struct ScreenShape {
+    const char* name;
+    float width, height;
+};
+
+// 16:9, 4:3, a tall phone held sideways and upright.
+constexpr ScreenShape shapes[] = {
+    {"16:9", 1280, 720}, {"4:3", 1024, 768}, {"19.5:9", 1560, 720}, {"9:19.5", 720, 1560}};
+
+// The scenes a player meets, and the profiling harness.
+std::vector<std::string> scene_names() {
+    std::ifstream in(testing::game_scene_dir() / "build.json");
+    std::vector<std::string> names = nlohmann::json::parse(in).get<std::vector<std::string>>();
+    names.push_back("Profiling");
+    return names;
+}
+
+GlyphFont& game_font() {
+    static std::unique_ptr<GlyphFont> font = [] {
+        std::string error;
+        auto f = GlyphFont::load(GlyphFont::default_path(), error);
+        if (!f) ADD_FAILURE() << error;
+        return f;
+    }();
+    return *font;
+}
+
+// Why the text does not fit the rectangle at that pixel size, or "" when it does:
+// lines wrap at spaces, a word may not break, and every line must stand inside.
+std::string misfit(const std::string& text, float size, const ScreenRect& rect) {
+    const FontAtlas& atlas = game_font().atlas(size);
+    const float k = size / static_cast<float>(atlas.pixel_size);
+    std::vector<std::uint32_t> cps;
+    decode_utf8(text, cps);
+    auto advance = [&](std::uint32_t cp) {
+        auto it = atlas.glyphs.find(cp);
+        return (it == atlas.glyphs.end() ? atlas.glyphs.at('?') : it->second).advance * k;
+    };
+    constexpr float slack = 0.5f;
+    int lines = 1;
+    float line = 0;
+    std::size_t i = 0;
+    while (i < cps.size()) {
+        if (cps[i] == '\n') {
+            ++lines, line = 0, ++i;
+            continue;
+        }
+        if (cps[i] == ' ') {
+            line += advance(' '), ++i;
+            continue;
+        }
+        float word = 0;
+        std::size_t j = i;
+        for (; j < cps.size() && cps[j] != ' ' && cps[j] != '\n'; ++j)
+            word += advance(cps[j]);
+        if (word > rect.width + slack) return "a word is wider than the rectangle";
+        if (line > 0 && line + word > rect.width + slack) ++lines, line = 0;
+        line += word;
+        i = j;
+    }
+    if (static_cast<float>(lines) * atlas.line_height() * k > rect.height + slack)
+        return std::to_string(lines) + " line(s) are taller than the rectangle";
+    return "";
+}
+
+std::string describe(const ScreenRect& r) {
+    std::ostringstream s;
+    s << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+    return s.str();
+}
+
+bool overlap(const ScreenRect& a, const ScreenRect& b) {
+    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+bool under_canvas(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->get_component<Canvas>()) return true;
+    return false;
+}
+
+// A scrolled list's pages slide in and out of view by design.
+bool on_a_scrolled_page(const GameObject& o) {
+    for (const GameObject* p = o.parent(); p; p = p->parent())
+        if (const auto* list = p->parent() ? p->parent()->get_component<ScrollSnap>() : nullptr;
+            list && list->content.get() && &list->content->game_object() == p)
+            return true;
+    return false;
+}
+
+class SceneLayout : public testing::EngineTest,
+                    public ::testing::WithParamInterface<std::tuple<std::string, int>> {
+protected:
+    SceneLayout() : EngineTest(testing::game_scene_dir()) {}
+
+    const ScreenShape& shape() const { return shapes[std::get<1>(GetParam())]; }
+
+    // Everything the UI draws now, checked against the rules; `view` names what is shown.
+    void check(const std::string& view) {
+        UiSystem& ui = UiSystem::of(engine);
+        const Vec2 screen = ui.screen_size();
+        std::set<std::string> pictures;
+        for (const auto& p : art::pictures())
+            pictures.insert(p.name);
+        engine.for_each_object([&](GameObject& o) {
+            if (!o.active_in_hierarchy() || !under_canvas(o)) return;
+            const auto rect = ui.screen_rect(o);
+            if (!rect) return;
+            const auto* image = o.get_component<Image>();
+            const auto* text = o.get_component<Text>();
+            const bool drawn = (image && image->is_active_and_enabled() && image->color.a > 0) ||
+                               (text && text->is_active_and_enabled() && !text->text.empty());
+            if (drawn && !on_a_scrolled_page(o)) {
+                EXPECT_TRUE(rect->x >= -0.5f && rect->y >= -0.5f &&
+                            rect->x + rect->width <= screen.x + 0.5f &&
+                            rect->y + rect->height <= screen.y + 0.5f)
+                    << view << ": " << o.path() << " at " << describe(*rect)
+                    << " leaves the screen";
+            }
+            if (image && image->is_active_and_enabled() && image->sprite.get()) {
+                EXPECT_TRUE(pictures.count(image->sprite->name()))
+                    << view << ": " << o.path() << " shows \"" << image->sprite->name()
+                    << "\", which no generator paints";
+            }
+            // Buttons side by side on one panel must each take their own presses.
+            std::vector<std::pair<const GameObject*, ScreenRect>> buttons;
+            for (const auto& child : o.children()) {
+                const auto* b = child->get_component<Button>();
+                if (!b || !b->is_active_and_enabled()) continue;
+                if (auto r = ui.screen_rect(*child)) buttons.emplace_back(child.get(), *r);
+            }
+            for (std::size_t a = 0; a < buttons.size(); ++a)
+                for (std::size_t b = a + 1; b < buttons.size(); ++b)
+                    EXPECT_FALSE(overlap(buttons[a].second, buttons[b].second))
+                        << view << ": " << buttons[a].first->path() << " "
+                        << describe(buttons[a].second) << " overlaps " << buttons[b].first->path()
+                        << " " << describe(buttons[b].second);
+        });
+        // Texts as they are drawn: at the canvas's scale, in their rectangles.
+        UiList list;
+        ui.build(list);
+        for (const UiItem& item : list.items) {
+            if (item.kind != UiItem::Kind::text || !item.text || item.text->empty()) continue;
+            const ScreenRect rect{item.rect.x, item.rect.y, item.rect.z, item.rect.w};
+            EXPECT_EQ(misfit(*item.text, item.font_size, rect), "")
+                << view << ": \"" << *item.text << "\" at " << item.font_size << " px in "
+                << describe(rect);
+        }
+    }
+};
+
+TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
+    const std::string scene = std::get<0>(GetParam());
+    RenderSystem::of(engine).screen_size = {shape().width, shape().height};
+    ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+    frames(2);
+    check(scene + " at " + shape().name);
+    // Each hidden part of a canvas as the game shows it: alone, over what is shown at start.
+    std::vector<GameObject*> hidden;
+    engine.for_each_object([&](GameObject& o) {
+        if (!o.active_self() && under_canvas(o) && o.parent() && o.parent()->active_in_hierarchy())
+            hidden.push_back(&o);
+    });
+    for (GameObject* panel : hidden) {
+        panel->set_active(true);
+        check(scene + " at " + shape().name + " with " + panel->path() + " shown");
+        panel->set_active(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneLayout,
+                         ::testing::Combine(::testing::ValuesIn(scene_names()),
+                                            ::testing::Range(0,
+                                                             static_cast<int>(std::size(shapes)))),
+                         [](const auto& info) {
+                             std::string shape = shapes[std::get<1>(info.param)].name;
+                             std::replace(shape.begin(), shape.end(), ':', '_');
+                             std::replace(shape.begin(), shape.end(), '.', '_');
+                             return std::get<0>(info.param) + "_" + shape;
+                         });
+
+} // namespace
+} // namespace furrow
