@@ -524,6 +524,16 @@ void paint_hay(Canvas& c) {
     });
 }
 
+void paint_water(Canvas& c) {
+    grain(c, hex(0x3f7fa6), 0.25f, 91, 16);
+    const float w = fw(c);
+    // Ripples across the stream, so a texture sliding along it reads as flowing water.
+    c.fill_all([=](P p) {
+        const float s = std::sin((p.y + noise(p.x, p.y, 32, 8, 92) * 18) / w * 2 * pi * 6);
+        return with_alpha(hex(0xbfe3f2), s > 0.85f ? 0.55f : 0);
+    });
+}
+
 std::vector<Picture> build() {
     std::vector<Picture> out;
     auto add = [&](std::string name, std::string file, int w, int h, auto paint) {
@@ -579,6 +589,7 @@ std::vector<Picture> build() {
     add("DirtRoad", "dirt_road", 256, 256, paint_road);
     add("BarnPlanks", "barn_planks", 256, 256, paint_planks);
     add("Hay", "hay", 128, 128, paint_hay);
+    add("Water", "water", 256, 256, paint_water);
     return out;
 }
 
