@@ -79,7 +79,8 @@ void InputRecorder::run(FramePhase) {
         axes_[std::string(a.name)] = v;
         changes.push_back("axis " + quoted_name(a.name) + " " + number(v, 9));
     }
-    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held, const char* command) {
+    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held,
+                      const char* command) {
         for (std::string_view name : names) {
             const bool h = held(name);
             auto it = seen.find(name);
