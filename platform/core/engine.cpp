@@ -588,6 +588,7 @@ GameObject* Engine::instantiate(const GameObject& original, GameObject* parent) 
     staging.roots_.clear();
     Scene& target = parent && parent->scene_ ? *parent->scene_ : *active_;
     owned->parent_ = parent;
+    owned->forget_world(); // worked out, if at all, while it stood alone in staging
     if (parent)
         parent->children_.push_back(std::move(owned));
     else
@@ -607,9 +608,11 @@ GameObject* Engine::instantiate(const GameObject& original, Vec3 position, Quat 
     src.local_position_ = to_local.multiply_point(position);
     src.local_rotation_ =
         parent ? (parent->rotation().inverse() * rotation).normalized() : rotation;
+    src.forget_world();
     GameObject* copy = instantiate(original, parent);
     src.local_position_ = saved_position;
     src.local_rotation_ = saved_rotation;
+    src.forget_world();
     return copy;
 }
 

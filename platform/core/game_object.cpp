@@ -164,7 +164,12 @@ void GameObject::set_position(Vec3 p) {
 }
 
 Quat GameObject::rotation() const {
-    return parent_ ? (parent_->rotation() * local_rotation_).normalized() : local_rotation_;
+    if (!world_rotation_kept_) {
+        world_rotation_ =
+            parent_ ? (parent_->rotation() * local_rotation_).normalized() : local_rotation_;
+        world_rotation_kept_ = true;
+    }
+    return world_rotation_;
 }
 
 void GameObject::set_rotation(Quat q) {
@@ -182,8 +187,12 @@ Vec3 GameObject::lossy_scale() const {
 }
 
 Mat4 GameObject::local_to_world() const {
-    const Mat4 local = Mat4::trs(local_position_, local_rotation_, local_scale_);
-    return parent_ ? parent_->local_to_world() * local : local;
+    if (!world_matrix_kept_) {
+        const Mat4 local = Mat4::trs(local_position_, local_rotation_, local_scale_);
+        world_matrix_ = parent_ ? parent_->local_to_world() * local : local;
+        world_matrix_kept_ = true;
+    }
+    return world_matrix_;
 }
 
 void GameObject::translate(Vec3 delta, bool world_space) {

@@ -167,9 +167,18 @@ private:
     }
     void set_scene_recursive(Scene* scene);
     void note_moved() {
+        forget_world();
         if (moved_slot_ < 0) list_as_moved();
     }
     void list_as_moved();
+    // The world pose is kept once worked out, until this object or an ancestor moves.
+    // Kept only while the parent's is, so a forgotten one has no kept one below it.
+    void forget_world() {
+        if (!world_matrix_kept_ && !world_rotation_kept_) return;
+        world_matrix_kept_ = world_rotation_kept_ = false;
+        for (const auto& child : children_)
+            child->forget_world();
+    }
 
     Engine* engine_;
     Scene* scene_ = nullptr;
@@ -184,6 +193,10 @@ private:
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
     int moved_slot_ = -1; // index in the engine's MovedObjects, or -1 when not listed
+    mutable Mat4 world_matrix_;
+    mutable Quat world_rotation_;
+    mutable bool world_matrix_kept_ = false;
+    mutable bool world_rotation_kept_ = false;
 };
 
 template <class T> T* Component::get_component() const {

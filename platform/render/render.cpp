@@ -276,8 +276,12 @@ void Camera::render() {
 }
 
 Camera* Camera::main(Engine& engine) {
-    for (Camera* c : engine.find_components<Camera>())
-        if (c->game_object().compare_tag("MainCamera")) return c;
+    // The enabled cameras are listed already; walking every object for them
+    // each frame cost more than the frame's drawing in a dressed level.
+    auto* system = engine.find_system<RenderSystem>();
+    if (!system) return nullptr;
+    for (const Ref<Camera>& c : system->cameras_)
+        if (c && c->game_object().compare_tag("MainCamera")) return c.get();
     return nullptr;
 }
 
