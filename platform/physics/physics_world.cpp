@@ -644,17 +644,26 @@ void WorldImpl::step(float dt) {
     for (std::size_t i = 0; i < extensions.size(); ++i)
         extensions[i]->pre_step(dt);
 
-    world.stepSimulation(dt, 0, dt);
+    {
+        const BulletCall timed;
+        world.stepSimulation(dt, 0, dt);
+    }
 
     for (auto& b : bodies)
         write_back(*b);
     for (std::size_t i = 0; i < extensions.size(); ++i)
         extensions[i]->post_step();
 
-    std::vector<Event> events = std::move(pending_exits);
-    pending_exits.clear();
+    // The lists are kept from step to step, so a step allocates nothing once
+    // they have reached their size.
+    // A callback that steps the world again (rare) gets lists of its own.
+    std::vector<Event> own;
+    std::vector<Event>& events = delivering ? own : step_events;
+    events.clear();
+    events.swap(pending_exits);
     collect_contacts(events);
     deliver(events);
+    events.clear();
 }
 
 // ---------------------------------------------------------------- contacts
@@ -692,12 +701,14 @@ void WorldImpl::collect_contacts(std::vector<Event>& events) {
             t.trigger = trigger;
             t.point = vec(pt.getPositionWorldOnB());
             t.normal = vec(flip ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+            t.order = static_cast<std::uint32_t>(touches.size());
             touches.push_back(t);
             break; // one point per manifold is enough to know the pair touches
         }
     }
-    std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    // In manifold order among equal pairs, so the first found stands.
+    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.order < y.order;
     });
     touches.erase(
         std::unique(touches.begin(), touches.end(),
@@ -715,7 +726,8 @@ void WorldImpl::collect_contacts(std::vector<Event>& events) {
             events.push_back({Event::Kind::trigger_exit, p.first, p.second, {}, {}, {}, {}});
     };
 
-    std::vector<Event> enters;
+    std::vector<Event>& enters = step_enters;
+    enters.clear();
     next_contacts.clear();
     std::size_t k = 0;
     for (const Touch& t : touches) {
@@ -746,10 +758,18 @@ void WorldImpl::collect_contacts(std::vector<Event>& events) {
     std::swap(contacts, next_contacts);
     for (auto& e : enters)
         events.push_back(std::move(e));
+    enters.clear();
 }
 
 void WorldImpl::deliver(std::vector<Event>& events) {
-    std::vector<Ref<Component>> targets;
+    std::vector<Ref<Component>> own;
+    std::vector<Ref<Component>>& targets = delivering ? own : delivery_targets;
+    struct Delivering {
+        bool& flag;
+        const bool was = flag;
+        ~Delivering() { flag = was; }
+    } guard{delivering};
+    delivering = true;
     for (const Event& e : events) {
         const bool entering = e.kind != Event::Kind::trigger_exit;
         for (int side = 0; side < 2; ++side) {
@@ -936,7 +956,10 @@ bool WorldImpl::ray(const btVector3& from, const btVector3& to, const QueryFilte
                     QueryHit& hit) {
     RayCallback cb(*this, filter);
     RayWalk walk(from, to, cb);
-    broadphase.rayTest(from, to, walk);
+    {
+        const BulletCall timed;
+        broadphase.rayTest(from, to, walk);
+    }
     if (!cb.hit.collider) return false;
     hit = cb.hit;
     hit.point = from.lerp(to, hit.fraction);
@@ -947,7 +970,10 @@ bool WorldImpl::sweep(const btConvexShape& shape, const btTransform& from, const
                       const QueryFilter& filter, QueryHit& hit, float allowed_penetration) {
     SweepCallback cb(*this, filter, to.getOrigin() - from.getOrigin());
     cb.skip_receding = filter.solid_only;
-    world.convexSweepTest(&shape, from, to, cb, allowed_penetration);
+    {
+        const BulletCall timed;
+        world.convexSweepTest(&shape, from, to, cb, allowed_penetration);
+    }
     if (!cb.hit.collider) return false;
     hit = cb.hit;
     return true;
@@ -1076,7 +1102,10 @@ std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius, i
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::bt(center)));
     Collect cb(*impl_, f);
     cb.probe = &probe;
-    impl_->world.contactTest(&probe, cb);
+    {
+        const detail::BulletCall timed;
+        impl_->world.contactTest(&probe, cb);
+    }
     std::sort(cb.found.begin(), cb.found.end(),
               [](const auto* a, const auto* b) { return a->id < b->id; });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());

@@ -326,6 +326,18 @@ void Camera::render() {
 }
 
 Camera* Camera::main(Engine& engine) {
+    // Asked every frame (the listener's ear): the live cameras are few, and
+    // only when several carry the tag does the scene order decide.
+    Camera* found = nullptr;
+    int tagged = 0;
+    if (const RenderSystem* system = engine.find_system<RenderSystem>())
+        for (const Ref<Camera>& ref : system->cameras_)
+            if (Camera* c = ref.get();
+                c && c->is_active_and_enabled() && c->game_object().compare_tag("MainCamera")) {
+                found = c;
+                ++tagged;
+            }
+    if (tagged < 2) return found;
     for (Camera* c : engine.find_components<Camera>())
         if (c->game_object().compare_tag("MainCamera")) return c;
     return nullptr;
