@@ -4,6 +4,7 @@
 
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -202,6 +203,9 @@ struct WorldImpl {
     std::vector<Event> step_events, step_enters;
     std::vector<Ref<Component>> delivery_targets;
     bool delivering = false;
+    // Static colliders that left the world, their broadphase entries still to go.
+    std::vector<std::unique_ptr<btCollisionObject>> leaving;
+    void flush_leaving();
     // Shapes a body's compound may still point at until it is rebuilt.
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;
 

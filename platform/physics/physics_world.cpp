@@ -94,6 +94,7 @@ WorldImpl::~WorldImpl() {
         if (c->object) leave_world(*c);
         c->collider->state_ = nullptr;
     }
+    flush_leaving();
     for (auto& b : bodies) {
         if (b->body->isInWorld()) world.removeRigidBody(b->body.get());
         b->rigidbody->state_ = nullptr;
@@ -393,11 +394,62 @@ void WorldImpl::leave_world(ColliderState& c) {
         world.removeCollisionObject(&object);
         return;
     }
-    if (btBroadphaseProxy* proxy = object.getBroadphaseHandle()) {
-        world.getPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
-        broadphase.destroyProxy(proxy, &dispatcher);
-        object.setBroadphaseHandle(nullptr);
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    // Taking a leaf out of Bullet's tree walks up the tree each time; a level
+    // torn down takes thousands at once. So a static collider leaves at once
+    // for every pair, ray and sweep (no filter group matches it any more), and
+    // its entry goes with the others at the end of the frame.
+    world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+    object.setUserPointer(nullptr);
+    object.setUserIndex(0);
+    // Its shape stays with the collider: nothing reads it before the entry goes.
+    leaving.push_back(std::move(c.object));
+}
+
+void WorldImpl::flush_leaving() {
+    if (leaving.empty()) return;
+    btDbvt& fixed = broadphase.m_sets[1];
+    constexpr int fixed_stage = btDbvtBroadphase::STAGECOUNT;
+    auto proxy_of = [](const std::unique_ptr<btCollisionObject>& object) {
+        return static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
+    };
+    std::size_t in_fixed = 0;
+    for (const auto& object : leaving)
+        in_fixed += proxy_of(object)->stage == fixed_stage ? 1 : 0;
+    // Many at once: the tree of colliders that stand still is built again
+    // from those that stay, which costs those that stay, not those that go.
+    const bool rebuild = in_fixed >= 64 && in_fixed * 4 >= static_cast<std::size_t>(fixed.m_leaves);
+    std::vector<btDbvtProxy*> freed;
+    for (const auto& object : leaving) {
+        btDbvtProxy* proxy = proxy_of(object);
+        object->setBroadphaseHandle(nullptr);
+        if (!rebuild || proxy->stage != fixed_stage) {
+            broadphase.destroyProxy(proxy, &dispatcher);
+            continue;
+        }
+        btDbvtProxy*& list = broadphase.m_stageRoots[fixed_stage];
+        if (proxy->links[0])
+            proxy->links[0]->links[1] = proxy->links[1];
+        else
+            list = proxy->links[1];
+        if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+        freed.push_back(proxy);
     }
+    if (rebuild) {
+        fixed.clear();
+        for (btDbvtProxy* p = broadphase.m_stageRoots[fixed_stage]; p; p = p->links[1])
+            p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+        fixed.optimizeTopDown();
+        for (btDbvtProxy* p : freed) {
+            p->~btDbvtProxy();
+            btAlignedFree(p);
+        }
+        broadphase.m_needcleanup = true;
+    }
+    leaving.clear();
 }
 
 void WorldImpl::unplace(ColliderState& c) {
@@ -604,6 +656,7 @@ void WorldImpl::take_moves() {
 }
 
 void WorldImpl::prepare(float dt) {
+    flush_leaving();
     take_moves();
     if (topology_dirty) resolve_attachments();
     // Parts of a body whose compound is rebuilt take their places again.
@@ -1002,6 +1055,13 @@ Vec3 PhysicsWorld::gravity() const {
 
 void PhysicsWorld::fixed_step(float dt) {
     impl_->step(dt);
+}
+
+void PhysicsWorld::run(FramePhase phase) {
+    if (phase == FramePhase::removals)
+        impl_->flush_leaving();
+    else
+        fixed_step(Time::fixed_step);
 }
 
 void PhysicsWorld::add(Collider& c) {
