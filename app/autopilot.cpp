@@ -520,6 +520,31 @@ bool is_level_scene(Engine& engine) {
            engine.find_component<GameManagecARGO>();
 }
 
+struct AutoplayFrames::State {
+    State(Engine& e, AutoplayGoal goal) : engine(e), level(e), pilot(e, level, goal) {}
+    Engine& engine;
+    const LevelIndex level;
+    Pilot pilot;
+};
+
+AutoplayFrames::AutoplayFrames(Engine& engine, AutoplayGoal goal)
+    : state_(std::make_unique<State>(engine, goal)) {}
+AutoplayFrames::~AutoplayFrames() = default;
+
+bool AutoplayFrames::plan() {
+    const LevelIndex& level = state_->level;
+    if (!level.has_manager || active(level.complete_panel) || active(level.failed_panel))
+        return false;
+    state_->pilot.update();
+    return true;
+}
+
+bool AutoplayFrames::step() {
+    if (!plan()) return false;
+    state_->engine.step();
+    return true;
+}
+
 AutoplayResult autoplay_level(Engine& engine, AutoplayGoal goal, double time_limit) {
     AutoplayResult result;
     const LevelIndex level(engine);

@@ -7,6 +7,7 @@
 #include "platform/core/math.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,23 @@ std::string_view outcome_word(AutoplayResult::Outcome outcome);
 // way are closed the way a player closes them.
 AutoplayResult autoplay_level(Engine& engine, AutoplayGoal goal = AutoplayGoal::complete,
                               double time_limit = 600);
+
+// The same play one frame at a time, for measuring a frame: each step sets the
+// pilot's inputs and runs one engine frame, until the level completes or fails.
+class AutoplayFrames {
+public:
+    explicit AutoplayFrames(Engine& engine, AutoplayGoal goal = AutoplayGoal::complete);
+    ~AutoplayFrames();
+    // One frame; false (and no frame) once the level has ended.
+    bool step();
+    // The pilot's half alone: sets this frame's inputs, or says the level has
+    // ended; the caller then runs the frame.
+    bool plan();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Whether the active scene holds a level manager of any mode.
 bool is_level_scene(Engine& engine);

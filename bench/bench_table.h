@@ -11,6 +11,13 @@ struct Goal {
     Goal(std::string name, double goal);
 };
 
+// A figure printed beside the table (allocations per frame), judged against
+// its goal (at most); the last report of a name stands.
+void report_figure(const std::string& name, double value, double goal);
+
+// Allocations made by this program so far (operator new is counted).
+long allocations();
+
 } // namespace furrow::bench
 
 #define FURROW_BENCH_CAT2(a, b) a##b

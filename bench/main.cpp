@@ -21,6 +21,14 @@ std::vector<std::pair<std::string, double>>& goals() {
     return list;
 }
 
+struct Figure {
+    double value, goal;
+};
+std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> list;
+    return list;
+}
+
 // Writes Google Benchmark's rows, without colour codes, to the raw-rows file and
 // remembers each figure.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -51,6 +59,10 @@ public:
 
 Goal::Goal(std::string name, double goal) {
     goals().emplace_back(std::move(name), goal);
+}
+
+void report_figure(const std::string& name, double value, double goal) {
+    figures()[name] = {value, goal};
 }
 
 } // namespace furrow::bench
@@ -110,6 +122,12 @@ int main(int argc, char** argv) {
         std::printf("%-28s %11.1f %-2s %11.1f %-2s %8.2f %6.2f  %s\n", name.c_str(), ours->second,
                     unit.c_str(), base->second, unit.c_str(), ratio, goal,
                     within ? "within goal" : "OUTSIDE GOAL");
+    }
+    for (const auto& [name, figure] : figures()) {
+        const bool within = figure.value <= figure.goal;
+        if (!within) ++outside;
+        std::printf("%-28s %14.3g %14s %8s %6.0f  %s\n", name.c_str(), figure.value, "", "",
+                    figure.goal, within ? "within goal" : "OUTSIDE GOAL");
     }
     std::printf("raw rows: %s\n", rows_path.c_str());
     return outside == 0 ? 0 : 1;

@@ -84,7 +84,7 @@ bool VehicleSelectionN::owned(int vehicle) const {
 void VehicleSelectionN::SetVehicle() {
     const int index = _index;
     if (owned(index)) {
-        if (price) price->text = "0";
+        if (price) price->text = std::to_string(0);
         set_active(buyButton.get(), false);
         set_active(selectButton.get(), true);
     } else {

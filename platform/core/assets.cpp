@@ -71,9 +71,11 @@ std::string AssetRegistry::missing(std::string_view name, std::type_index type) 
     if (first != last) {
         const Asset& found = *first->second;
         const AssetKind* have = kind_of(std::type_index(typeid(found)));
-        return "\"" + std::string(name) + "\" in the asset catalogue is " +
-               (have ? "a " + have->label : std::string("another kind of asset")) + ", not a " +
-               label;
+        std::string text = "\"";
+        text.append(name).append("\" in the asset catalogue is ");
+        text.append(have ? "a " : "another kind of asset");
+        if (have) text.append(have->label);
+        return text.append(", not a ").append(label);
     }
     std::string where =
         catalogue_file_.empty() ? std::string("assets.json") : catalogue_file_.filename().string();

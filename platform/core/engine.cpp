@@ -418,21 +418,62 @@ void Engine::destroy_callbacks(GameObject& object) {
         destroy_callbacks(*object.children_[i]);
 }
 
-void Engine::destroy_now(GameObject& object) {
-    destroy_callbacks(object);
-    auto remove_from = [&](std::vector<std::unique_ptr<GameObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(),
-                               [&](const auto& p) { return p.get() == &object; });
-        if (it == list.end()) return false;
-        auto owned = std::move(*it); // deleted after it has left the list
-        list.erase(it);
-        owned.reset();
-        return true;
+void Engine::destroy_batch(std::vector<Ref<GameObject>>& objects) {
+    // The callbacks in order first; then each list that held one of them is
+    // compacted once, so a thousand roots going together cost a thousand, not
+    // a thousand times the list.
+    std::vector<GameObject*> going;
+    going.reserve(objects.size());
+    for (auto& ref : objects)
+        if (GameObject* o = ref.get(); o && !o->removing_) {
+            destroy_callbacks(*o);
+            o->removing_ = true;
+            going.push_back(o);
+        }
+    // One inside another that goes too goes with it, as part of its tree.
+    auto inside_going = [](const GameObject& o) {
+        for (const GameObject* up = o.parent_; up; up = up->parent_)
+            if (up->removing_) return true;
+        return false;
     };
-    if (object.parent_)
-        remove_from(object.parent_->children_);
-    else if (object.scene_)
-        remove_from(object.scene_->roots_);
+    std::vector<std::pair<GameObject*, std::size_t>> order; // by address: where in `going`
+    std::vector<std::vector<std::unique_ptr<GameObject>>*> lists;
+    order.reserve(going.size());
+    lists.reserve(going.size());
+    for (std::size_t i = 0; i < going.size(); ++i) {
+        GameObject* o = going[i];
+        if (inside_going(*o)) continue;
+        order.emplace_back(o, i);
+        if (o->parent_)
+            lists.push_back(&o->parent_->children_);
+        else if (o->scene_)
+            lists.push_back(&o->scene_->roots_);
+    }
+    std::sort(order.begin(), order.end());
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    std::vector<std::pair<std::size_t, std::unique_ptr<GameObject>>> doomed;
+    doomed.reserve(order.size());
+    for (auto* list : lists) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            auto& entry = (*list)[i];
+            if (entry->removing_) {
+                const auto at =
+                    std::lower_bound(order.begin(), order.end(),
+                                     std::pair<GameObject*, std::size_t>(entry.get(), 0));
+                doomed.emplace_back(at->second, std::move(entry));
+            } else {
+                (*list)[kept++] = std::move(entry);
+            }
+        }
+        list->resize(kept);
+    }
+    // Deleted after they have left their lists, in the order they were destroyed.
+    std::sort(doomed.begin(), doomed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [at, owned] : doomed)
+        owned.reset();
 }
 
 void Engine::destroy_component_now(Component& c) {
@@ -453,8 +494,7 @@ void Engine::process_destroys() {
     while (!destroy_objects_.empty() || !destroy_components_.empty()) {
         auto objects = std::move(destroy_objects_);
         destroy_objects_.clear();
-        for (auto& ref : objects)
-            if (GameObject* o = ref.get()) destroy_now(*o);
+        destroy_batch(objects);
         auto components = std::move(destroy_components_);
         destroy_components_.clear();
         for (auto& ref : components)

@@ -298,7 +298,7 @@ private:
     void remove_from_lists(Component& c);
     void resume(Routine& routine);
     bool wait_over(const Routine& routine) const;
-    void destroy_now(GameObject& object);
+    void destroy_batch(std::vector<Ref<GameObject>>& objects);
     void destroy_callbacks(GameObject& object);
     void destroy_component_now(Component& c);
     void read_build_list();

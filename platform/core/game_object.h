@@ -189,6 +189,7 @@ private:
     int layer_ = 0;
     bool active_self_ = true;
     bool destroying_ = false;
+    bool removing_ = false; // in the batch of removals the engine is carrying out
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();

@@ -133,9 +133,15 @@ std::string tick_text(double v, double step) {
     const std::size_t digits_end =
         text.find('.') == std::string::npos ? text.size() : text.find('.');
     const std::size_t digits_start = text[0] == '-' ? 1 : 0;
-    for (std::size_t at = digits_end; at > digits_start + 3; at -= 3)
-        text.insert(at - 3, " ");
-    return text;
+    // Built afresh rather than by inserting into the string, which GCC's
+    // overlap check misreads.
+    std::string grouped(text, 0, digits_start);
+    for (std::size_t at = digits_start; at < digits_end; ++at) {
+        if (at > digits_start && (digits_end - at) % 3 == 0) grouped.push_back(' ');
+        grouped.push_back(text[at]);
+    }
+    grouped.append(text, digits_end, std::string::npos);
+    return grouped;
 }
 
 std::string hex(Color c) {

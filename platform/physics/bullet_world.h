@@ -4,9 +4,11 @@
 
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -133,7 +135,8 @@ struct Touch {
     ColliderState* first = nullptr;
     ColliderState* second = nullptr;
     bool trigger = false;
-    Vec3 point, normal; // normal from the second towards the first
+    Vec3 point, normal;      // normal from the second towards the first
+    std::uint32_t order = 0; // found in this step
     bool before(const ContactPair& p) const { return a != p.a ? a < p.a : b < p.b; }
     bool after(const ContactPair& p) const { return a != p.a ? a > p.a : b > p.b; }
 };
@@ -196,6 +199,13 @@ struct WorldImpl {
         Vec3 point, normal, velocity_a, velocity_b;
     };
     std::vector<Event> pending_exits; // from colliders that left between steps
+    // Reused by every step.
+    std::vector<Event> step_events, step_enters;
+    std::vector<Ref<Component>> delivery_targets;
+    bool delivering = false;
+    // Static colliders that left the world, their broadphase entries still to go.
+    std::vector<std::unique_ptr<btCollisionObject>> leaving;
+    void flush_leaving();
     // Shapes a body's compound may still point at until it is rebuilt.
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;
 
@@ -249,6 +259,31 @@ private:
     void collect_contacts(std::vector<Event>& events);
     void deliver(std::vector<Event>& events);
     void end_contacts_of(ColliderState& c);
+};
+
+// Time spent inside Bullet's own calls (steps, rays, sweeps, contact tests),
+// counted only while a benchmark sets `bullet_time` to a counter: the level
+// frame benchmark compares a whole frame with its Bullet calls alone. Calls
+// made from inside another (the wheel rays during a step) count once.
+inline std::int64_t* bullet_time = nullptr;
+
+class BulletCall {
+public:
+    BulletCall() {
+        if (bullet_time && depth_++ == 0) start_ = std::chrono::steady_clock::now();
+    }
+    ~BulletCall() {
+        if (bullet_time && --depth_ == 0)
+            *bullet_time += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now() - start_)
+                                .count();
+    }
+    BulletCall(const BulletCall&) = delete;
+    BulletCall& operator=(const BulletCall&) = delete;
+
+private:
+    static inline int depth_ = 0;
+    std::chrono::steady_clock::time_point start_;
 };
 
 // The Bullet body of a rigid body, once it is in the world (null before).

@@ -54,9 +54,12 @@ void Collider::OnDisable() {
 }
 
 Rigidbody* Collider::attached_rigidbody() const {
+    // Asked for every contact delivered: a walk over the components, no list made.
     for (const GameObject* o = &game_object(); o; o = o->parent())
-        for (Rigidbody* rb : o->get_components<Rigidbody>())
-            if (rb->is_active_and_enabled()) return rb;
+        for (const auto& c : o->components())
+            if (auto* rb = component_cast<Rigidbody>(c.get());
+                rb && !rb->is_destroying() && rb->is_active_and_enabled())
+                return rb;
     return nullptr;
 }
 

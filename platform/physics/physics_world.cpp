@@ -94,6 +94,7 @@ WorldImpl::~WorldImpl() {
         if (c->object) leave_world(*c);
         c->collider->state_ = nullptr;
     }
+    flush_leaving();
     for (auto& b : bodies) {
         if (b->body->isInWorld()) world.removeRigidBody(b->body.get());
         b->rigidbody->state_ = nullptr;
@@ -393,11 +394,62 @@ void WorldImpl::leave_world(ColliderState& c) {
         world.removeCollisionObject(&object);
         return;
     }
-    if (btBroadphaseProxy* proxy = object.getBroadphaseHandle()) {
-        world.getPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
-        broadphase.destroyProxy(proxy, &dispatcher);
-        object.setBroadphaseHandle(nullptr);
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    // Taking a leaf out of Bullet's tree walks up the tree each time; a level
+    // torn down takes thousands at once. So a static collider leaves at once
+    // for every pair, ray and sweep (no filter group matches it any more), and
+    // its entry goes with the others at the end of the frame.
+    world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+    object.setUserPointer(nullptr);
+    object.setUserIndex(0);
+    // Its shape stays with the collider: nothing reads it before the entry goes.
+    leaving.push_back(std::move(c.object));
+}
+
+void WorldImpl::flush_leaving() {
+    if (leaving.empty()) return;
+    btDbvt& fixed = broadphase.m_sets[1];
+    constexpr int fixed_stage = btDbvtBroadphase::STAGECOUNT;
+    auto proxy_of = [](const std::unique_ptr<btCollisionObject>& object) {
+        return static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
+    };
+    std::size_t in_fixed = 0;
+    for (const auto& object : leaving)
+        in_fixed += proxy_of(object)->stage == fixed_stage ? 1 : 0;
+    // Many at once: the tree of colliders that stand still is built again
+    // from those that stay, which costs those that stay, not those that go.
+    const bool rebuild = in_fixed >= 64 && in_fixed * 4 >= static_cast<std::size_t>(fixed.m_leaves);
+    std::vector<btDbvtProxy*> freed;
+    for (const auto& object : leaving) {
+        btDbvtProxy* proxy = proxy_of(object);
+        object->setBroadphaseHandle(nullptr);
+        if (!rebuild || proxy->stage != fixed_stage) {
+            broadphase.destroyProxy(proxy, &dispatcher);
+            continue;
+        }
+        btDbvtProxy*& list = broadphase.m_stageRoots[fixed_stage];
+        if (proxy->links[0])
+            proxy->links[0]->links[1] = proxy->links[1];
+        else
+            list = proxy->links[1];
+        if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+        freed.push_back(proxy);
     }
+    if (rebuild) {
+        fixed.clear();
+        for (btDbvtProxy* p = broadphase.m_stageRoots[fixed_stage]; p; p = p->links[1])
+            p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+        fixed.optimizeTopDown();
+        for (btDbvtProxy* p : freed) {
+            p->~btDbvtProxy();
+            btAlignedFree(p);
+        }
+        broadphase.m_needcleanup = true;
+    }
+    leaving.clear();
 }
 
 void WorldImpl::unplace(ColliderState& c) {
@@ -604,6 +656,7 @@ void WorldImpl::take_moves() {
 }
 
 void WorldImpl::prepare(float dt) {
+    flush_leaving();
     take_moves();
     if (topology_dirty) resolve_attachments();
     // Parts of a body whose compound is rebuilt take their places again.
@@ -644,17 +697,26 @@ void WorldImpl::step(float dt) {
     for (std::size_t i = 0; i < extensions.size(); ++i)
         extensions[i]->pre_step(dt);
 
-    world.stepSimulation(dt, 0, dt);
+    {
+        const BulletCall timed;
+        world.stepSimulation(dt, 0, dt);
+    }
 
     for (auto& b : bodies)
         write_back(*b);
     for (std::size_t i = 0; i < extensions.size(); ++i)
         extensions[i]->post_step();
 
-    std::vector<Event> events = std::move(pending_exits);
-    pending_exits.clear();
+    // The lists are kept from step to step, so a step allocates nothing once
+    // they have reached their size.
+    // A callback that steps the world again (rare) gets lists of its own.
+    std::vector<Event> own;
+    std::vector<Event>& events = delivering ? own : step_events;
+    events.clear();
+    events.swap(pending_exits);
     collect_contacts(events);
     deliver(events);
+    events.clear();
 }
 
 // ---------------------------------------------------------------- contacts
@@ -692,12 +754,14 @@ void WorldImpl::collect_contacts(std::vector<Event>& events) {
             t.trigger = trigger;
             t.point = vec(pt.getPositionWorldOnB());
             t.normal = vec(flip ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+            t.order = static_cast<std::uint32_t>(touches.size());
             touches.push_back(t);
             break; // one point per manifold is enough to know the pair touches
         }
     }
-    std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    // In manifold order among equal pairs, so the first found stands.
+    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.order < y.order;
     });
     touches.erase(
         std::unique(touches.begin(), touches.end(),
@@ -715,7 +779,8 @@ void WorldImpl::collect_contacts(std::vector<Event>& events) {
             events.push_back({Event::Kind::trigger_exit, p.first, p.second, {}, {}, {}, {}});
     };
 
-    std::vector<Event> enters;
+    std::vector<Event>& enters = step_enters;
+    enters.clear();
     next_contacts.clear();
     std::size_t k = 0;
     for (const Touch& t : touches) {
@@ -746,10 +811,18 @@ void WorldImpl::collect_contacts(std::vector<Event>& events) {
     std::swap(contacts, next_contacts);
     for (auto& e : enters)
         events.push_back(std::move(e));
+    enters.clear();
 }
 
 void WorldImpl::deliver(std::vector<Event>& events) {
-    std::vector<Ref<Component>> targets;
+    std::vector<Ref<Component>> own;
+    std::vector<Ref<Component>>& targets = delivering ? own : delivery_targets;
+    struct Delivering {
+        bool& flag;
+        const bool was = flag;
+        ~Delivering() { flag = was; }
+    } guard{delivering};
+    delivering = true;
     for (const Event& e : events) {
         const bool entering = e.kind != Event::Kind::trigger_exit;
         for (int side = 0; side < 2; ++side) {
@@ -936,7 +1009,10 @@ bool WorldImpl::ray(const btVector3& from, const btVector3& to, const QueryFilte
                     QueryHit& hit) {
     RayCallback cb(*this, filter);
     RayWalk walk(from, to, cb);
-    broadphase.rayTest(from, to, walk);
+    {
+        const BulletCall timed;
+        broadphase.rayTest(from, to, walk);
+    }
     if (!cb.hit.collider) return false;
     hit = cb.hit;
     hit.point = from.lerp(to, hit.fraction);
@@ -947,7 +1023,10 @@ bool WorldImpl::sweep(const btConvexShape& shape, const btTransform& from, const
                       const QueryFilter& filter, QueryHit& hit, float allowed_penetration) {
     SweepCallback cb(*this, filter, to.getOrigin() - from.getOrigin());
     cb.skip_receding = filter.solid_only;
-    world.convexSweepTest(&shape, from, to, cb, allowed_penetration);
+    {
+        const BulletCall timed;
+        world.convexSweepTest(&shape, from, to, cb, allowed_penetration);
+    }
     if (!cb.hit.collider) return false;
     hit = cb.hit;
     return true;
@@ -976,6 +1055,13 @@ Vec3 PhysicsWorld::gravity() const {
 
 void PhysicsWorld::fixed_step(float dt) {
     impl_->step(dt);
+}
+
+void PhysicsWorld::run(FramePhase phase) {
+    if (phase == FramePhase::removals)
+        impl_->flush_leaving();
+    else
+        fixed_step(Time::fixed_step);
 }
 
 void PhysicsWorld::add(Collider& c) {
@@ -1076,7 +1162,10 @@ std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius, i
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::bt(center)));
     Collect cb(*impl_, f);
     cb.probe = &probe;
-    impl_->world.contactTest(&probe, cb);
+    {
+        const detail::BulletCall timed;
+        impl_->world.contactTest(&probe, cb);
+    }
     std::sort(cb.found.begin(), cb.found.end(),
               [](const auto* a, const auto* b) { return a->id < b->id; });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());

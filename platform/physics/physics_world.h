@@ -60,11 +60,13 @@ public:
 
     // One step of the world; the engine runs it after each step's FixedUpdate.
     void fixed_step(float dt);
+    // After the frame's removals, the colliders that left go from Bullet's tree together.
     std::span<const PhaseSlot> phases() const override {
-        static constexpr PhaseSlot slots[] = {{FramePhase::fixed_step, 10}};
+        static constexpr PhaseSlot slots[] = {{FramePhase::fixed_step, 10},
+                                              {FramePhase::removals, 10}};
         return slots;
     }
-    void run(FramePhase) override { fixed_step(Time::fixed_step); }
+    void run(FramePhase phase) override;
 
     // Closest hit along a ray; a collider the ray starts inside is not hit.
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction,

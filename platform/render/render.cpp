@@ -229,11 +229,61 @@ float Camera::aspect() const {
 Mat4 Camera::world_to_camera_matrix() const {
     if (custom_view_) return view_;
     // Scale is left out: a camera's view never stretches.
+    // A pose without scale is undone by its inverse rotation and the position
+    // taken back through it: no general inverse needed.
     const GameObject& o = game_object();
-    Mat4 view = Mat4::trs(o.position(), o.rotation(), Vec3::one()).inverse();
+    const Quat back = o.rotation().inverse();
+    Mat4 view = Mat4::trs(-(back * o.position()), back, Vec3::one());
     for (int col = 0; col < 4; ++col)
         view.at(2, col) = -view.at(2, col);
     return view;
+}
+
+namespace {
+
+// The point an affine matrix takes to the origin: -A^-1 t for its 3x3 part A
+// and translation t, by the rows' cross products (a mirrored view flips A's
+// handedness, which this does not mind). A singular or projective matrix takes
+// the general inverse.
+Vec3 affine_origin_of(const Mat4& m) {
+    if (m.at(3, 0) != 0 || m.at(3, 1) != 0 || m.at(3, 2) != 0 || m.at(3, 3) != 1)
+        return m.inverse().multiply_point({0, 0, 0});
+    const Vec3 r0{m.at(0, 0), m.at(0, 1), m.at(0, 2)};
+    const Vec3 r1{m.at(1, 0), m.at(1, 1), m.at(1, 2)};
+    const Vec3 r2{m.at(2, 0), m.at(2, 1), m.at(2, 2)};
+    const Vec3 c12 = r1.cross(r2), c20 = r2.cross(r0), c01 = r0.cross(r1);
+    const float det = r0.dot(c12);
+    if (std::fabs(det) < 1e-12f) return m.inverse().multiply_point({0, 0, 0});
+    const Vec3 t{m.at(0, 3), m.at(1, 3), m.at(2, 3)};
+    // A^-1 has the cross products as its columns, over the determinant.
+    return -(c12 * t.x + c20 * t.y + c01 * t.z) * (1.0f / det);
+}
+
+// The inverse of a projection with the shape Mat4::perspective makes, worked
+// out directly; any other takes the general inverse.
+Mat4 projection_inverse(const Mat4& p) {
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const bool used =
+                (row == col && row < 3) || (row == 2 && col == 3) || (row == 3 && col == 2);
+            if (!used && p.at(row, col) != 0) return p.inverse();
+        }
+    const float a = p.at(0, 0), b = p.at(1, 1), c = p.at(2, 2), d = p.at(2, 3), e = p.at(3, 2);
+    if (a == 0 || b == 0 || d == 0 || e == 0) return p.inverse();
+    Mat4 r;
+    r.at(0, 0) = 1 / a;
+    r.at(1, 1) = 1 / b;
+    r.at(2, 3) = 1 / e;
+    r.at(3, 2) = 1 / d;
+    r.at(3, 3) = -c / (d * e);
+    return r;
+}
+
+} // namespace
+
+Vec3 Camera::eye_position() const {
+    if (custom_view_) return affine_origin_of(view_);
+    return game_object().position();
 }
 
 void Camera::set_world_to_camera_matrix(const Mat4& m) {
@@ -259,7 +309,7 @@ Mat4 Camera::calculate_oblique_matrix(Vec4 plane) const {
     // to depth -1 while the far corner keeps depth 1.
     Mat4 p = projection_matrix();
     auto sign = [](float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); };
-    const Vec4 corner = p.inverse() * Vec4{sign(plane.x), sign(plane.y), 1, 1};
+    const Vec4 corner = projection_inverse(p) * Vec4{sign(plane.x), sign(plane.y), 1, 1};
     const float d = plane.dot(corner);
     if (std::fabs(d) < 1e-12f) return p;
     const float s = 2.0f / d;
@@ -276,12 +326,20 @@ void Camera::render() {
 }
 
 Camera* Camera::main(Engine& engine) {
-    // The enabled cameras are listed already; walking every object for them
-    // each frame cost more than the frame's drawing in a dressed level.
-    auto* system = engine.find_system<RenderSystem>();
-    if (!system) return nullptr;
-    for (const Ref<Camera>& c : system->cameras_)
-        if (c && c->game_object().compare_tag("MainCamera")) return c.get();
+    // Asked every frame (the listener's ear): the live cameras are few, and
+    // only when several carry the tag does the scene order decide.
+    Camera* found = nullptr;
+    int tagged = 0;
+    if (const RenderSystem* system = engine.find_system<RenderSystem>())
+        for (const Ref<Camera>& ref : system->cameras_)
+            if (Camera* c = ref.get();
+                c && c->is_active_and_enabled() && c->game_object().compare_tag("MainCamera")) {
+                found = c;
+                ++tagged;
+            }
+    if (tagged < 2) return found;
+    for (Camera* c : engine.find_components<Camera>())
+        if (c->game_object().compare_tag("MainCamera")) return c;
     return nullptr;
 }
 
@@ -577,7 +635,7 @@ void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& dra
     pass.camera = static_cast<std::uint64_t>(camera.instance_id());
     pass.view = camera.world_to_camera_matrix();
     pass.projection = camera.projection_matrix();
-    pass.eye = pass.view.inverse().multiply_point({0, 0, 0});
+    pass.eye = camera.eye_position();
     pass.viewport = camera.rect;
     pass.clear = draw_clear(camera.clear_flags);
     pass.background = camera.background_color;

@@ -223,6 +223,9 @@ public:
     void set_world_to_camera_matrix(const Mat4& m);
     void reset_world_to_camera_matrix() { custom_view_ = false; }
     Mat4 camera_to_world_matrix() const { return world_to_camera_matrix().inverse(); }
+    // Where the view looks from: the object's position, or for a view set by
+    // hand, the point that view takes to its origin.
+    Vec3 eye_position() const;
 
     // From the settings above, until set by hand (an oblique projection).
     Mat4 projection_matrix() const;

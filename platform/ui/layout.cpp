@@ -95,9 +95,11 @@ const std::vector<Canvas*>& UiSystem::drawing_order() const {
         if (root_canvas(canvas->game_object()) != canvas) continue;
         order_.push_back(canvas);
     }
-    std::stable_sort(order_.begin(), order_.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sort_order < b->sort_order;
-    });
+    // By sort order, keeping the list's order among equals: an insertion sort,
+    // as there are few canvases and std::stable_sort takes scratch memory each frame.
+    for (std::size_t i = 1; i < order_.size(); ++i)
+        for (std::size_t j = i; j > 0 && order_[j]->sort_order < order_[j - 1]->sort_order; --j)
+            std::swap(order_[j], order_[j - 1]);
     return order_;
 }
 

@@ -135,6 +135,38 @@ TEST_F(LifecycleTest, RemovalTakesEffectAtEndOfFrame) {
                                      "child:OnDisable", "child:OnDestroy"));
 }
 
+TEST_F(LifecycleTest, ManyRemovalsInOneFrameKeepOrder) {
+    // Roots and children going together: callbacks in the order they were
+    // removed, a child inside a removed parent once, survivors in their order.
+    std::vector<Recorder*> roots;
+    for (const char* name : {"r0", "r1", "r2", "r3", "r4"})
+        roots.push_back(recorder(name));
+    Recorder* kid = recorder("kid", &roots[3]->game_object());
+    Recorder* stays = recorder("stays", &roots[1]->game_object());
+    Recorder* leaves = recorder("leaves", &roots[1]->game_object());
+    frames(1);
+    calls().clear();
+    engine.destroy(&roots[3]->game_object());
+    engine.destroy(&kid->game_object());
+    engine.destroy(&roots[0]->game_object());
+    engine.destroy(&leaves->game_object());
+    engine.destroy(&roots[4]->game_object());
+    Ref<Recorder> kid_ref(kid);
+    frames(1);
+    EXPECT_FALSE(kid_ref);
+    std::vector<std::string> destroyed;
+    for (const std::string& call : calls())
+        if (call.ends_with(":OnDestroy")) destroyed.push_back(call);
+    EXPECT_THAT(destroyed, ElementsAre("r3:OnDestroy", "kid:OnDestroy", "r0:OnDestroy",
+                                       "leaves:OnDestroy", "r4:OnDestroy"));
+    std::vector<std::string> left;
+    for (const auto& root : engine.active_scene().roots())
+        left.push_back(root->name());
+    EXPECT_THAT(left, ElementsAre("r1", "r2"));
+    ASSERT_EQ(roots[1]->game_object().children().size(), 1u);
+    EXPECT_EQ(roots[1]->game_object().children()[0].get(), &stays->game_object());
+}
+
 TEST_F(LifecycleTest, RemovedComponentLeavesObject) {
     Recorder* r = recorder("o");
     GameObject* o = &r->game_object();

@@ -1,0 +1,123 @@
+// One autopilot frame of story level 2 (the whole engine frame with the
+// pilot's inputs), against the same frames' Bullet calls alone: the baseline
+// plays the same frames and counts only the time spent inside Bullet's steps,
+// rays, sweeps and contact tests. Beside the table: the allocations one such
+// frame makes once the level runs steadily.
+#include "app/autopilot.h"
+#include "bench/bench_table.h"
+#include "core/keys.h"
+#include "platform/core/engine.h"
+#include "platform/physics/bullet_world.h"
+#include "platform/store/store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// Bullet's share of a frame is most of it: all the rest (game code, the
+// engine's bookkeeping, drawing lists) may add under a third.
+FURROW_BENCH_GOAL("level frame", 1.3);
+
+constexpr int kStoryLevel = 1; // the second story level
+constexpr int kWarmUpFrames = 240;
+
+std::filesystem::path game_scene_dir() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes";
+}
+
+// The level loaded and played past its start; played again from the start
+// when the pilot finishes it.
+class PlayedLevel {
+public:
+    PlayedLevel() : engine_(options()) { restart(); }
+    bool ok() const { return ok_; }
+    const std::string& error() const { return engine_.last_load_error(); }
+
+    // One frame of play; false (no frame) once the level has ended.
+    bool frame() { return frames_->step(); }
+    // The same in two halves: the pilot's inputs, then the engine's frame.
+    bool plan() { return frames_->plan(); }
+    void run() { engine_.step(); }
+
+    void restart() {
+        engine_.store().set(furrow::keys::story_level, kStoryLevel);
+        ok_ = engine_.load_scene_now("StoryMode");
+        if (!ok_) return;
+        engine_.run_frames(2);
+        frames_ = std::make_unique<furrow::AutoplayFrames>(engine_);
+        for (int i = 0; i < kWarmUpFrames; ++i)
+            if (!frames_->step()) break;
+    }
+
+private:
+    static furrow::EngineOptions options() {
+        furrow::EngineOptions o;
+        o.scene_dir = game_scene_dir();
+        return o;
+    }
+    furrow::Engine engine_;
+    std::unique_ptr<furrow::AutoplayFrames> frames_;
+    bool ok_ = false;
+};
+
+void level_frame_ours(benchmark::State& state) {
+    PlayedLevel level;
+    if (!level.ok()) {
+        state.SkipWithError(level.error().c_str());
+        return;
+    }
+    for (int i = 0; i < 60; ++i)
+        level.frame(); // every list at its size
+    long made = 0, frames_allocating = 0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        if (level.plan()) {
+            // The engine's frame alone: the pilot is a test bot, not the game.
+            const long before = furrow::bench::allocations();
+            level.run();
+            const long now = furrow::bench::allocations() - before;
+            made += now;
+            frames_allocating += now > 0 ? 1 : 0;
+            ++frames;
+            continue;
+        }
+        // The pilot finished the level: it starts over, outside the measurement.
+        state.PauseTiming();
+        level.restart();
+        state.ResumeTiming();
+    }
+    const double per_frame =
+        frames > 0 ? static_cast<double>(made) / static_cast<double>(frames) : 0;
+    state.counters["allocations"] = per_frame;
+    state.counters["frames with any"] = static_cast<double>(frames_allocating);
+    furrow::bench::report_figure("allocations per frame", per_frame, 0);
+}
+BENCHMARK(level_frame_ours)->Name("level frame/ours")->Unit(benchmark::kMicrosecond);
+
+void level_frame_baseline(benchmark::State& state) {
+    PlayedLevel level;
+    if (!level.ok()) {
+        state.SkipWithError(level.error().c_str());
+        return;
+    }
+    for (int i = 0; i < 60; ++i)
+        level.frame();
+    std::int64_t inside = 0;
+    for (auto _ : state) {
+        inside = 0;
+        furrow::detail::bullet_time = &inside;
+        const bool played = level.frame();
+        furrow::detail::bullet_time = nullptr;
+        if (!played) level.restart(); // a frame of no time: the restart is not measured
+        state.SetIterationTime(static_cast<double>(inside) * 1e-9);
+    }
+}
+BENCHMARK(level_frame_baseline)
+    ->Name("level frame/baseline")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
