@@ -105,6 +105,8 @@ public:
         }
         if (!backend_->font_error().empty())
             err << "furrow: texts are not drawn: " << backend_->font_error() << '\n';
+        if (!backend_->art_error().empty())
+            err << "furrow: pictures are drawn plain: " << backend_->art_error() << '\n';
         engine.set_render_backend(backend_.get());
         // The sound device beside any --audio-out file; without one (no card,
         // SDL's dummy driver) the game plays on silently, and says so here.
