@@ -21,35 +21,40 @@ void BodyInterpolation::untrack(const Rigidbody& body) {
 }
 
 std::span<const PhaseSlot> BodyInterpolation::phases() const {
-    // Moves by code seen as a frame starts; step poses after the physics step
-    // has written them back; drawn poses before the first camera; back to step
-    // poses as the lists go to the back-end.
+    // Back to the step pose before the frame's steps; the new step poses once
+    // the physics step has written them; the in-between pose before Update,
+    // so the cameras that follow a body in LateUpdate follow what is drawn.
     static constexpr PhaseSlot slots[] = {{FramePhase::begin_frame, 1000},
                                           {FramePhase::fixed_step, 1000},
-                                          {FramePhase::render, -1000},
-                                          {FramePhase::present, -1000}};
+                                          {FramePhase::update, -1000}};
     return slots;
 }
 
 void BodyInterpolation::run(FramePhase phase) {
     if (phase == FramePhase::begin_frame)
-        check_moved();
+        restore();
     else if (phase == FramePhase::fixed_step)
         record();
-    else if (phase == FramePhase::render)
+    else if (phase == FramePhase::update)
         place();
-    else if (phase == FramePhase::present)
-        restore();
 }
 
-void BodyInterpolation::check_moved() {
-    // Put somewhere by code since the last frame was drawn (moves during the
-    // frame are seen when it is drawn): no in-between from the old place.
-    for (Tracked& t : tracked_)
-        if (const Rigidbody* body = t.body.get(); body && t.stepped) {
-            const GameObject& o = body->game_object();
-            if (!(o.position() == t.now) || !(o.rotation() == t.turning)) t.stepped = false;
+void BodyInterpolation::restore() {
+    for (Tracked& t : tracked_) {
+        if (!t.placed) continue;
+        t.placed = false;
+        Rigidbody* body = t.body.get();
+        if (!body) continue;
+        GameObject& o = body->game_object();
+        // Moved by code during the frame: that move stands, and the body
+        // starts again from there.
+        if (!(o.position() == t.drawn_position) || !(o.rotation() == t.drawn_rotation)) {
+            t.stepped = false;
+            continue;
         }
+        o.set_local_position(t.local_position);
+        o.set_local_rotation(t.local_rotation);
+    }
 }
 
 void BodyInterpolation::record() {
@@ -77,29 +82,18 @@ void BodyInterpolation::place() {
         Rigidbody* body = t.body.get();
         if (!body || !t.stepped || !body->is_active_and_enabled()) continue;
         GameObject& o = body->game_object();
-        // Moved by code since the step (placed at a start point): drawn where it is.
+        // Put somewhere by code since the last step (a start point): it stands there.
         if (!(o.position() == t.now) || !(o.rotation() == t.turning)) {
-            t.before = t.now = o.position();
-            t.turned = t.turning = o.rotation();
+            t.stepped = false;
             continue;
         }
         t.local_position = o.local_position();
         t.local_rotation = o.local_rotation();
-        t.placed = true;
         o.set_position_and_rotation(lerp(t.before, t.now, along),
                                     slerp(t.turned, t.turning, along));
-    }
-}
-
-void BodyInterpolation::restore() {
-    for (Tracked& t : tracked_) {
-        if (!t.placed) continue;
-        t.placed = false;
-        if (Rigidbody* body = t.body.get()) {
-            GameObject& o = body->game_object();
-            o.set_local_position(t.local_position);
-            o.set_local_rotation(t.local_rotation);
-        }
+        t.drawn_position = o.position();
+        t.drawn_rotation = o.rotation();
+        t.placed = true;
     }
 }
 

@@ -1,9 +1,10 @@
-// Moving bodies drawn without stutter between fixed steps: while the cameras
-// render, each dynamic body's object stands between its last two step poses,
-// by how far the frame has come towards the next step, and goes back to its
-// step pose before anything else runs, so game code only sees step poses.
-// Only a window asks for it (engine.system<BodyInterpolation>()); headless
-// draw lists keep the step poses.
+// Moving bodies drawn without stutter between fixed steps: from Update to the
+// end of the frame each dynamic body's object stands between its last two step
+// poses, by how far the frame has come towards the next step, so what is drawn
+// and the cameras that follow it move evenly; before the next steps it goes
+// back to its step pose, so physics and FixedUpdate see step poses only. A
+// body moved by code keeps that move. Only a window asks for it
+// (engine.system<BodyInterpolation>()); headless runs keep the step poses.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -35,12 +36,13 @@ private:
         bool stepped = false; // a step pose has been seen
         Vec3 local_position;  // what the object held when it was moved for drawing
         Quat local_rotation;
+        Vec3 drawn_position; // where it was put
+        Quat drawn_rotation;
         bool placed = false;
     };
-    void check_moved();
+    void restore();
     void record();
     void place();
-    void restore();
 
     Engine& engine_;
     std::vector<Tracked> tracked_;

@@ -1,6 +1,7 @@
 // Moving bodies drawn between fixed steps: at 60 frames a second and 50 steps,
-// a body moving steadily is drawn the same distance further every frame, while
-// game code still sees it only at its step poses.
+// a body moving steadily is drawn the same distance further every frame, and a
+// camera following it in LateUpdate sees that same pose; the physics keeps its
+// own course.
 #include "platform/physics/body_interpolation.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -36,21 +37,19 @@ protected:
     }
 };
 
-TEST_F(BodyInterpolationTest, ASteadyBodyIsDrawnEvenlyAndGameCodeSeesStepPoses) {
+TEST_F(BodyInterpolationTest, ASteadyBodyIsDrawnEvenlyWhereFollowersSeeIt) {
     engine.system<BodyInterpolation>();
     MeshRenderer* ball = glider();
     frames(5);
-    float drawn = drawn_x(*ball), seen = ball->game_object().position().x;
+    float drawn = drawn_x(*ball);
     for (int f = 0; f < 30; ++f) {
         frames(1);
-        const float now_drawn = drawn_x(*ball), now_seen = ball->game_object().position().x;
-        EXPECT_NEAR(now_drawn - drawn, 3.0f / 60, 0.002f) << "frame " << f;
-        // Whole steps of 0.06 m: no frame's in-between pose is left behind.
-        const float steps = (now_seen - seen) / 0.06f;
-        EXPECT_NEAR(steps, std::round(steps), 0.01f) << "frame " << f;
-        drawn = now_drawn;
-        seen = now_seen;
+        EXPECT_NEAR(drawn_x(*ball) - drawn, 3.0f / 60, 0.002f) << "frame " << f;
+        EXPECT_FLOAT_EQ(ball->game_object().position().x, drawn_x(*ball));
+        drawn = drawn_x(*ball);
     }
+    // The in-between poses never reach the physics: it glides on as it would.
+    EXPECT_NEAR(ball->game_object().get_component<Rigidbody>()->velocity().x, 3, 1e-4f);
 }
 
 TEST_F(BodyInterpolationTest, WithoutItSomeFramesStandStill) {
