@@ -48,10 +48,14 @@ public:
             if (median) medians.insert(name);
             figures[name] = run.GetAdjustedRealTime();
             units[name] = benchmark::GetTimeUnitString(run.time_unit);
+            // A frame rate, where a benchmark counts one, is shown beside its row.
+            if (auto fps = run.counters.find("fps"); fps != run.counters.end())
+                rates[name] = fps->second.value;
         }
     }
     std::map<std::string, double> figures;
     std::map<std::string, std::string> units;
+    std::map<std::string, double> rates;
     std::set<std::string> medians;
 };
 
@@ -119,9 +123,12 @@ int main(int argc, char** argv) {
         const bool within = ratio <= goal;
         if (!within) ++outside;
         const std::string unit = reporter.units[name + "/ours"];
-        std::printf("%-28s %11.1f %-2s %11.1f %-2s %8.2f %6.2f  %s\n", name.c_str(), ours->second,
+        std::printf("%-28s %11.1f %-2s %11.1f %-2s %8.2f %6.2f  %s", name.c_str(), ours->second,
                     unit.c_str(), base->second, unit.c_str(), ratio, goal,
                     within ? "within goal" : "OUTSIDE GOAL");
+        if (auto fps = reporter.rates.find(name + "/ours"); fps != reporter.rates.end())
+            std::printf("  (%.1f frames/s)", fps->second);
+        std::printf("\n");
     }
     for (const auto& [name, figure] : figures()) {
         const bool within = figure.value <= figure.goal;

@@ -1,13 +1,14 @@
 // A frame of the story field level drawn by the GL back-end at 1280x720,
-// against a bare GL loop drawing the same triangles with the same shaders from
-// buffers made once (no sorting, no per-frame uploads, the render-texture
-// passes into plain framebuffers). Both finish the frame on the GPU (llvmpipe
+// against a bare GL loop drawing the same triangles with the same shaders and
+// textures from buffers made once (no sorting, no per-frame uploads, the
+// render-texture passes into plain framebuffers). Both finish the frame on the GPU (llvmpipe
 // under Xvfb) before the clock stops; the UI is left out of both.
 #include "bench/bench_table.h"
 #include "core/keys.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "platform/window/art_shelf.h"
 #include "platform/window/gl_backend.h"
 #include "platform/window/gl_shaders.h"
 #include "platform/window/window.h"
@@ -107,8 +108,37 @@ void render_frame_baseline(benchmark::State& state) {
     for (int i = 0; i < 6; ++i)
         meshes[static_cast<std::size_t>(i)] = gl::upload(primitive_mesh(shapes[i]));
 
+    const GLuint white = [] {
+        GLuint t = 0;
+        const std::uint32_t pixel = 0xFFFFFFFFu;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        return t;
+    }();
+    // The same pictures the back-end shows, uploaded once (as they are stored,
+    // upside down for GL: the cost is the same).
+    ArtShelf art(ArtShelf::default_dir());
+    std::map<std::string, GLuint> pictures;
+    auto texture_of = [&](const DrawItem& item) {
+        const Texture* t = item.material.main_texture;
+        if (!t || !t->pixels.empty()) return white;
+        auto [it, added] = pictures.emplace(t->name(), white);
+        if (added)
+            if (const PixelImage* image = art.find(t->name())) {
+                glGenTextures(1, &it->second);
+                glBindTexture(GL_TEXTURE_2D, it->second);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, image->rgba.data());
+                glGenerateMipmap(GL_TEXTURE_2D);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            }
+        return it->second;
+    };
     struct Run {
         const gl::GpuMesh* mesh;
+        GLuint texture;
         std::size_t first, count;
     };
     std::map<const Mesh*, gl::GpuMesh> code_meshes;
@@ -125,7 +155,7 @@ void render_frame_baseline(benchmark::State& state) {
     std::vector<Pass> passes;
     for (const CameraPass& cp : list.passes) {
         Pass p;
-        std::map<const gl::GpuMesh*, std::vector<const DrawItem*>> by_mesh;
+        std::map<std::pair<const gl::GpuMesh*, GLuint>, std::vector<const DrawItem*>> by_mesh;
         for (std::uint32_t i = cp.first_item; i < cp.first_item + cp.item_count; ++i) {
             const DrawItem& item = list.items[i];
             if (((static_cast<unsigned>(cp.culling_mask) >> item.layer) & 1u) == 0) continue;
@@ -137,7 +167,7 @@ void render_frame_baseline(benchmark::State& state) {
                     it = code_meshes.emplace(item.mesh, gl::upload(mesh_data(*item.mesh))).first;
                 mesh = &it->second;
             }
-            by_mesh[mesh].push_back(&item);
+            by_mesh[{mesh, texture_of(item)}].push_back(&item);
         }
         if (cp.target) {
             p.width = cp.target->width;
@@ -157,8 +187,8 @@ void render_frame_baseline(benchmark::State& state) {
         }
         std::vector<float> data;
         std::size_t at = 0;
-        for (auto& [mesh, items] : by_mesh) {
-            p.runs.push_back({mesh, at, items.size()});
+        for (auto& [key, items] : by_mesh) {
+            p.runs.push_back({key.first, key.second, at, items.size()});
             for (const DrawItem* item : items) {
                 data.resize((at + 1) * gl::instance_floats);
                 gl::write_instance(&data[at * gl::instance_floats], *item);
@@ -213,18 +243,11 @@ void render_frame_baseline(benchmark::State& state) {
     const GLint sky_has_sun = glGetUniformLocation(sky, "u_has_sun");
     const GLint sky_sun_direction = glGetUniformLocation(sky, "u_sun_direction");
     const GLint sky_sun_color = glGetUniformLocation(sky, "u_sun_color");
-    const GLuint white = [] {
-        GLuint t = 0;
-        const std::uint32_t pixel = 0xFFFFFFFFu;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        return t;
-    }();
 
     auto draw = [&](const Pass& p) {
         for (const Run& r : p.runs) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, r.texture);
             glBindVertexArray(r.mesh->vao);
             gl::bind_instances(p.buffer, r.first);
             glDrawElementsInstanced(GL_TRIANGLES, r.mesh->index_count, GL_UNSIGNED_INT, nullptr,
@@ -267,8 +290,6 @@ void render_frame_baseline(benchmark::State& state) {
             glUseProgram(lit);
             gl::set_pass_uniforms(lit, list, *p.source, p.light_matrix, p.shadow ? p.sun : nullptr,
                                   {0, 0, 1280, 720});
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, white);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, shadow_map);
             draw(p);
@@ -296,6 +317,8 @@ void render_frame_baseline(benchmark::State& state) {
     glDeleteRenderbuffers(1, &depth_rb);
     glDeleteTextures(1, &shadow_map);
     glDeleteTextures(1, &white);
+    for (auto& [name, t] : pictures)
+        if (t != white) glDeleteTextures(1, &t);
     glDeleteVertexArrays(1, &sky_vao);
     for (GLuint p : {lit, depth, sky})
         glDeleteProgram(p);

@@ -6,6 +6,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/physics/body_interpolation.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/window/gl_backend.h"
@@ -105,7 +106,11 @@ public:
         }
         if (!backend_->font_error().empty())
             err << "furrow: texts are not drawn: " << backend_->font_error() << '\n';
+        if (!backend_->art_error().empty())
+            err << "furrow: pictures are drawn plain: " << backend_->art_error() << '\n';
         engine.set_render_backend(backend_.get());
+        // Frames and fixed steps do not line up: bodies are drawn between steps.
+        engine.system<BodyInterpolation>();
         // The sound device beside any --audio-out file; without one (no card,
         // SDL's dummy driver) the game plays on silently, and says so here.
         {

@@ -224,6 +224,9 @@ public:
     const std::string& last_load_error() const { return last_load_error_; }
 
     // Application pause and resume, as the platform reports them.
+    // How far scaled time has come from the last fixed step towards the next
+    // (0 to 1): where a body is drawn between its step poses.
+    double fixed_step_fraction() const { return fixed_accumulator_ / Time::fixed_step; }
     void set_application_paused(bool paused);
     bool application_paused() const { return paused_; }
 

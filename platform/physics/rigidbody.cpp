@@ -1,5 +1,6 @@
 #include "platform/physics/rigidbody.h"
 
+#include "platform/physics/body_interpolation.h"
 #include "platform/physics/bullet_world.h"
 
 namespace furrow {
@@ -23,6 +24,7 @@ void Rigidbody::declare(Declaration& d) {
 void Rigidbody::OnEnable() {
     PhysicsWorld& world = PhysicsWorld::of(engine());
     world.add(*this);
+    if (auto* drawn = engine().find_system<BodyInterpolation>()) drawn->track(*this);
     // The body enters the Bullet world at its object's pose with the velocity
     // set while it was outside.
     detail::world_impl(world).prepare();
@@ -34,6 +36,7 @@ void Rigidbody::OnEnable() {
 }
 
 void Rigidbody::OnDisable() {
+    if (auto* drawn = engine().find_system<BodyInterpolation>()) drawn->untrack(*this);
     if (PhysicsWorld* w = engine().find_system<PhysicsWorld>()) w->remove(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/render/image.h"
 #include "platform/render/render.h"
+#include "platform/window/art_shelf.h"
 #include "platform/window/font.h"
 #include "platform/window/gl_shaders.h"
 #include "platform/window/window.h"
@@ -89,6 +90,9 @@ struct GlRenderBackend::Impl {
     std::unordered_map<int, Texture2D> textures;
     std::unordered_map<int, Target> targets;
     std::unordered_map<std::uint64_t, GLuint> atlases;
+    // Painted pictures by catalogue name, uploaded once.
+    ArtShelf art{ArtShelf::default_dir()};
+    std::unordered_map<std::string, GLuint> pictures;
     GLuint white = 0, black = 0;
 
     // The screen picture.
@@ -207,6 +211,8 @@ struct GlRenderBackend::Impl {
             release(t);
         for (auto& [id, t] : atlases)
             glDeleteTextures(1, &t);
+        for (auto& [name, t] : pictures)
+            glDeleteTextures(1, &t);
         const GLuint textures_left[] = {white, black, shadow_map, screen_color};
         glDeleteTextures(4, textures_left);
         glDeleteRenderbuffers(1, &screen_depth);
@@ -274,6 +280,40 @@ struct GlRenderBackend::Impl {
         return &t;
     }
 
+    // RGBA rows from the top into the bound texture, mip-mapped and repeating.
+    void upload_rgba(const std::uint8_t* pixels, int width, int height) {
+        // GL's rows run from the bottom: v = 0 is the picture's lower edge.
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        scratch.resize(row * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&scratch[static_cast<std::size_t>(height - 1 - y) * row],
+                        pixels + static_cast<std::size_t>(y) * row, row);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     scratch.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+
+    // The painted picture of a catalogue name; white when there is none.
+    GLuint picture(const std::string& name) {
+        if (auto it = pictures.find(name); it != pictures.end()) return it->second;
+        GLuint t = white;
+        if (const PixelImage* image = art.find(name);
+            image && image->width > 0 && image->height > 0 &&
+            image->rgba.size() == static_cast<std::size_t>(image->width) *
+                                      static_cast<std::size_t>(image->height) * 4) {
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
+            upload_rgba(image->rgba.data(), image->width, image->height);
+        }
+        pictures.emplace(name, t);
+        return t;
+    }
+
     GLuint texture_for(const Texture* texture) {
         if (!texture) return white;
         if (const auto* rt = dynamic_cast<const RenderTexture*>(texture)) {
@@ -283,6 +323,8 @@ struct GlRenderBackend::Impl {
         }
         const std::size_t size = static_cast<std::size_t>(std::max(texture->width, 0)) *
                                  static_cast<std::size_t>(std::max(texture->height, 0)) * 4;
+        // A catalogue texture without pixels of its own is the generator's picture.
+        if (texture->pixels.empty()) return picture(texture->name());
         if (size == 0 || texture->pixels.size() != size) return white;
         Texture2D& t = textures[texture->instance_id()];
         t.used = frame;
@@ -291,20 +333,7 @@ struct GlRenderBackend::Impl {
             return t.id;
         if (!t.id) glGenTextures(1, &t.id);
         glBindTexture(GL_TEXTURE_2D, t.id);
-        // GL's rows run from the bottom: v = 0 is the picture's lower edge.
-        const std::size_t row = static_cast<std::size_t>(texture->width) * 4;
-        scratch.resize(size);
-        for (int y = 0; y < texture->height; ++y)
-            std::memcpy(&scratch[static_cast<std::size_t>(texture->height - 1 - y) * row],
-                        &texture->pixels[static_cast<std::size_t>(y) * row], row);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, scratch.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        upload_rgba(texture->pixels.data(), texture->width, texture->height);
         t.version = texture->version;
         t.width = texture->width;
         t.height = texture->height;
@@ -631,9 +660,11 @@ struct GlRenderBackend::Impl {
             if (item.kind == UiItem::Kind::image) {
                 const float fill = std::clamp(item.fill, 0.0f, 1.0f);
                 if (fill <= 0 || r.z <= 0 || r.w <= 0) continue;
-                const Texture* tex =
-                    item.sprite ? item.sprite->texture.get() : static_cast<const Texture*>(nullptr);
-                const GLuint t = texture_for(tex);
+                // A sprite shows its texture, else the picture painted under its name.
+                GLuint t = white;
+                if (item.sprite)
+                    t = item.sprite->texture ? texture_for(item.sprite->texture.get())
+                                             : picture(item.sprite->name());
                 // Sprites' textures are uploaded bottom row first: v = 1 is the top.
                 quad(r.x, r.y, r.z * fill, r.w, {0, 1, fill, 0}, item.color);
                 add_run(t, false, before);
@@ -685,6 +716,10 @@ GlRenderBackend::GlRenderBackend(Window& window)
 }
 
 GlRenderBackend::~GlRenderBackend() = default;
+
+const std::string& GlRenderBackend::art_error() const {
+    return impl_->art.error();
+}
 
 void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {
     Impl& g = *impl_;

@@ -34,6 +34,9 @@ public:
     const Stats& stats() const { return stats_; }
     // Why text is not drawn, when the font could not be read; empty when fine.
     const std::string& font_error() const { return font_error_; }
+    // Why catalogue textures and sprites are drawn plain, when the painted
+    // pictures are not found; empty when fine.
+    const std::string& art_error() const;
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 // The GL back-end drawing hand-built lists: lighting and shadows, layers,
 // viewports, sky, fog, render textures, materials, instancing and the UI.
 #include "platform/render/render.h"
+#include "platform/window/art_shelf.h"
 #include "tests/window/window_fixture.h"
 
 namespace furrow::testing {
@@ -227,6 +228,37 @@ TEST_F(GlBackendTest, UiImagesDrawInOrderWithTheirColourAndFill) {
     // Stretched from the list's screen to the window's.
     ui.screen = {640, 360};
     EXPECT_EQ(draw().pixel(300, 300), Color(0, 255, 0, 255));
+}
+
+TEST_F(GlBackendTest, CatalogueTexturesAndSpritesShowTheirPaintedPictures) {
+    // Named as the catalogue names them, without pixels of their own.
+    ArtShelf shelf(ArtShelf::default_dir());
+    ASSERT_TRUE(shelf.error().empty()) << shelf.error();
+    const PixelImage* planks = shelf.find("BarnPlanks");
+    ASSERT_TRUE(planks);
+    const Color painted = planks->mean(0, 0, planks->width, planks->height);
+    Texture texture;
+    texture.set_name("BarnPlanks");
+    camera({0, 0, -1}, {0, 0, 0});
+    // A unit quad a metre away stands 623 pixels tall in the middle.
+    DrawItem& q = item(DrawShape::quad, {0, 0, 0}, {1, 1, 1});
+    q.material.unlit = true;
+    q.material.main_texture = &texture;
+    Sprite sprite;
+    sprite.set_name("BarnPlanks");
+    UiItem image;
+    image.rect = {0, 0, 256, 256};
+    image.sprite = &sprite;
+    ui.items.push_back(image);
+    const PixelImage drawn = draw();
+    for (const Color c : {drawn.mean(0, 0, 256, 256), drawn.mean(345, 65, 590, 590)}) {
+        EXPECT_NEAR(c.r, painted.r, 12);
+        EXPECT_NEAR(c.g, painted.g, 12);
+        EXPECT_NEAR(c.b, painted.b, 12);
+    }
+    // An unknown name is drawn plain.
+    sprite.set_name("NoSuchPicture");
+    EXPECT_EQ(draw().mean(0, 0, 256, 256), Color(255, 255, 255, 255));
 }
 
 TEST_F(GlBackendTest, TextIsDrawnInsideItsRectangleInItsColour) {

@@ -1,0 +1,60 @@
+#include "platform/window/art_shelf.h"
+
+#include "platform/core/log.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace furrow {
+
+std::filesystem::path ArtShelf::default_dir() {
+    if (const char* dir = std::getenv("FURROW_ART_DIR"); dir && *dir) return dir;
+    return FURROW_ART_DIR;
+}
+
+ArtShelf::ArtShelf(std::filesystem::path dir) : dir_(std::move(dir)) {
+    const std::filesystem::path manifest = dir_ / "manifest.txt";
+    std::ifstream in(manifest);
+    if (!in) {
+        error_ = "no pictures in " + dir_.string() + " (" + manifest.filename().string() +
+                 " is missing; the build paints them)";
+        return;
+    }
+    // NAME FILE WIDTH HEIGHT; a name may hold spaces, so the file is the
+    // third word from the end.
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.size() < 4) continue;
+        std::string name = w[0];
+        for (std::size_t i = 1; i + 3 < w.size(); ++i)
+            name += ' ' + w[i];
+        const std::string& file = w[w.size() - 3];
+        // Files stay inside the folder.
+        if (file.find('/') != std::string::npos || file.find("..") != std::string::npos) continue;
+        files_.emplace(std::move(name), file);
+    }
+}
+
+const PixelImage* ArtShelf::find(std::string_view name) {
+    if (auto it = loaded_.find(name); it != loaded_.end())
+        return it->second ? &*it->second : nullptr;
+    std::optional<PixelImage> picture;
+    if (auto file = files_.find(name); file != files_.end()) {
+        PixelImage image;
+        std::string error;
+        if (read_png(dir_ / file->second, image, error))
+            picture = std::move(image);
+        else
+            log_error("picture \"" + std::string(name) + "\": " + error);
+    }
+    auto [it, added] = loaded_.emplace(std::string(name), std::move(picture));
+    return it->second ? &*it->second : nullptr;
+}
+
+} // namespace furrow
