@@ -61,6 +61,7 @@ void InputRecorder::flush_frames() {
         text += " " + number(dt, 17);
     line(text);
     frames_.clear();
+    out_.flush(); // a run killed outright still leaves a replayable start
 }
 
 void InputRecorder::run(FramePhase) {
