@@ -5,16 +5,17 @@
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace furrow {
 namespace {
 
-// Exact enough that the replay reads back the same float or double.
-std::string number(double v, int digits) {
+// The shortest text that reads back as the same number, so the replay gets exactly the
+// frame lengths and axis values the run had.
+template <class T> std::string number(T v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    return buf;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
 std::string quoted_name(std::string_view name) {
@@ -58,7 +59,7 @@ void InputRecorder::flush_frames() {
     if (frames_.empty()) return;
     std::string text = "frame";
     for (double dt : frames_)
-        text += " " + number(dt, 17);
+        text += " " + number(dt);
     line(text);
     frames_.clear();
     out_.flush(); // a run killed outright still leaves a replayable start
@@ -78,7 +79,7 @@ void InputRecorder::run(FramePhase) {
         auto it = axes_.find(a.name);
         if ((it == axes_.end() ? 0.0f : it->second) == v) continue;
         axes_[std::string(a.name)] = v;
-        changes.push_back("axis " + quoted_name(a.name) + " " + number(v, 9));
+        changes.push_back("axis " + quoted_name(a.name) + " " + number(v));
     }
     auto states = [&](std::span<const std::string_view> names, auto& seen, auto held,
                       const char* command) {
@@ -114,8 +115,8 @@ void InputRecorder::finish() {
             line("expect store " + key + " " + std::to_string(value));
         for (VehicleController* v : engine_.find_components<VehicleController>()) {
             const Vec3 p = v->game_object().position();
-            line("expect position " + v->game_object().path() + " (" + number(p.x, 9) + "," +
-                 number(p.y, 9) + "," + number(p.z, 9) + ") 0.01");
+            line("expect position " + v->game_object().path() + " (" + number(p.x) + "," +
+                 number(p.y) + "," + number(p.z) + ") 0.01");
         }
     }
     out_.close();
