@@ -5,6 +5,7 @@
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
 
+#include <array>
 #include <charconv>
 
 namespace furrow {
@@ -81,21 +82,30 @@ void InputRecorder::run(FramePhase) {
         axes_[std::string(a.name)] = v;
         changes.push_back("axis " + quoted_name(a.name) + " " + number(v));
     }
-    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held,
+    // A press and release inside one frame (a quick tap of a key) leaves the state as it was
+    // but still counts as a press in that frame: both edges are written.
+    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held, auto went,
                       const char* command) {
         for (std::string_view name : names) {
             const bool h = held(name);
             auto it = seen.find(name);
-            if ((it != seen.end() && it->second) == h) continue;
+            const bool before = it != seen.end() && it->second;
+            const std::string prefix = std::string(command) + " " + std::string(name);
+            if (before != h)
+                changes.push_back(prefix + (h ? " down" : " up"));
+            else if (went(name, true) && went(name, false))
+                for (const char* edge : h ? std::array{" up", " down"} : std::array{" down", " up"})
+                    changes.push_back(prefix + edge);
             seen[std::string(name)] = h;
-            changes.push_back(std::string(command) + " " + std::string(name) +
-                              (h ? " down" : " up"));
         }
     };
     states(
-        input_names::buttons, buttons_, [&](std::string_view n) { return in.button(n); }, "button");
+        input_names::buttons, buttons_, [&](std::string_view n) { return in.button(n); },
+        [&](std::string_view n, bool down) { return down ? in.button_down(n) : in.button_up(n); },
+        "button");
     states(
-        input_names::keys, keys_, [&](std::string_view n) { return in.key(n); }, "key");
+        input_names::keys, keys_, [&](std::string_view n) { return in.key(n); },
+        [&](std::string_view n, bool down) { return down ? in.key_down(n) : in.key_up(n); }, "key");
     if (!changes.empty()) {
         flush_frames();
         for (const std::string& c : changes)

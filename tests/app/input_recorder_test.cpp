@@ -61,6 +61,9 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
         in.set_button("Horn", false);
         in.set_axis("Vertical", 0);
         frames(20);
+        in.set_key("Space", true); // a quick tap: down and up inside one frame
+        in.set_key("Space", false);
+        frames(2);
         // A click on the pause button, as the window's pointer presses it.
         GameObject* pause = engine->find("/Canvas/Ui/Pause");
         ASSERT_TRUE(pause->get_component<Button>()->press());
@@ -80,6 +83,7 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
     EXPECT_NE(text.find("axis Horizontal 0.25\n"), std::string::npos);
     EXPECT_NE(text.find("button Horn down\n"), std::string::npos);
     EXPECT_NE(text.find("press /Canvas/Ui/Pause\n"), std::string::npos);
+    EXPECT_NE(text.find("\nkey Space down\nkey Space up\nframe"), std::string::npos);
     EXPECT_NE(text.find("expect position /Tractor ("), std::string::npos);
     EXPECT_GT(ended_at.length(), 3.0f) << "the tractor drove";
 
