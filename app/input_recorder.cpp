@@ -5,16 +5,18 @@
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 
 namespace furrow {
 namespace {
 
-// Exact enough that the replay reads back the same float or double.
-std::string number(double v, int digits) {
+// The shortest text that reads back as the same number, so the replay gets exactly the
+// frame lengths and axis values the run had.
+template <class T> std::string number(T v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    return buf;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
 std::string quoted_name(std::string_view name) {
@@ -58,9 +60,10 @@ void InputRecorder::flush_frames() {
     if (frames_.empty()) return;
     std::string text = "frame";
     for (double dt : frames_)
-        text += " " + number(dt, 17);
+        text += " " + number(dt);
     line(text);
     frames_.clear();
+    out_.flush(); // a run killed outright still leaves a replayable start
 }
 
 void InputRecorder::run(FramePhase) {
@@ -77,23 +80,32 @@ void InputRecorder::run(FramePhase) {
         auto it = axes_.find(a.name);
         if ((it == axes_.end() ? 0.0f : it->second) == v) continue;
         axes_[std::string(a.name)] = v;
-        changes.push_back("axis " + quoted_name(a.name) + " " + number(v, 9));
+        changes.push_back("axis " + quoted_name(a.name) + " " + number(v));
     }
-    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held,
+    // A press and release inside one frame (a quick tap of a key) leaves the state as it was
+    // but still counts as a press in that frame: both edges are written.
+    auto states = [&](std::span<const std::string_view> names, auto& seen, auto held, auto went,
                       const char* command) {
         for (std::string_view name : names) {
             const bool h = held(name);
             auto it = seen.find(name);
-            if ((it != seen.end() && it->second) == h) continue;
+            const bool before = it != seen.end() && it->second;
+            const std::string prefix = std::string(command) + " " + std::string(name);
+            if (before != h)
+                changes.push_back(prefix + (h ? " down" : " up"));
+            else if (went(name, true) && went(name, false))
+                for (const char* edge : h ? std::array{" up", " down"} : std::array{" down", " up"})
+                    changes.push_back(prefix + edge);
             seen[std::string(name)] = h;
-            changes.push_back(std::string(command) + " " + std::string(name) +
-                              (h ? " down" : " up"));
         }
     };
     states(
-        input_names::buttons, buttons_, [&](std::string_view n) { return in.button(n); }, "button");
+        input_names::buttons, buttons_, [&](std::string_view n) { return in.button(n); },
+        [&](std::string_view n, bool down) { return down ? in.button_down(n) : in.button_up(n); },
+        "button");
     states(
-        input_names::keys, keys_, [&](std::string_view n) { return in.key(n); }, "key");
+        input_names::keys, keys_, [&](std::string_view n) { return in.key(n); },
+        [&](std::string_view n, bool down) { return down ? in.key_down(n) : in.key_up(n); }, "key");
     if (!changes.empty()) {
         flush_frames();
         for (const std::string& c : changes)
@@ -113,8 +125,8 @@ void InputRecorder::finish() {
             line("expect store " + key + " " + std::to_string(value));
         for (VehicleController* v : engine_.find_components<VehicleController>()) {
             const Vec3 p = v->game_object().position();
-            line("expect position " + v->game_object().path() + " (" + number(p.x, 9) + "," +
-                 number(p.y, 9) + "," + number(p.z, 9) + ") 0.01");
+            line("expect position " + v->game_object().path() + " (" + number(p.x) + "," +
+                 number(p.y) + "," + number(p.z) + ") 0.01");
         }
     }
     out_.close();

@@ -20,6 +20,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -54,6 +55,13 @@ private:
     std::filesystem::path path_;
 };
 
+// Ctrl+C (or a polite kill) during a recorded run ends the game run at the end of its frame,
+// so the recording gets its closing checks.
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) {
+    stop_requested = 1;
+}
+
 // Seconds of frames in one scene after which an endless run says what it waits for.
 constexpr double idle_hint_seconds = 30;
 
@@ -84,7 +92,7 @@ int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
     bool hinted = options.seconds.has_value();
     std::string scene = engine.active_scene().name();
     double since = engine.time().real_time_precise();
-    while (!device.quit_requested() && engine.time().real_time_precise() < end) {
+    while (!device.quit_requested() && !stop_requested && engine.time().real_time_precise() < end) {
         engine.step();
         const double now = engine.time().real_time_precise();
         if (engine.active_scene().name() != scene) {
@@ -379,6 +387,9 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
                 err << "furrow: " << error << '\n';
                 return exit_usage;
             }
+            stop_requested = 0;
+            std::signal(SIGINT, request_stop);
+            std::signal(SIGTERM, request_stop);
         }
         try {
             code = play(engine, options, err);
@@ -387,7 +398,11 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
             err << "furrow: " << e.what() << '\n';
             code = exit_failed;
         }
-        if (recorder) recorder->finish();
+        if (recorder) {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            recorder->finish();
+        }
     }
     if (audio_out) {
         AudioSystem::of(engine).remove_sink(&*audio_out);

@@ -97,6 +97,7 @@ public:
     // Buttons such as "Jump": held, and went down during this frame.
     bool button(std::string_view name) const { return held(buttons_, name); }
     bool button_down(std::string_view name) const { return went(buttons_, name, true); }
+    bool button_up(std::string_view name) const { return went(buttons_, name, false); }
     void set_button(std::string_view name, bool held) { change(buttons_, name, held); }
 
     // Keys by name: "Space", "LeftShift", "Escape", ...

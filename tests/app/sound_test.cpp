@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,9 +106,27 @@ TEST_F(HeardTest, TheHornHeardInALevelIsTheOneChosenInTheShop) {
         const std::size_t honk = heard.size() - 31 * per_frame;
         EXPECT_NEAR(dominant_frequency(heard, honk + 480, 9600, 150, 1000, 2), tone[horn], 4)
             << "horn " << horn;
-        // Quiet before the press: only the idling engine.
-        EXPECT_LT(rms(heard, honk - 9600, 9600), 0.3 * rms(heard, honk + 480, 9600));
+        // Quieter before the press: only the idling engine (the horn stands 6 dB above it).
+        EXPECT_LT(rms(heard, honk - 9600, 9600), 0.5 * rms(heard, honk + 480, 9600));
     }
+}
+
+TEST_F(HeardTest, TheHornOverMusicAndEngineLeavesHeadroom) {
+    // Music, the engine under throttle and the horn at once: the mix never clips, and it
+    // reaches the limiter's ceiling (0.97) only on the odd peak, so the horn does not squash
+    // the rest of the mix (at full volume the horn sat there three times as often).
+    hear(driving() + "call GameManagertracOld.buttonfunction \"musicresume\"\n"
+                     "axis Vertical 1\nframes 60\n"
+                     "button Horn down\nframes 90\nbutton Horn up\nframes 10\n");
+    const PcmData stereo = read_wav(dir / "out.wav");
+    const std::size_t honk = stereo.samples.size() - 2 * 100 * per_frame;
+    const std::vector<float> during(stereo.samples.begin() + static_cast<std::ptrdiff_t>(honk),
+                                    stereo.samples.end());
+    EXPECT_GT(rms(during), 0.2) << "the horn is heard over the rest";
+    EXPECT_LT(peak(during), 1.0f);
+    const auto at_ceiling =
+        std::count_if(during.begin(), during.end(), [](float x) { return std::fabs(x) > 0.95f; });
+    EXPECT_LT(static_cast<double>(at_ceiling), 0.001 * static_cast<double>(during.size()));
 }
 
 TEST_F(HeardTest, TheEnginePitchRisesWithSpeed) {
