@@ -15,6 +15,7 @@
 #include "platform/core/shared_state.h"
 #include "platform/device/device.h"
 #include "platform/render/render.h"
+#include "platform/services/ad_face.h"
 #include "platform/services/remote_config.h"
 #include "platform/store/store.h"
 
@@ -356,6 +357,8 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         RenderSystem::of(engine).screen_size = {static_cast<float>(options.screen->first),
                                                 static_cast<float>(options.screen->second)};
     RemoteConfigClient::set_default_url(options.remote_config_url);
+    // The ads and the consent form show as the player would see them.
+    AdFace::of(engine);
     std::optional<WavFileSink> audio_out;
     if (!options.audio_out.empty()) {
         try {

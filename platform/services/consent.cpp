@@ -2,6 +2,8 @@
 
 #include "platform/device/device.h"
 
+#include <utility>
+
 namespace furrow {
 
 std::string FormError::text() const {
@@ -56,12 +58,37 @@ void ConsentInformation::load_and_show_consent_form_if_required(Done done) {
         return;
     }
     ++forms_shown_;
+    const int serial = ++form_serial_;
     std::weak_ptr<const char> alive = alive_;
-    timer_.after(latency_ + form_seconds_, [this, alive, done = std::move(done)] {
-        if (alive.expired()) return;
-        status_ = ConsentStatus::obtained;
-        if (done) done(std::nullopt);
+    form_done_ = std::move(done);
+    // The form appears after the load latency; the player takes form_seconds over it
+    // unless he answers first.
+    timer_.after(latency_, [this, alive, serial] {
+        if (alive.expired() || serial != form_serial_) return;
+        form_open_ = true;
+        timer_.after(form_seconds_, [this, alive, serial] {
+            if (!alive.expired() && serial == form_serial_) close_form();
+        });
     });
+}
+
+void ConsentInformation::close_form() {
+    ++form_serial_; // a pending timer of this form does nothing
+    form_open_ = false;
+    status_ = ConsentStatus::obtained;
+    if (Done done = std::exchange(form_done_, nullptr)) done(std::nullopt);
+}
+
+bool ConsentInformation::dismiss_form() {
+    if (!form_open_) return false;
+    form_open_ = false;
+    ++form_serial_;
+    std::weak_ptr<const char> alive = alive_;
+    // The answer reaches the caller in a later frame, as every answer does.
+    timer_.after(0, [this, alive] {
+        if (!alive.expired()) close_form();
+    });
+    return true;
 }
 
 bool ConsentInformation::can_request_ads() {

@@ -42,6 +42,11 @@ public:
     // Shows the form when the last update found one required, and reports back
     // once the player has dismissed it (or at once when none was needed).
     void load_and_show_consent_form_if_required(Done done);
+    // Whether the form is on the screen now, waiting for the player.
+    bool form_showing() const { return form_open_; }
+    // The player gives consent on the form: it closes and reports back in a later
+    // frame. False when no form is up.
+    bool dismiss_form();
     // Whether ads may be requested under the consent given so far.
     bool can_request_ads();
 
@@ -69,6 +74,7 @@ public:
 
 private:
     void answer(double delay, Done done, std::optional<FormError> result);
+    void close_form();
 
     Engine& engine_;
     SdkTimer timer_;
@@ -81,6 +87,9 @@ private:
     int forms_shown_ = 0;
     int questions_ = 0;
     std::optional<ConsentRequestParameters> last_;
+    bool form_open_ = false;
+    Done form_done_;      // the caller waiting for the open form
+    int form_serial_ = 0; // which form a timer belongs to
 };
 
 } // namespace furrow
