@@ -192,7 +192,9 @@ def dress(mode, index, level, start):
     for k, f in enumerate(fails):
         hazard = HAZARDS[(index + k) % len(HAZARDS)]
         yaw = rng.choice([0, 90]) if hazard == "model_hazard_ditch" else rng.uniform(0, 360)
-        children.append(place(hazard, f[0], f[2], yaw, name="Hazard" if k == 0 else f"Hazard{k}"))
+        # Rocks big enough to read as a hazard from the road.
+        scale = [1.5, 1.5, 1.5] if hazard == "model_hazard_rocks" else None
+        children.append(place(hazard, f[0], f[2], yaw, name="Hazard" if k == 0 else f"Hazard{k}", scale=scale))
 
     xs = [p[0] for p in route] + [f[0] for f in fails]
     zs = [p[2] for p in route] + [f[2] for f in fails]
