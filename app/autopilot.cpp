@@ -414,7 +414,6 @@ private:
 
     std::optional<Vec3> next_patch(Vec3 at) {
         if (!field_planned_) {
-            field_planned_ = true;
             std::vector<GameObject*> patches;
             for (const auto& r : level_.patches)
                 if (unworked(r.get())) patches.push_back(r.get());
@@ -423,6 +422,8 @@ private:
                 points.push_back(o->position());
             for (std::size_t i : serpentine_order(points, at, 4.0f))
                 field_.emplace_back(patches[i]);
+            // Before the level has started its field may not be out yet: plan again then.
+            field_planned_ = !field_.empty();
         }
         std::size_t left = 0;
         GameObject* next = nullptr;

@@ -6,9 +6,10 @@ object or field: `python3 tools/dress_levels.py`. It reads the three level
 scenes, follows each level's route the way a driver takes it (nearest mark
 first, the next stretch after a route arrow, then the level's task), and
 writes scenes/prefabs/scenery_MODE_N.json: a dirt road along the route, the
-hazard a player sees at the Fail object, and the level's own trees, orchards,
+hazard a player sees at the Fail object, the level's own trees, orchards,
 pastures and hay yards kept clear of the route and of the way into the Fail
-object. Nothing in it has a collider, so no scenery stands in a driver's way.
+object, and over a level's field a camera zone that lifts the follow camera.
+Nothing in it has a solid collider, so no scenery stands in a driver's way.
 Each level object in the scene places its prefab as its "Scenery" child;
 the script adds that placement where it is missing and touches nothing else.
 """
@@ -191,7 +192,9 @@ def dress(mode, index, level, start):
     for k, f in enumerate(fails):
         hazard = HAZARDS[(index + k) % len(HAZARDS)]
         yaw = rng.choice([0, 90]) if hazard == "model_hazard_ditch" else rng.uniform(0, 360)
-        children.append(place(hazard, f[0], f[2], yaw, name="Hazard" if k == 0 else f"Hazard{k}"))
+        # Rocks big enough to read as a hazard from the road.
+        scale = [1.5, 1.5, 1.5] if hazard == "model_hazard_rocks" else None
+        children.append(place(hazard, f[0], f[2], yaw, name="Hazard" if k == 0 else f"Hazard{k}", scale=scale))
 
     xs = [p[0] for p in route] + [f[0] for f in fails]
     zs = [p[2] for p in route] + [f[2] for f in fails]
@@ -234,6 +237,17 @@ def dress(mode, index, level, start):
                 children.append(place(rng.choice(["model_tree", "model_pine", "model_tree"]), x, z, rng.uniform(0, 360)))
             t += rng.uniform(14, 22)
 
+    # Over the field the follow camera climbs and pulls back, so the driver
+    # sees the rows ahead while working them.
+    if box:
+        children.append({
+            "name": "FieldView",
+            "position": [r1((box[0] + box[1]) / 2), 1, r1((box[2] + box[3]) / 2)],
+            "components": [
+                {"type": "BoxCollider", "fields": {"size": [r1(box[1] - box[0] + 8), 3, r1(box[3] - box[2] + 8)], "is_trigger": True}},
+                {"type": "camera", "fields": {"distance": 11, "height": 6, "DRVCam": "/Camera"}},
+            ],
+        })
     # Hay bales at the field's corners, the field's edge marked for the driver.
     if box:
         for cx, cz in ((box[0] - 12, box[2] - 12), (box[1] + 12, box[3] + 12), (box[0] - 12, box[3] + 12)):

@@ -1,14 +1,21 @@
 // The game's three level scenes: every level of every mode starts cleanly and carries a way to
-// finish and a way to fail, and the managers' per-level lists have an entry for every level.
+// finish and a way to fail, well off its route, the managers' per-level lists have an entry for
+// every level, and every renderer of the game's scenes draws something.
 #include "core/keys.h"
 #include "level/cargo_level_manager.h"
+#include "level/checkpoints.h"
 #include "level/milking_complete.h"
 #include "level/plough_trigger.h"
+#include "level/route_arrows.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
+#include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,6 +99,77 @@ TEST_P(LevelScenesTest, PastTheLastLevelIsNotInTheScene) {
     EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(GetParam().levels)), nullptr);
 }
 
+// The marks of a level in the order a driver meets them: nearest checkpoint or route
+// arrow first (the stretch an arrow opens counted with the rest), then the level's task
+// (milking spot, plough drop-off, the field's nearest patch) and the finish.
+std::vector<Vec3> route_of(const GameObject& level, Vec3 start) {
+    std::vector<Vec3> marks, tasks, patches, finishes;
+    std::vector<const GameObject*> todo{&level};
+    while (!todo.empty()) {
+        const GameObject* o = todo.back();
+        todo.pop_back();
+        for (std::size_t i = 0; i < o->child_count(); ++i)
+            todo.push_back(o->child(i));
+        if (o->get_component<CheckpointsNC>() || o->get_component<arrow>() ||
+            o->get_component<arrowchange>() || o->get_component<ArrowP>())
+            marks.push_back(o->position());
+        if (o->get_component<milkingcomplete>() || o->get_component<ActiveProps>())
+            tasks.push_back(o->position());
+        if (o->compare_tag("MaterialChange")) patches.push_back(o->position());
+        if (o->compare_tag("Finish")) finishes.push_back(o->position());
+    }
+    const auto flat_distance = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    std::vector<Vec3> route{start};
+    while (!marks.empty()) {
+        auto next = std::min_element(marks.begin(), marks.end(), [&](Vec3 a, Vec3 b) {
+            return flat_distance(a, route.back()) < flat_distance(b, route.back());
+        });
+        route.push_back(*next);
+        marks.erase(next);
+    }
+    route.insert(route.end(), tasks.begin(), tasks.end());
+    if (!patches.empty())
+        route.push_back(*std::min_element(patches.begin(), patches.end(), [&](Vec3 a, Vec3 b) {
+            return flat_distance(a, route.back()) < flat_distance(b, route.back());
+        }));
+    route.insert(route.end(), finishes.begin(), finishes.end());
+    return route;
+}
+
+float distance_to_route(Vec3 p, const std::vector<Vec3>& route) {
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        const float ax = route[i].x, az = route[i].z;
+        const float dx = route[i + 1].x - ax, dz = route[i + 1].z - az;
+        const float l2 = dx * dx + dz * dz;
+        const float t =
+            l2 > 0 ? std::clamp(((p.x - ax) * dx + (p.z - az) * dz) / l2, 0.0f, 1.0f) : 0;
+        best = std::min(best, std::hypot(p.x - (ax + t * dx), p.z - (az + t * dz)));
+    }
+    return best;
+}
+
+// A driver on the way never brushes a Fail object: each stands 12 m or more off the route.
+TEST_P(LevelScenesTest, FailObjectsStandClearOfTheRoute) {
+    for (int level = 0; level < GetParam().levels; ++level) {
+        SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
+        play_level(level);
+        const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
+        ASSERT_NE(own, nullptr);
+        const GameObject* start = engine.find("/Points/Vehicle" + std::to_string(level));
+        ASSERT_NE(start, nullptr);
+        const std::vector<Vec3> route = route_of(*own, start->position());
+        ASSERT_GE(route.size(), 2u);
+        int fails = 0;
+        for (GameObject* fail : engine.find_with_tag("Fail"))
+            if (fail->is_descendant_of(*own)) {
+                ++fails;
+                EXPECT_GE(distance_to_route(fail->position(), route), 12.0f) << fail->path();
+            }
+        EXPECT_GE(fails, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, LevelScenesTest,
                          ::testing::Values(ModeScene{"StoryMode", keys::story_level, 20},
                                            ModeScene{"TractorMode", keys::tractor_level, 5},
@@ -154,6 +232,26 @@ TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
     EXPECT_GE(m.Panel.size(), 5u);
     EXPECT_FALSE(m.steringSprites.empty());
     EXPECT_FALSE(m.hornclip.empty());
+}
+
+// Every renderer in the game's scenes draws something: a primitive or a model, with a
+// material; inactive objects (the levels not being played) count too.
+TEST_F(LevelListsTest, EveryRendererHasAShapeOrAModelAndAMaterial) {
+    for (const char* scene :
+         {"StoryMode", "TractorMode", "CargoMode", "MySelection", "Garage", "Shop"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(engine.load_scene_now(scene)) << engine.last_load_error();
+        int renderers = 0;
+        engine.for_each_object([&](GameObject& o) {
+            for (const auto& c : o.components())
+                if (auto* r = component_cast<MeshRenderer>(c.get())) {
+                    ++renderers;
+                    EXPECT_TRUE(r->shape != PrimitiveShape::none || r->mesh) << o.path();
+                    EXPECT_FALSE(r->materials.empty()) << o.path();
+                }
+        });
+        EXPECT_GT(renderers, 20);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The animator: parameters, IK goals and the IK pass.
+// The animator: parameters, IK goals and the IK pass; the slide its parameters drive.
 #include "platform/animation/animation.h"
+#include "platform/animation/parameter_slide.h"
 
 #include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
@@ -66,6 +67,36 @@ TEST_F(AnimationTest, IkPassRunsAfterLateUpdateAndBeforeCameras) {
     animator->set_enabled(false);
     frames(1);
     EXPECT_EQ(animator->ik_passes(), 1);
+}
+
+// Each parameter that is on moves the object one step on from where it
+// started; it eases there, and the parameters the animator lacks count as off.
+TEST_F(AnimationTest, SlideMovesOneStepPerParameterThatIsOn) {
+    animator->parameters = {"from1to2", "from2to3"};
+    GameObject& view = animator->game_object();
+    view.set_local_position({1, 2, 3});
+    auto* slide = view.add_component<AnimatorSlide>();
+    slide->parameters = {"from1to2", "from2to3", "missing"};
+    slide->step = {12, 0, 0};
+    frames(1);
+    EXPECT_EQ(view.local_position(), (Vec3{1, 2, 3}));
+
+    animator->set_bool("from1to2", true);
+    frames(1);
+    EXPECT_GT(view.local_position().x, 1.0f);
+    EXPECT_LT(view.local_position().x, 13.0f);
+    frames(240);
+    EXPECT_NEAR(view.local_position().x, 13.0f, 0.01f);
+
+    animator->set_bool("from2to3", true);
+    frames(240);
+    EXPECT_NEAR(view.local_position().x, 25.0f, 0.01f);
+    animator->set_bool("from1to2", false);
+    animator->set_bool("from2to3", false);
+    frames(240);
+    EXPECT_NEAR(view.local_position().x, 1.0f, 0.01f);
+    EXPECT_FLOAT_EQ(view.local_position().y, 2.0f);
+    EXPECT_TRUE(log.lines().empty()); // a missing parameter is not asked for
 }
 
 } // namespace
