@@ -1,6 +1,7 @@
 // Play-script commands that move things through the physics world: into and
 // out of trigger volumes, and driving the vehicle.
 #include "app/script_runner.h"
+#include "platform/physics/body_interpolation.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/script_moves.h"
 #include "platform/vehicle/script_drive.h"
@@ -82,10 +83,17 @@ void drive(ScriptRun& run, Args args) {
     drive_for(run.engine(), static_cast<float>(throttle), static_cast<float>(steer), seconds);
 }
 
+// Bodies stand between their step poses from Update on, as in a window; a recording made in a
+// window starts with it, so the game reads the same poses when it replays headless.
+void interpolate(ScriptRun& run, Args) {
+    run.engine().system<BodyInterpolation>();
+}
+
 const CommandRegistration physics_commands{{
     {"enter", "enter MOVER TARGET [COUNT]", 2, 3, enter},
     {"leave", "leave MOVER", 1, 1, leave},
     {"drive", "drive THROTTLE STEER SECONDS", 3, 3, drive},
+    {"interpolate", "interpolate", 0, 0, interpolate},
 }};
 
 } // namespace

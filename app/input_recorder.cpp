@@ -2,6 +2,7 @@
 
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/physics/body_interpolation.h"
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -47,6 +48,7 @@ void InputRecorder::header() {
     line("# Recorded by furrow --record: replay with furrow --headless --script " +
          file_.filename().string());
     line("device memory " + std::to_string(Device::of(engine_).memory_mb()));
+    if (engine_.find_system<BodyInterpolation>()) line("interpolate");
     for (const auto& [key, value] : engine_.store().entries())
         line("store set " + key + " " + std::to_string(value));
     line("load " + engine_.active_scene().name());

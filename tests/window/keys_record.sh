@@ -14,7 +14,7 @@ explain() {
 }
 fail() { echo "$1"; explain; exit 1; }
 record="$dir/drive.play"
-"$furrow" --window --level tractor 1 --store "$dir/progress.db" --record "$record" \
+"$furrow" --window --level tractor 2 --store "$dir/progress.db" --record "$record" \
     > "$dir/run.log" 2>&1 &
 run=$!
 window=$(xdotool search --sync --onlyvisible --name '^Furrow$' | head -n 1)
