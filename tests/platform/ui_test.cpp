@@ -1,4 +1,5 @@
 // UI components: image fill, button bindings and their scene data.
+#include "platform/ui/screen_fade.h"
 #include "platform/ui/ui.h"
 
 #include "tests/support/engine_fixture.h"
@@ -239,6 +240,38 @@ TEST_F(UiTest, CanvasScalerMatchModes) {
     scaler->ui_scale_mode = ScaleMode::constant_pixel_size;
     scaler->constant_scale_factor = 1.5f;
     EXPECT_FLOAT_EQ(scaler->scale_factor({1600, 300}), 1.5f);
+}
+
+} // namespace
+} // namespace furrow::testing
+
+namespace furrow::testing {
+namespace {
+
+// The boarding fade: dark while the view switches, clear again after, and shown again
+// on the next boarding. Frames are 1/60 s on the virtual clock.
+TEST_F(UiTest, ScreenFadeDipsToDarkAndClearsEachTimeItIsShown) {
+    GameObject* overlay = make("Fade");
+    overlay->set_active(false);
+    Image* image = overlay->add_component<Image>();
+    ScreenFade* fade = overlay->add_component<ScreenFade>();
+    fade->fade_in = 0.5f;
+    fade->hold = 0.5f;
+    fade->fade_out = 0.5f;
+    for (int round = 0; round < 2; ++round) {
+        overlay->set_active(true);
+        EXPECT_FLOAT_EQ(image->color.a, 0);
+        seconds(0.25);
+        EXPECT_NEAR(image->color.a, 0.5f, 0.05f);
+        seconds(0.5);
+        EXPECT_FLOAT_EQ(image->color.a, 1);
+        EXPECT_TRUE(image->raycast_target);
+        seconds(1);
+        EXPECT_FLOAT_EQ(image->color.a, 0);
+        EXPECT_FALSE(image->raycast_target) << "a clear overlay lets presses through";
+        EXPECT_TRUE(overlay->active_self());
+        overlay->set_active(false);
+    }
 }
 
 } // namespace
