@@ -10,7 +10,8 @@ namespace furrow {
 namespace {
 
 std::string point_text(Vec2 p) {
-    return "(" + to_text(p.x) + ", " + to_text(p.y) + ")";
+    std::string text = "(";
+    return text.append(to_text(p.x)).append(", ").append(to_text(p.y)).append(")");
 }
 
 // Where `tap` lands: X Y in screen pixels, or the centre of a target's

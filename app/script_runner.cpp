@@ -325,7 +325,7 @@ Component& ScriptRun::component(std::string_view class_name) const {
     if (all.size() > 1) {
         std::string where;
         for (Component* c : all)
-            where += " " + c->game_object().path();
+            where.append(" ").append(c->game_object().path());
         throw ScriptError(std::to_string(all.size()) + " active " + std::string(class_name) +
                           " (on" + where + "); a target needs exactly one");
     }
