@@ -27,6 +27,7 @@ enum Hook : unsigned {
     hook_update = 1u << 0,
     hook_late_update = 1u << 1,
     hook_fixed_update = 1u << 2,
+    hook_will_render_object = 1u << 3,
 };
 
 struct ComponentType {
@@ -140,6 +141,8 @@ template <class T> const ComponentType& component_type() {
             t.hooks |= hook_late_update;
         if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
             t.hooks |= hook_fixed_update;
+        if constexpr (!std::is_same_v<decltype(&T::OnWillRenderObject), void (Component::*)()>)
+            t.hooks |= hook_will_render_object;
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             t.create = [] { return std::unique_ptr<Component>(new T()); };
         return t;

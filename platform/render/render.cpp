@@ -599,19 +599,24 @@ void RenderSystem::render_camera(Camera& camera) {
             MeshRenderer* r = ref.get();
             if (!r->visible_to(camera)) continue;
             bool first = true;
-            for (const auto& c : r->game_object().components())
+            bool listens = false;
+            for (const auto& c : r->game_object().components()) {
                 if (c.get() != r && &c->type() == &renderer_type &&
                     static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
                     first = false;
+                if (c->type().hooks & hook_will_render_object) listens = true;
+            }
             r->pass_stamp_ = stamp;
-            drawn.push_back({r, first});
+            drawn.push_back({r, first, first && listens});
         }
     int objects = 0;
     for (std::size_t i = 0; i < drawn.size() && self; ++i) {
         const Collected entry = drawn[i];
-        if (!entry.callbacks || !entry.renderer->visible_to(camera)) continue;
+        if (!entry.first || !entry.renderer->visible_to(camera)) continue;
         ++objects;
-        call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
+        // Only objects with a component that listens get the call: most scenery has none.
+        if (entry.callbacks)
+            call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
     }
 
     if (Camera* cam = self.get()) {

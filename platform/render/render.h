@@ -417,7 +417,8 @@ private:
     friend class Light;
     struct Collected {
         MeshRenderer* renderer; // removals wait for the end of the frame
-        bool callbacks;         // the first of its object's renderers in this pass
+        bool first;             // the first of its object's renderers in this pass
+        bool callbacks;         // and a component of its object listens for the render
     };
     void record_pass(Camera& camera, const std::vector<Collected>& drawn);
     void move_texture_passes_first();
