@@ -53,44 +53,6 @@ void draw_list_ours(benchmark::State& state) {
 }
 BENCHMARK(draw_list_ours)->Name("draw-list build/ours")->Unit(benchmark::kMicrosecond);
 
-// The shape a primitive is drawn as, as the draw list names it.
-furrow::DrawShape shape_of(furrow::PrimitiveShape shape) {
-    using furrow::DrawShape;
-    using furrow::PrimitiveShape;
-    switch (shape) {
-    case PrimitiveShape::cube:
-        return DrawShape::cube;
-    case PrimitiveShape::sphere:
-        return DrawShape::sphere;
-    case PrimitiveShape::capsule:
-        return DrawShape::capsule;
-    case PrimitiveShape::cylinder:
-        return DrawShape::cylinder;
-    case PrimitiveShape::plane:
-        return DrawShape::plane;
-    case PrimitiveShape::quad:
-    case PrimitiveShape::none:
-        break;
-    }
-    return DrawShape::quad;
-}
-
-furrow::DrawClear clear_of(furrow::CameraClearFlags flags) {
-    using furrow::CameraClearFlags;
-    using furrow::DrawClear;
-    switch (flags) {
-    case CameraClearFlags::skybox:
-        return DrawClear::sky;
-    case CameraClearFlags::solid_color:
-        return DrawClear::color;
-    case CameraClearFlags::depth:
-        return DrawClear::depth;
-    case CameraClearFlags::nothing:
-        break;
-    }
-    return DrawClear::nothing;
-}
-
 // A plain walk: the cameras ours drew, in its order, and every live renderer
 // and light, gathered once. Each frame it works out every pass record (view,
 // projection, eye, sky, settings) and, per renderer, the layer test, the world
@@ -138,7 +100,7 @@ void draw_list_baseline(benchmark::State& state) {
             pass.projection = camera->projection_matrix();
             pass.eye = camera->eye_position();
             pass.viewport = camera->rect;
-            pass.clear = clear_of(camera->clear_flags);
+            pass.clear = furrow::draw_clear(camera->clear_flags);
             pass.background = camera->background_color;
             const furrow::Skybox* own = camera->get_component<furrow::Skybox>();
             const furrow::Material* sky =
@@ -162,7 +124,7 @@ void draw_list_baseline(benchmark::State& state) {
                 const furrow::Mesh* mesh = r->mesh.get();
                 if (!mesh && r->shape == furrow::PrimitiveShape::none) continue;
                 furrow::DrawItem& item = list.items.emplace_back();
-                item.shape = mesh ? furrow::DrawShape::mesh : shape_of(r->shape);
+                item.shape = mesh ? furrow::DrawShape::mesh : furrow::draw_shape(r->shape);
                 item.mesh = mesh;
                 item.world = o.local_to_world();
                 if (const furrow::Material* m = r->shared_material()) {
@@ -175,23 +137,8 @@ void draw_list_baseline(benchmark::State& state) {
             }
             pass.item_count = static_cast<std::uint32_t>(list.items.size()) - pass.first_item;
             pass.first_light = static_cast<std::uint32_t>(list.lights.size());
-            for (const furrow::Light* light : lights) {
-                if (light->intensity <= 0) continue;
-                furrow::DrawLight& out = list.lights.emplace_back();
-                const furrow::GameObject& o = light->game_object();
-                out.type = light->light_type == furrow::LightType::directional
-                               ? furrow::DrawLightType::directional
-                           : light->light_type == furrow::LightType::spot
-                               ? furrow::DrawLightType::spot
-                               : furrow::DrawLightType::point;
-                out.position = o.position();
-                out.direction = o.forward();
-                out.color = light->color;
-                out.intensity = light->intensity;
-                out.range = light->range;
-                out.spot_angle = light->spot_angle;
-                out.shadows = light->shadows;
-            }
+            for (const furrow::Light* light : lights)
+                if (light->intensity > 0) list.lights.push_back(furrow::draw_light(*light));
             pass.light_count = static_cast<std::uint32_t>(list.lights.size()) - pass.first_light;
         }
         benchmark::DoNotOptimize(list.items.data());

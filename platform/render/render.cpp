@@ -468,6 +468,8 @@ void call_live(const GameObject& o, void (Component::*callback)()) {
     }
 }
 
+} // namespace
+
 DrawShape draw_shape(PrimitiveShape shape) {
     switch (shape) {
     case PrimitiveShape::cube:
@@ -525,8 +527,6 @@ DrawLight draw_light(const Light& light) {
     out.shadows = light.shadows;
     return out;
 }
-
-} // namespace
 
 void RenderSystem::run(FramePhase phase) {
     if (phase == FramePhase::present)

@@ -443,4 +443,10 @@ private:
     std::array<std::vector<Collected>, max_nesting> collected_; // one per nesting level
 };
 
+// The draw list's records of a primitive shape, a camera's clear and a light, as the render
+// pass writes them.
+DrawShape draw_shape(PrimitiveShape shape);
+DrawClear draw_clear(CameraClearFlags flags);
+DrawLight draw_light(const Light& light);
+
 } // namespace furrow

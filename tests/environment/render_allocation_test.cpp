@@ -1,69 +1,13 @@
 // Once a scene has been drawn, the render and present phases allocate nothing:
-// operator new is replaced in this test program and counts while a probe
+// operator new is replaced in this test program (tests/probe) and counts while a probe
 // system says so.
 #include "environment/camera_to_world_publisher.h"
 #include "environment/mirror_reflection.h"
 #include "platform/animation/animation.h"
+#include "tests/probe/allocation_probe.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Every form the program may call, so none of them pairs with another
-// allocator's delete (the sanitizer builds bring their own).
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace furrow::testing {
 namespace {
@@ -77,7 +21,9 @@ public:
                                               {FramePhase::present, 1000}};
         return slots;
     }
-    void run(FramePhase phase) override { counting = phase == FramePhase::render; }
+    void run(FramePhase phase) override {
+        probe::counting_allocations = phase == FramePhase::render;
+    }
 };
 
 // Renders a camera of its own from its callback, the way a second mirror or
@@ -130,14 +76,15 @@ TEST_F(RenderAllocationTest, ASteadySceneIsDrawnWithoutAllocating) {
     make("Walker")->add_component<Animator>();
     engine.system<AllocationWindow>();
 
-    allocations = 0;
+    probe::allocations_counted = 0;
     frames(1);
-    EXPECT_GT(allocations.load(), 0) << "the first frame makes the lists and the mirror's camera";
+    EXPECT_GT(probe::allocations_counted.load(), 0)
+        << "the first frame makes the lists and the mirror's camera";
     frames(2); // the lists reach their size
-    allocations = 0;
+    probe::allocations_counted = 0;
     frames(30);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    probe::counting_allocations = false;
+    EXPECT_EQ(probe::allocations_counted.load(), 0);
 
     // The frames did draw: the reflection and the peek first, then the views.
     const DrawList& list = RenderSystem::of(engine).draw_list();

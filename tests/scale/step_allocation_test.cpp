@@ -6,60 +6,10 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "tests/probe/allocation_probe.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Every form the program may call, so none of them pairs with another
-// allocator's delete (the sanitizer builds bring their own).
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace furrow::testing {
 namespace {
@@ -118,12 +68,12 @@ TEST_F(StepAllocationTest, ASteadyStepAllocatesNothing) {
     };
     step(600); // every list at its size
     const int enters = counter->enters;
-    allocations = 0;
-    counting = true;
+    probe::allocations_counted = 0;
+    probe::counting_allocations = true;
     for (int i = 0; i < 300; ++i)
         world.fixed_step(0.02f);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    probe::counting_allocations = false;
+    EXPECT_EQ(probe::allocations_counted.load(), 0);
     EXPECT_GT(counter->enters, enters) << "the vehicle kept meeting the pads";
 }
 
