@@ -567,6 +567,7 @@ std::vector<Picture> build() {
     add("UiButton", "ui_button", 256, 96, [](Canvas& c) { paint_button(c, straw); });
     add("UiButtonGreen", "ui_button_green", 256, 96, [](Canvas& c) { paint_button(c, meadow); });
     add("UiButtonRed", "ui_button_red", 256, 96, [](Canvas& c) { paint_button(c, barn); });
+    add("UiButtonBlue", "ui_button_blue", 256, 96, [](Canvas& c) { paint_button(c, sky); });
     add("UiPanel", "ui_panel", 512, 384, paint_panel);
     // The level lists' buttons: played, current and locked levels at a glance.
     add("level_played", "level_played", 192, 192, [](Canvas& c) { paint_button(c, meadow); });
