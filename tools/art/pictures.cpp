@@ -277,7 +277,8 @@ void paint_level(Canvas& c, Mode mode, int number) {
 
 // ----------------------------------------------------------- effects, sky
 
-void paint_badge(Canvas& c) {
+// `shine` is the second frame of the menu sign's blink: a golden centre star.
+void paint_badge(Canvas& c, bool shine) {
     const P m = mid(c);
     const float r = fw(c) / 2;
     for (float side : {-1.0f, 1.0f})
@@ -292,12 +293,13 @@ void paint_badge(Canvas& c) {
     c.fill(rosette, straw);
     c.fill(shape::circle({m.x, m.y - r * 0.12f}, r * 0.5f), ink);
     c.fill(shape::circle({m.x, m.y - r * 0.12f}, r * 0.46f), cream);
-    c.fill(shape::star({m.x, m.y - r * 0.12f}, 5, r * 0.36f, r * 0.15f), barn);
+    c.fill(shape::star({m.x, m.y - r * 0.12f}, 5, r * 0.36f, r * 0.15f), shine ? straw : barn);
 }
 
-void paint_sparkle(Canvas& c) {
+// `grow` scales the star: the sign's frames twinkle from small to full.
+void paint_sparkle(Canvas& c, float grow) {
     const P m = mid(c);
-    const float r = fw(c) / 2;
+    const float r = fw(c) / 2 * grow;
     const auto star = shape::star(m, 4, r * 0.9f, r * 0.18f);
     c.glow(shape::circle(m, r * 0.1f), with_alpha(straw, 0.8f), r * 0.6f);
     c.glow(star, with_alpha(cream, 0.7f), r * 0.12f);
@@ -561,8 +563,15 @@ std::vector<Picture> build() {
         for (int n = 1; n <= m.levels; ++n)
             add(m.name + std::to_string(n), m.file + std::to_string(n), 256, 256,
                 [mode = m.mode, n](Canvas& c) { paint_level(c, mode, n); });
-    add("Badge", "badge", 256, 256, paint_badge);
-    add("Sparkle", "sparkle", 128, 128, paint_sparkle);
+    add("Badge", "badge", 256, 256, [](Canvas& c) { paint_badge(c, false); });
+    add("Sparkle", "sparkle", 128, 128, [](Canvas& c) { paint_sparkle(c, 1); });
+    // The frames the menu's animated signs step through.
+    for (int i = 0; i < 2; ++i)
+        add("badge " + std::to_string(i), "badge_" + std::to_string(i), 256, 256,
+            [i](Canvas& c) { paint_badge(c, i == 1); });
+    for (int i = 0; i < 3; ++i)
+        add("sparkle " + std::to_string(i), "sparkle_" + std::to_string(i), 128, 128,
+            [i](Canvas& c) { paint_sparkle(c, 0.6f + 0.2f * static_cast<float>(i)); });
     add("Sky", "sky", 64, 256, paint_sky);
     add("UiButton", "ui_button", 256, 96, [](Canvas& c) { paint_button(c, straw); });
     add("UiButtonGreen", "ui_button_green", 256, 96, [](Canvas& c) { paint_button(c, meadow); });
