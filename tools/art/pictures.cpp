@@ -389,14 +389,16 @@ void paint_bar_fill(Canvas& c) {
            with_alpha(white, 0.4f));
 }
 
-Shape arrow_right(P m, float s) {
-    return shape::polygon({{m.x - s * 0.5f, m.y - s * 0.2f},
-                           {m.x + s * 0.05f, m.y - s * 0.2f},
-                           {m.x + s * 0.05f, m.y - s * 0.5f},
-                           {m.x + s * 0.55f, m.y},
-                           {m.x + s * 0.05f, m.y + s * 0.5f},
-                           {m.x + s * 0.05f, m.y + s * 0.2f},
-                           {m.x - s * 0.5f, m.y + s * 0.2f}});
+// `dir` -1 points it left.
+Shape arrow_right(P m, float s, float dir = 1) {
+    const float k = s * dir;
+    return shape::polygon({{m.x - k * 0.5f, m.y - s * 0.2f},
+                           {m.x + k * 0.05f, m.y - s * 0.2f},
+                           {m.x + k * 0.05f, m.y - s * 0.5f},
+                           {m.x + k * 0.55f, m.y},
+                           {m.x + k * 0.05f, m.y + s * 0.5f},
+                           {m.x + k * 0.05f, m.y + s * 0.2f},
+                           {m.x - k * 0.5f, m.y + s * 0.2f}});
 }
 
 void paint_joystick_base(Canvas& c) {
@@ -424,12 +426,12 @@ void paint_joystick_knob(Canvas& c) {
     c.fill(shape::ring(m, r * 0.45f, r * 0.06f), with_alpha(soil, 0.4f));
 }
 
-void paint_pad_arrow(Canvas& c) {
+void paint_pad_arrow(Canvas& c, float dir) {
     const float w = fw(c), h = fh(c);
     c.fill(shape::rounded_box(mid(c), {w / 2 - 4, h / 2 - 4}, w * 0.22f), with_alpha(ink, 0.6f));
     c.fill(shape::rounded_box(mid(c), {w / 2 - 10, h / 2 - 10}, w * 0.18f),
            with_alpha(cream, 0.3f));
-    c.fill(arrow_right(mid(c), w * 0.56f), white);
+    c.fill(arrow_right(mid(c), w * 0.56f, dir), white);
 }
 
 void paint_pedal(Canvas& c, Rgba face) {
@@ -588,7 +590,8 @@ std::vector<Picture> build() {
     add("UiBarFill", "ui_bar_fill", 512, 64, paint_bar_fill);
     add("JoystickBase", "joystick_base", 256, 256, paint_joystick_base);
     add("JoystickKnob", "joystick_knob", 128, 128, paint_joystick_knob);
-    add("PadArrow", "pad_arrow", 128, 128, paint_pad_arrow);
+    add("PadArrow", "pad_arrow", 128, 128, [](Canvas& c) { paint_pad_arrow(c, 1); });
+    add("PadArrowLeft", "pad_arrow_left", 128, 128, [](Canvas& c) { paint_pad_arrow(c, -1); });
     add("PedalGas", "pedal_gas", 128, 192, [](Canvas& c) { paint_pedal(c, meadow); });
     add("PedalBrake", "pedal_brake", 128, 192, [](Canvas& c) { paint_pedal(c, barn); });
     add("HornButton", "horn_button", 128, 128, paint_horn);
