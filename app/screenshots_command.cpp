@@ -14,6 +14,8 @@ namespace {
 
 // Frames a scene runs before its picture: its start-up has placed everything.
 constexpr int settle_frames = 20;
+// How long the start-up scene may take to hand over by itself (its ads first).
+constexpr int handover_frames = 1200;
 
 bool shoot(Engine& engine, const std::filesystem::path& file, std::ostream& out,
            std::ostream& err) {
@@ -52,6 +54,11 @@ int run_screenshots(Engine& engine, const RunnerOptions& options, std::ostream& 
             continue;
         }
         if (!shoot(engine, dir / (scene + ".png"), out, err)) return exit_failed;
+        // The start-up's ad manager outlives its scene and opens the next one on
+        // a timer: let that happen now, or it lands on a later scene's picture.
+        if (scene == engine.build_list().front())
+            for (int i = 0; i < handover_frames && engine.active_scene().name() == scene; ++i)
+                engine.run_frames(1);
     }
     // Each level as its level button starts it: the number under the mode's
     // key, then the mode's scene; files count levels from 1 as the buttons do.

@@ -277,7 +277,8 @@ void paint_level(Canvas& c, Mode mode, int number) {
 
 // ----------------------------------------------------------- effects, sky
 
-void paint_badge(Canvas& c) {
+// `shine` is the second frame of the menu sign's blink: a golden centre star.
+void paint_badge(Canvas& c, bool shine) {
     const P m = mid(c);
     const float r = fw(c) / 2;
     for (float side : {-1.0f, 1.0f})
@@ -292,12 +293,13 @@ void paint_badge(Canvas& c) {
     c.fill(rosette, straw);
     c.fill(shape::circle({m.x, m.y - r * 0.12f}, r * 0.5f), ink);
     c.fill(shape::circle({m.x, m.y - r * 0.12f}, r * 0.46f), cream);
-    c.fill(shape::star({m.x, m.y - r * 0.12f}, 5, r * 0.36f, r * 0.15f), barn);
+    c.fill(shape::star({m.x, m.y - r * 0.12f}, 5, r * 0.36f, r * 0.15f), shine ? straw : barn);
 }
 
-void paint_sparkle(Canvas& c) {
+// `grow` scales the star: the sign's frames twinkle from small to full.
+void paint_sparkle(Canvas& c, float grow) {
     const P m = mid(c);
-    const float r = fw(c) / 2;
+    const float r = fw(c) / 2 * grow;
     const auto star = shape::star(m, 4, r * 0.9f, r * 0.18f);
     c.glow(shape::circle(m, r * 0.1f), with_alpha(straw, 0.8f), r * 0.6f);
     c.glow(star, with_alpha(cream, 0.7f), r * 0.12f);
@@ -387,14 +389,16 @@ void paint_bar_fill(Canvas& c) {
            with_alpha(white, 0.4f));
 }
 
-Shape arrow_right(P m, float s) {
-    return shape::polygon({{m.x - s * 0.5f, m.y - s * 0.2f},
-                           {m.x + s * 0.05f, m.y - s * 0.2f},
-                           {m.x + s * 0.05f, m.y - s * 0.5f},
-                           {m.x + s * 0.55f, m.y},
-                           {m.x + s * 0.05f, m.y + s * 0.5f},
-                           {m.x + s * 0.05f, m.y + s * 0.2f},
-                           {m.x - s * 0.5f, m.y + s * 0.2f}});
+// `dir` -1 points it left.
+Shape arrow_right(P m, float s, float dir = 1) {
+    const float k = s * dir;
+    return shape::polygon({{m.x - k * 0.5f, m.y - s * 0.2f},
+                           {m.x + k * 0.05f, m.y - s * 0.2f},
+                           {m.x + k * 0.05f, m.y - s * 0.5f},
+                           {m.x + k * 0.55f, m.y},
+                           {m.x + k * 0.05f, m.y + s * 0.5f},
+                           {m.x + k * 0.05f, m.y + s * 0.2f},
+                           {m.x - k * 0.5f, m.y + s * 0.2f}});
 }
 
 void paint_joystick_base(Canvas& c) {
@@ -422,12 +426,12 @@ void paint_joystick_knob(Canvas& c) {
     c.fill(shape::ring(m, r * 0.45f, r * 0.06f), with_alpha(soil, 0.4f));
 }
 
-void paint_pad_arrow(Canvas& c) {
+void paint_pad_arrow(Canvas& c, float dir) {
     const float w = fw(c), h = fh(c);
     c.fill(shape::rounded_box(mid(c), {w / 2 - 4, h / 2 - 4}, w * 0.22f), with_alpha(ink, 0.6f));
     c.fill(shape::rounded_box(mid(c), {w / 2 - 10, h / 2 - 10}, w * 0.18f),
            with_alpha(cream, 0.3f));
-    c.fill(arrow_right(mid(c), w * 0.56f), white);
+    c.fill(arrow_right(mid(c), w * 0.56f, dir), white);
 }
 
 void paint_pedal(Canvas& c, Rgba face) {
@@ -561,12 +565,20 @@ std::vector<Picture> build() {
         for (int n = 1; n <= m.levels; ++n)
             add(m.name + std::to_string(n), m.file + std::to_string(n), 256, 256,
                 [mode = m.mode, n](Canvas& c) { paint_level(c, mode, n); });
-    add("Badge", "badge", 256, 256, paint_badge);
-    add("Sparkle", "sparkle", 128, 128, paint_sparkle);
+    add("Badge", "badge", 256, 256, [](Canvas& c) { paint_badge(c, false); });
+    add("Sparkle", "sparkle", 128, 128, [](Canvas& c) { paint_sparkle(c, 1); });
+    // The frames the menu's animated signs step through.
+    for (int i = 0; i < 2; ++i)
+        add("badge " + std::to_string(i), "badge_" + std::to_string(i), 256, 256,
+            [i](Canvas& c) { paint_badge(c, i == 1); });
+    for (int i = 0; i < 3; ++i)
+        add("sparkle " + std::to_string(i), "sparkle_" + std::to_string(i), 128, 128,
+            [i](Canvas& c) { paint_sparkle(c, 0.6f + 0.2f * static_cast<float>(i)); });
     add("Sky", "sky", 64, 256, paint_sky);
     add("UiButton", "ui_button", 256, 96, [](Canvas& c) { paint_button(c, straw); });
     add("UiButtonGreen", "ui_button_green", 256, 96, [](Canvas& c) { paint_button(c, meadow); });
     add("UiButtonRed", "ui_button_red", 256, 96, [](Canvas& c) { paint_button(c, barn); });
+    add("UiButtonBlue", "ui_button_blue", 256, 96, [](Canvas& c) { paint_button(c, sky); });
     add("UiPanel", "ui_panel", 512, 384, paint_panel);
     // The level lists' buttons: played, current and locked levels at a glance.
     add("level_played", "level_played", 192, 192, [](Canvas& c) { paint_button(c, meadow); });
@@ -578,7 +590,8 @@ std::vector<Picture> build() {
     add("UiBarFill", "ui_bar_fill", 512, 64, paint_bar_fill);
     add("JoystickBase", "joystick_base", 256, 256, paint_joystick_base);
     add("JoystickKnob", "joystick_knob", 128, 128, paint_joystick_knob);
-    add("PadArrow", "pad_arrow", 128, 128, paint_pad_arrow);
+    add("PadArrow", "pad_arrow", 128, 128, [](Canvas& c) { paint_pad_arrow(c, 1); });
+    add("PadArrowLeft", "pad_arrow_left", 128, 128, [](Canvas& c) { paint_pad_arrow(c, -1); });
     add("PedalGas", "pedal_gas", 128, 192, [](Canvas& c) { paint_pedal(c, meadow); });
     add("PedalBrake", "pedal_brake", 128, 192, [](Canvas& c) { paint_pedal(c, barn); });
     add("HornButton", "horn_button", 128, 128, paint_horn);
