@@ -598,16 +598,24 @@ void RenderSystem::render_camera(Camera& camera) {
         for (const Ref<MeshRenderer>& ref : renderers_) {
             MeshRenderer* r = ref.get();
             if (!r->visible_to(camera)) continue;
-            bool first = true;
-            bool listens = false;
-            for (const auto& c : r->game_object().components()) {
-                if (c.get() != r && &c->type() == &renderer_type &&
-                    static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
-                    first = false;
-                if (c->type().hooks & hook_will_render_object) listens = true;
+            const GameObject& o = r->game_object();
+            if (r->neighbours_version_ != o.components_version()) {
+                r->neighbours_version_ = o.components_version();
+                r->only_renderer_ = true;
+                r->neighbour_listens_ = false;
+                for (const auto& c : o.components()) {
+                    if (c.get() != r && &c->type() == &renderer_type) r->only_renderer_ = false;
+                    if (c->type().hooks & hook_will_render_object) r->neighbour_listens_ = true;
+                }
             }
+            bool first = true;
+            if (!r->only_renderer_)
+                for (const auto& c : o.components())
+                    if (c.get() != r && &c->type() == &renderer_type &&
+                        static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
+                        first = false;
             r->pass_stamp_ = stamp;
-            drawn.push_back({r, first, first && listens});
+            drawn.push_back({r, first, first && r->neighbour_listens_});
         }
     int objects = 0;
     for (std::size_t i = 0; i < drawn.size() && self; ++i) {

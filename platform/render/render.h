@@ -335,6 +335,11 @@ private:
     bool owns(const Material* m) const;
     std::vector<std::unique_ptr<Material>> own_;
     std::uint64_t pass_stamp_ = 0; // the last camera pass that collected it
+    // What its object's component list says, kept until the list changes: whether it is the
+    // object's only renderer, and whether a component there listens for the render.
+    std::uint32_t neighbours_version_ = 0;
+    bool only_renderer_ = true;
+    bool neighbour_listens_ = false;
 };
 
 // Applies scene-wide render settings (skybox, ambient light) when the scene
