@@ -594,6 +594,7 @@ void RenderSystem::render_camera(Camera& camera) {
     drawn.clear();
     const std::uint64_t stamp = ++pass_stamp_;
     const ComponentType& renderer_type = component_type<MeshRenderer>();
+    int firsts = 0, listeners = 0;
     if (self)
         for (const Ref<MeshRenderer>& ref : renderers_) {
             MeshRenderer* r = ref.get();
@@ -616,15 +617,21 @@ void RenderSystem::render_camera(Camera& camera) {
                         first = false;
             r->pass_stamp_ = stamp;
             drawn.push_back({r, first, first && r->neighbour_listens_});
+            if (first) ++firsts;
+            if (first && r->neighbour_listens_) ++listeners;
         }
-    int objects = 0;
-    for (std::size_t i = 0; i < drawn.size() && self; ++i) {
-        const Collected entry = drawn[i];
-        if (!entry.first || !entry.renderer->visible_to(camera)) continue;
-        ++objects;
-        // Only objects with a component that listens get the call: most scenery has none.
-        if (entry.callbacks)
-            call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
+    // Only objects with a component that listens get the call: most scenery has none, and
+    // with no listener nothing can change what was collected.
+    int objects = firsts;
+    if (listeners > 0) {
+        objects = 0;
+        for (std::size_t i = 0; i < drawn.size() && self; ++i) {
+            const Collected entry = drawn[i];
+            if (!entry.first || !entry.renderer->visible_to(camera)) continue;
+            ++objects;
+            if (entry.callbacks)
+                call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
+        }
     }
 
     if (Camera* cam = self.get()) {
