@@ -7,6 +7,7 @@ double Clock::next_frame_time() {
     if (real_) {
         const auto now = std::chrono::steady_clock::now();
         dt = started_ ? std::chrono::duration<double>(now - last_).count() : 1.0 / 60.0;
+        if (dt > max_real_frame_time) dt = max_real_frame_time;
         started_ = true;
         last_ = now;
     }

@@ -42,6 +42,10 @@ class Clock {
 public:
     static Clock virtual_clock(double frame_time = 1.0 / 60.0) { return Clock(false, frame_time); }
     static Clock real_clock() { return Clock(true, 0); }
+    // A wall-clock frame counts as at most this long: after a stall (a slow load, a dragged
+    // window) the game goes on from where it was instead of leaping, and its fixed steps do
+    // not pile up.
+    static constexpr double max_real_frame_time = 1.0 / 3.0;
     double next_frame_time();
     bool is_virtual() const { return !real_; }
     double frame_time() const { return frame_time_; }
