@@ -427,12 +427,16 @@ bool MeshRenderer::visible_to(const Camera& camera) const {
     return (static_cast<unsigned>(camera.culling_mask) >> layer) & 1u;
 }
 
+MeshRenderer::~MeshRenderer() {
+    // Torn down without being switched off (the engine shutting down).
+    if (listed_at_ >= 0)
+        if (auto* system = engine().find_system<RenderSystem>()) system->unlist_renderer(*this);
+}
 void MeshRenderer::OnEnable() {
-    RenderSystem::of(engine()).renderers_.emplace_back(this);
+    RenderSystem::of(engine()).list_renderer(*this);
 }
 void MeshRenderer::OnDisable() {
-    if (auto* system = engine().find_system<RenderSystem>())
-        std::erase(system->renderers_, Ref<MeshRenderer>(this));
+    if (auto* system = engine().find_system<RenderSystem>()) system->unlist_renderer(*this);
 }
 
 void MeshRenderer::declare(Declaration& d) {
@@ -535,7 +539,32 @@ void RenderSystem::run(FramePhase phase) {
         render();
 }
 
+void RenderSystem::list_renderer(MeshRenderer& r) {
+    if (r.listed_at_ >= 0) return;
+    r.listed_at_ = static_cast<int>(renderers_.size());
+    renderers_.push_back(&r);
+}
+
+void RenderSystem::unlist_renderer(MeshRenderer& r) {
+    if (r.listed_at_ < 0) return;
+    renderers_[static_cast<std::size_t>(r.listed_at_)] = nullptr;
+    r.listed_at_ = -1;
+    ++renderer_holes_;
+}
+
+void RenderSystem::compact_renderers() {
+    std::size_t kept = 0;
+    for (MeshRenderer* r : renderers_)
+        if (r) {
+            r->listed_at_ = static_cast<int>(kept);
+            renderers_[kept++] = r;
+        }
+    renderers_.resize(kept);
+    renderer_holes_ = 0;
+}
+
 void RenderSystem::render() {
+    if (renderer_holes_ > 0) compact_renderers();
     draw_list_.clear();
     ui_list_.clear();
     ui_list_.screen = screen_size;
@@ -584,21 +613,22 @@ void RenderSystem::render_camera(Camera& camera) {
     Ref<Camera> self(&camera);
     current_ = self;
     std::vector<Collected>& drawn = collected_[static_cast<std::size_t>(nesting_)];
+    std::vector<std::uint32_t>& listening = listening_[static_cast<std::size_t>(nesting_)];
     ++nesting_;
 
     call_live(camera.game_object(), &Component::OnPreCull);
 
     // One call per object, however many renderers it carries: a renderer
     // makes the calls unless one collected before it sits on the same object.
-    std::erase_if(renderers_, [](const Ref<MeshRenderer>& r) { return !r; });
+    // Only objects with a component that listens get the call: most scenery
+    // has none, and with no listener nothing can change what was collected.
     drawn.clear();
+    listening.clear();
     const std::uint64_t stamp = ++pass_stamp_;
     const ComponentType& renderer_type = component_type<MeshRenderer>();
-    int firsts = 0, listeners = 0;
     if (self)
-        for (const Ref<MeshRenderer>& ref : renderers_) {
-            MeshRenderer* r = ref.get();
-            if (!r->visible_to(camera)) continue;
+        for (MeshRenderer* r : renderers_) {
+            if (!r || !r->visible_to(camera)) continue;
             const GameObject& o = r->game_object();
             if (r->neighbours_version_ != o.components_version()) {
                 r->neighbours_version_ = o.components_version();
@@ -616,26 +646,22 @@ void RenderSystem::render_camera(Camera& camera) {
                         static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
                         first = false;
             r->pass_stamp_ = stamp;
-            drawn.push_back({r, first, first && r->neighbour_listens_});
-            if (first) ++firsts;
-            if (first && r->neighbour_listens_) ++listeners;
+            if (first && r->neighbour_listens_)
+                listening.push_back(static_cast<std::uint32_t>(drawn.size()));
+            drawn.push_back({r, first});
         }
-    // Only objects with a component that listens get the call: most scenery has none, and
-    // with no listener nothing can change what was collected.
-    int objects = firsts;
-    if (listeners > 0) {
-        objects = 0;
-        for (std::size_t i = 0; i < drawn.size() && self; ++i) {
-            const Collected entry = drawn[i];
-            if (!entry.first || !entry.renderer->visible_to(camera)) continue;
-            ++objects;
-            if (entry.callbacks)
-                call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
-        }
+    // A callback may render another camera (a mirror's reflection) and so
+    // reach this very list at the next nesting level, never this one.
+    const bool called_back = !listening.empty();
+    for (std::size_t i = 0; i < listening.size() && self; ++i) {
+        const Collected entry = drawn[listening[i]];
+        if (entry.renderer->visible_to(camera))
+            call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
     }
 
     if (Camera* cam = self.get()) {
-        record_pass(*cam, drawn);
+        int objects = 0;
+        record_pass(*cam, drawn, called_back, objects);
         Camera::RenderRecord& record = cam->last_;
         record.frame = engine_.time().frame_count();
         record.world_to_camera = draw_list_.passes.back().view;
@@ -650,7 +676,8 @@ void RenderSystem::render_camera(Camera& camera) {
     current_ = previous;
 }
 
-void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& drawn) {
+void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& drawn,
+                               bool called_back, int& objects) {
     CameraPass& pass = draw_list_.passes.emplace_back();
     pass.camera = static_cast<std::uint64_t>(camera.instance_id());
     pass.view = camera.world_to_camera_matrix();
@@ -683,7 +710,8 @@ void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& dra
     for (const Collected& entry : drawn) {
         const MeshRenderer& r = *entry.renderer;
         // A callback may have switched it off or moved it to a culled layer.
-        if (!r.visible_to(camera)) continue;
+        if (called_back && !r.visible_to(camera)) continue;
+        if (entry.first) ++objects;
         const Mesh* mesh = r.mesh.get();
         if (!mesh && r.shape == PrimitiveShape::none) continue; // nothing to draw
         DrawItem& item = items.emplace_back();

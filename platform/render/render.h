@@ -326,6 +326,7 @@ public:
     // camera's culling mask includes.
     bool visible_to(const Camera& camera) const;
 
+    ~MeshRenderer() override;
     void OnEnable() override;
     void OnDisable() override;
     void declare(Declaration& d) override;
@@ -334,6 +335,7 @@ private:
     friend class RenderSystem;
     bool owns(const Material* m) const;
     std::vector<std::unique_ptr<Material>> own_;
+    int listed_at_ = -1;           // its slot in the render system's list while enabled
     std::uint64_t pass_stamp_ = 0; // the last camera pass that collected it
     // What its object's component list says, kept until the list changes: whether it is the
     // object's only renderer, and whether a component there listens for the render.
@@ -423,14 +425,20 @@ private:
     struct Collected {
         MeshRenderer* renderer; // removals wait for the end of the frame
         bool first;             // the first of its object's renderers in this pass
-        bool callbacks;         // and a component of its object listens for the render
     };
-    void record_pass(Camera& camera, const std::vector<Collected>& drawn);
+    void record_pass(Camera& camera, const std::vector<Collected>& drawn, bool called_back,
+                     int& objects);
     void move_texture_passes_first();
+    void list_renderer(MeshRenderer& r);
+    void unlist_renderer(MeshRenderer& r);
+    void compact_renderers();
 
     // Live cameras, renderers and lights, in the order they were switched on.
+    // A renderer switched off leaves a hole in its slot (it must not shift the
+    // list while a pass walks it); the holes close before the next frame's passes.
     std::vector<Ref<Camera>> cameras_;
-    std::vector<Ref<MeshRenderer>> renderers_;
+    std::vector<MeshRenderer*> renderers_;
+    std::size_t renderer_holes_ = 0;
     std::vector<Ref<Light>> lights_;
 
     Engine& engine_;
@@ -445,7 +453,8 @@ private:
     UiList ui_list_;
     NullRenderBackend null_backend_;
     std::vector<Camera*> camera_order_;
-    std::array<std::vector<Collected>, max_nesting> collected_; // one per nesting level
+    std::array<std::vector<Collected>, max_nesting> collected_;     // one per nesting level
+    std::array<std::vector<std::uint32_t>, max_nesting> listening_; // where in collected_
 };
 
 // The draw list's records of a primitive shape, a camera's clear and a light, as the render

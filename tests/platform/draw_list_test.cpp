@@ -189,5 +189,43 @@ TEST_F(DrawListTest, TheEnginesBackEndGetsTheListsOnceAFrame) {
     EXPECT_EQ(RenderSystem::of(engine).null_backend().presents(), 1);
 }
 
+// Switches another renderer off from inside the pass, as a game callback may.
+class SwitchOffWhenDrawn : public Component {
+public:
+    Ref<MeshRenderer> target;
+    void OnWillRenderObject() override {
+        if (target) target->set_enabled(false);
+    }
+};
+
+TEST_F(DrawListTest, RenderersSwitchedOffOnOrRemovedKeepTheOrderTheyWereSwitchedOnIn) {
+    camera("View", 0);
+    MeshRenderer* a = renderer("A", PrimitiveShape::cube, soil);
+    MeshRenderer* b = renderer("B", PrimitiveShape::cube, soil);
+    MeshRenderer* c = renderer("C", PrimitiveShape::cube, soil);
+    MeshRenderer* d = renderer("D", PrimitiveShape::cube, soil);
+    frames(1);
+    EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), id(b), id(c), id(d)));
+
+    // Off and on again in one frame: drawn once, now as the last one switched on.
+    b->set_enabled(false);
+    b->set_enabled(true);
+    const std::uint64_t removed = id(c);
+    engine.destroy(&c->game_object()); // it goes at the end of the frame
+    frames(1);
+    EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), removed, id(d), id(b)));
+    frames(1);
+    EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), id(d), id(b)));
+
+    // Switched off by a callback after the pass collected it: not drawn.
+    a->game_object().add_component<SwitchOffWhenDrawn>()->target = d;
+    frames(1);
+    EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), id(b)));
+    d->set_enabled(true);
+    frames(1);
+    EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), id(b)))
+        << "the callback switches it off again before it is drawn";
+}
+
 } // namespace
 } // namespace furrow::testing
