@@ -176,22 +176,29 @@ public:
     virtual bool capture(PixelImage& /*out*/) { return false; }
 };
 
-// Draws nothing and keeps a copy of the last lists it was given, so a headless
-// run can ask what would have been drawn. The copies reuse their storage.
+// Draws nothing and keeps the last lists it was given, so a headless run can
+// ask what would have been drawn. It keeps where they are, not a copy: the
+// render system's lists stay as they are until its next render phase, so
+// between frames they are the last ones presented.
 class NullRenderBackend : public RenderBackend {
 public:
     void present(const DrawList& scene, const UiList& ui) override {
-        scene_ = scene;
-        ui_ = ui;
+        scene_ = &scene;
+        ui_ = &ui;
         ++presents_;
     }
-    const DrawList& last_scene() const { return scene_; }
-    const UiList& last_ui() const { return ui_; }
+    const DrawList& last_scene() const { return scene_ ? *scene_ : none_.scene; }
+    const UiList& last_ui() const { return ui_ ? *ui_ : none_.ui; }
     int presents() const { return presents_; }
 
 private:
-    DrawList scene_;
-    UiList ui_;
+    struct Nothing {
+        DrawList scene;
+        UiList ui;
+    };
+    static inline const Nothing none_{};
+    const DrawList* scene_ = nullptr;
+    const UiList* ui_ = nullptr;
     int presents_ = 0;
 };
 
