@@ -150,6 +150,12 @@ protected:
                     << view << ": " << o.path() << " shows \"" << image->sprite->name()
                     << "\", which no generator paints";
             }
+            // A picture kept to its shape needs a shape to keep: its texture's size.
+            if (image && image->preserve_aspect) {
+                const Texture* t = image->sprite ? image->sprite->texture.get() : nullptr;
+                EXPECT_TRUE(t && t->width > 0 && t->height > 0)
+                    << view << ": " << o.path() << " keeps the shape of a sprite of no known size";
+            }
             // Buttons side by side on one panel must each take their own presses.
             std::vector<std::pair<const GameObject*, ScreenRect>> buttons;
             for (const auto& child : o.children()) {
