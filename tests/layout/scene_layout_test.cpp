@@ -204,6 +204,23 @@ TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
     }
 }
 
+class GameScenes : public testing::EngineTest {
+protected:
+    GameScenes() : EngineTest(testing::game_scene_dir()) {}
+};
+
+// A picture or text outside every canvas is never drawn.
+TEST_F(GameScenes, EveryPictureAndTextStandsUnderACanvas) {
+    for (const std::string& scene : scene_names()) {
+        ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+        engine.for_each_object([&](GameObject& o) {
+            const bool ui = o.get_component<Image>() || o.get_component<Text>();
+            EXPECT_TRUE(!ui || under_canvas(o))
+                << scene << ": " << o.path() << " is under no canvas";
+        });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLayout,
                          ::testing::Combine(::testing::ValuesIn(scene_names()),
                                             ::testing::Range(0,
