@@ -72,6 +72,23 @@ Frame root_frame(const Canvas& canvas, Vec2 screen) {
     return {0, 0, screen.x, screen.y, s, s};
 }
 
+// The part of `r` a picture of that width-to-height ratio takes when it keeps its shape:
+// the whole width or the whole height, centred. An unknown shape takes all of `r`.
+ScreenRect fit_shape(const ScreenRect& r, const Sprite* sprite) {
+    const Texture* texture = sprite ? sprite->texture.get() : nullptr;
+    if (!texture || texture->width <= 0 || texture->height <= 0 || r.width <= 0 || r.height <= 0)
+        return r;
+    const float aspect = static_cast<float>(texture->width) / static_cast<float>(texture->height);
+    ScreenRect fitted = r;
+    if (r.width > r.height * aspect)
+        fitted.width = r.height * aspect;
+    else
+        fitted.height = r.width / aspect;
+    fitted.x = r.x + (r.width - fitted.width) / 2;
+    fitted.y = r.y + (r.height - fitted.height) / 2;
+    return fitted;
+}
+
 // The outermost live canvas at or above the object: the root its tree draws under.
 const Canvas* root_canvas(const GameObject& object) {
     const Canvas* root = nullptr;
@@ -149,12 +166,14 @@ void UiSystem::build(UiList& out) const {
     out.screen = screen;
     walk([&](const GameObject&, const Component& c, const Frame& frame, int canvas) {
         if (!c.is_active_and_enabled()) return;
-        const ScreenRect r = on_screen(frame, screen);
+        ScreenRect r = on_screen(frame, screen);
+        const auto* image = dynamic_cast<const Image*>(&c);
+        if (image && image->preserve_aspect) r = fit_shape(r, image->sprite.get());
         UiItem item;
         item.rect = {r.x, r.y, r.width, r.height};
         item.source = static_cast<std::uint64_t>(c.instance_id());
         item.canvas = canvas;
-        if (const auto* image = dynamic_cast<const Image*>(&c)) {
+        if (image) {
             item.kind = UiItem::Kind::image;
             item.color = image->color;
             item.sprite = image->sprite.get();

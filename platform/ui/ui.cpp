@@ -246,6 +246,7 @@ void Image::set_fill_amount(float amount) {
 
 void Image::declare(Declaration& d) {
     d.field("sprite", sprite).field("color", color).field("fill", fill);
+    d.field("preserveAspect", preserve_aspect);
     d.field("fillAmount", fill_amount_).field("raycastTarget", raycast_target);
 }
 

@@ -97,6 +97,10 @@ public:
     Ref<Sprite> sprite;
     Color color = Color::white();
     bool fill = false; // drawn filled (a progress bar) rather than whole
+    // Drawn at its sprite's own shape, as large as fits the rectangle and centred in it,
+    // rather than stretched over it (a round wheel stays round on a wide button). Needs a
+    // sprite whose texture has a size; presses still land on the whole rectangle.
+    bool preserve_aspect = false;
     // Catches presses: whatever lies under it on the screen does not get them.
     bool raycast_target = true;
 

@@ -2,6 +2,8 @@
 // stays on the screen, the buttons of one panel do not cover each other, every
 // text fits its rectangle in the game's font, and every picture shown is one
 // our generator makes.
+#include "level/field_work.h"
+#include "level/tractor_field_work.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_snap.h"
 #include "platform/window/font.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -150,6 +153,12 @@ protected:
                     << view << ": " << o.path() << " shows \"" << image->sprite->name()
                     << "\", which no generator paints";
             }
+            // A picture kept to its shape needs a shape to keep: its texture's size.
+            if (image && image->preserve_aspect) {
+                const Texture* t = image->sprite ? image->sprite->texture.get() : nullptr;
+                EXPECT_TRUE(t && t->width > 0 && t->height > 0)
+                    << view << ": " << o.path() << " keeps the shape of a sprite of no known size";
+            }
             // Buttons side by side on one panel must each take their own presses.
             std::vector<std::pair<const GameObject*, ScreenRect>> buttons;
             for (const auto& child : o.children()) {
@@ -195,6 +204,76 @@ TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
         panel->set_active(true);
         check(scene + " at " + shape().name + " with " + panel->path() + " shown", panel);
         panel->set_active(false);
+    }
+}
+
+bool inside(const GameObject& o, const GameObject& root) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
+class GameScenes : public testing::EngineTest {
+protected:
+    GameScenes() : EngineTest(testing::game_scene_dir()) {}
+};
+
+// A picture or text outside every canvas is never drawn.
+TEST_F(GameScenes, EveryPictureAndTextStandsUnderACanvas) {
+    for (const std::string& scene : scene_names()) {
+        ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+        engine.for_each_object([&](GameObject& o) {
+            const bool ui = o.get_component<Image>() || o.get_component<Text>();
+            EXPECT_TRUE(!ui || under_canvas(o))
+                << scene << ": " << o.path() << " is under no canvas";
+        });
+    }
+}
+
+// A bar's fill is drawn over its track: no picture of the bar's own (under the filled
+// image, or beside it under the same parent and drawn after it) covers the fill. And the
+// field-work counters fill the image that is drawn filled.
+TEST_F(GameScenes, EveryFillIsDrawnOverItsTrack) {
+    for (const std::string& scene : scene_names()) {
+        ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+        frames(1);
+        std::vector<Image*> fills;
+        engine.for_each_object([&](GameObject& o) {
+            if (auto* image = o.get_component<Image>(); image && image->fill && under_canvas(o))
+                fills.push_back(image);
+        });
+        for (Image* fill : fills)
+            for (GameObject* o = &fill->game_object(); o; o = o->parent())
+                o->set_active(true);
+        std::map<std::uint64_t, const GameObject*> owner;
+        engine.for_each_object([&](GameObject& o) {
+            for (const auto& c : o.components())
+                owner[static_cast<std::uint64_t>(c->instance_id())] = &o;
+        });
+        UiList list;
+        UiSystem::of(engine).build(list);
+        for (const Image* fill : fills) {
+            const GameObject& bar = fill->game_object();
+            const auto id = static_cast<std::uint64_t>(fill->instance_id());
+            auto at = std::find_if(list.items.begin(), list.items.end(),
+                                   [&](const UiItem& item) { return item.source == id; });
+            ASSERT_NE(at, list.items.end()) << scene << ": " << bar.path() << " is not drawn";
+            const ScreenRect drawn{at->rect.x, at->rect.y, at->rect.z, at->rect.w};
+            for (auto later = at + 1; later != list.items.end(); ++later) {
+                const GameObject* o = owner[later->source];
+                if (later->kind != UiItem::Kind::image || !o) continue;
+                const bool own = inside(*o, bar) || (bar.parent() && o->parent() == bar.parent());
+                const ScreenRect r{later->rect.x, later->rect.y, later->rect.z, later->rect.w};
+                EXPECT_FALSE(own && overlap(drawn, r))
+                    << scene << ": " << o->path() << " is drawn over the fill of " << bar.path();
+            }
+        }
+        for (const auto* counter : engine.find_components<MaterialChanger>())
+            EXPECT_TRUE(counter->progressBar && counter->progressBar->fill)
+                << scene << ": " << counter->game_object().path() << " fills no filled bar";
+        for (const auto* counter : engine.find_components<MaterialChangertractor>())
+            EXPECT_TRUE(counter->progressBar && counter->progressBar->fill)
+                << scene << ": " << counter->game_object().path() << " fills no filled bar";
     }
 }
 

@@ -119,6 +119,53 @@ TEST_F(LayoutTest, UiListDrawsWhatIsShownInOrder) {
     EXPECT_EQ(ui.items[3].canvas, 5);
 }
 
+TEST_F(LayoutTest, PictureKeepingItsShapeFitsCentredInItsRectangle) {
+    GameObject* canvas = canvas_object();
+    auto sprite = [&](std::string name, int w, int h) {
+        auto* s = engine.assets().get_or_create<Sprite>(name);
+        if (w > 0) {
+            auto* t = engine.assets().get_or_create<Texture>(name);
+            t->width = w;
+            t->height = h;
+            s->texture = t;
+        }
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Sprite* sprite;
+        Vec2 size; // canvas units, centred on the 1280x720 screen
+        bool keep;
+        Vec4 want; // x, y, width, height on the screen
+    };
+    const Case cases[] = {
+        // A square wheel on a wide button: full height, centred across.
+        {"Wide", sprite("Wheel", 256, 256), {200, 50}, true, {615, 335, 50, 50}},
+        // A wide flag in a tall box: full width, centred up and down.
+        {"Tall", sprite("Flag", 256, 128), {100, 300}, true, {590, 335, 100, 50}},
+        // Already the sprite's shape: unchanged.
+        {"Same", sprite("Bar", 400, 100), {200, 50}, true, {540, 335, 200, 50}},
+        // Stretched as before when not asked, or when the sprite's shape is not known.
+        {"Stretched", sprite("Wheel", 256, 256), {200, 50}, false, {540, 335, 200, 50}},
+        {"Unsized", sprite("Painted", 0, 0), {200, 50}, true, {540, 335, 200, 50}},
+        {"NoSprite", nullptr, {200, 50}, true, {540, 335, 200, 50}},
+    };
+    for (const Case& c : cases) {
+        auto* image = rect(c.name, canvas, c.size)->game_object().add_component<Image>();
+        image->sprite = c.sprite;
+        image->preserve_aspect = c.keep;
+    }
+    const UiList ui = list();
+    ASSERT_EQ(ui.items.size(), std::size(cases));
+    for (std::size_t i = 0; i < ui.items.size(); ++i)
+        EXPECT_EQ(ui.items[i].rect, cases[i].want) << cases[i].name;
+
+    // A press beside the drawn wheel still lands on its rectangle.
+    for (const auto& child : canvas->children())
+        child->set_active(child->name() == "Wide");
+    EXPECT_EQ(UiSystem::of(engine).hit_test({545, 340}).target.get(), canvas->find_child("Wide"));
+}
+
 TEST_F(LayoutTest, PressGoesToTheTopmostTargetOnly) {
     GameObject* canvas = canvas_object();
     GameObject* menu = make("Menu");
