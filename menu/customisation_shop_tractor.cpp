@@ -49,6 +49,9 @@ void Texturechange1::Start() {
     engine().time().set_time_scale(1);
     Device::of(engine()).set_sleep_timeout(sleep_never);
     start_sequence(shop::swing_camera(drvCam, -154, -15));
+    // The previewed paint outlives the shop; its row must say so at once, or
+    // SELECT would be on offer for a paint that was tried on and never bought.
+    tractor1lock();
 }
 
 void Texturechange1::Update() {

@@ -260,6 +260,15 @@ TEST_F(TractorPaintShopTest, PaintThreeNeedsMoreThanItsPriceAndRefusesSilently) 
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(TractorPaintShopTest, OpensOnTheRowOfThePaintLastTriedOnSoAnUnboughtOneCannotBeSelected) {
+    Texturechange1::tractorno = 2; // tried on at an earlier visit, never bought
+    root->set_active(true);
+    frames(1);
+    EXPECT_FALSE(shop->Select->active_self());
+    EXPECT_TRUE(shop->buy->active_self());
+    EXPECT_EQ(shop->tractor1price->text, "200");
+}
+
 TEST_F(TractorPaintShopTest, SwingsTheCameraItsOwnWay) {
     root->set_active(true);
     frames(7);
