@@ -1,11 +1,13 @@
 #include "tools/art/pictures.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -120,6 +122,23 @@ TEST_F(PicturesTest, SpritesWithRoundEdgesHaveClearCorners) {
         EXPECT_EQ(img.rgba[3], 0) << "top left corner is not transparent";
         EXPECT_EQ(img.rgba[img.rgba.size() - 1], 0) << "bottom right corner is not transparent";
     }
+}
+
+// A texture the scenes name is catalogued at the size it is painted: the
+// layout keeps a picture's shape from the catalogue's size.
+TEST_F(PicturesTest, TheCatalogueGivesPaintedTexturesTheirSize) {
+    std::ifstream in(std::filesystem::path(FURROW_SOURCE_DIR) / "scenes" / "assets.json");
+    const nlohmann::json textures = nlohmann::json::parse(in).at("textures");
+    int checked = 0;
+    for (const Picture& p : pictures()) {
+        if (!textures.contains(p.name)) continue;
+        const nlohmann::json& entry = textures[p.name];
+        if (!entry.contains("width")) continue;
+        EXPECT_EQ(entry["width"].get<int>(), p.width) << p.name;
+        EXPECT_EQ(entry["height"].get<int>(), p.height) << p.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
