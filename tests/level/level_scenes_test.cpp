@@ -1,7 +1,12 @@
 // The game's three level scenes: every level of every mode starts cleanly and carries a way to
-// finish and a way to fail, well off its route, the managers' per-level lists have an entry for
-// every level, and every renderer of the game's scenes draws something.
+// finish and a way to fail, well off its route, its props stand clear of the route, the
+// managers' per-level lists have an entry for every level, its camera zones move the camera the
+// player drives with, every story level's boarding arrows lead to its first checkpoint, and
+// every renderer of the game's scenes draws something.
+#include "characters/first_person_walk.h"
+#include "characters/story_boarding_walker.h"
 #include "core/keys.h"
+#include "level/camera_zone.h"
 #include "level/cargo_level_manager.h"
 #include "level/checkpoints.h"
 #include "level/milking_complete.h"
@@ -9,6 +14,7 @@
 #include "level/route_arrows.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
+#include "platform/physics/collider.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
@@ -170,6 +176,54 @@ TEST_P(LevelScenesTest, FailObjectsStandClearOfTheRoute) {
     }
 }
 
+// A level's props (shown at its start) are solid: each stands 8 m or more off the route, so a
+// driver on the way never meets one, and only the played level's props are out.
+TEST_P(LevelScenesTest, PropsStandClearOfTheRoute) {
+    int shown = 0;
+    for (int level = 0; level < GetParam().levels; ++level) {
+        SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
+        play_level(level);
+        const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
+        const GameObject* start = engine.find("/Points/Vehicle" + std::to_string(level));
+        const GameObject* props = engine.find("/Props/Prop" + std::to_string(level));
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(props, nullptr);
+        const std::vector<Vec3> route = route_of(*own, start->position());
+        for (Collider* c : engine.find_components<Collider>())
+            if (!c->is_trigger && c->game_object().is_descendant_of(*props)) {
+                ++shown;
+                EXPECT_GE(distance_to_route(c->game_object().position(), route), 8.0f)
+                    << c->game_object().path();
+            }
+        const GameObject* other =
+            engine.find("/Props/Prop" + std::to_string((level + 1) % GetParam().levels));
+        ASSERT_NE(other, nullptr);
+        if (other != props) {
+            EXPECT_FALSE(other->active_in_hierarchy());
+        }
+    }
+    EXPECT_GE(shown, GetParam().levels);
+}
+
+// A camera zone moves the camera the player drives with: the one the level's walker boards
+// into (tractor level 5 boards the second tractor, with its own camera).
+TEST_P(LevelScenesTest, CameraZonesMoveTheCameraTheWalkerBoardsInto) {
+    for (int level = 0; level < GetParam().levels; ++level) {
+        SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
+        play_level(level);
+        auto walkers = engine.find_components<FirstPersonWalk>();
+        ASSERT_EQ(walkers.size(), 1u);
+        const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
+        ASSERT_NE(own, nullptr);
+        for (camera* zone : engine.find_components<camera>())
+            if (zone->game_object().is_descendant_of(*own)) {
+                EXPECT_EQ(zone->DRVCam.get(), walkers.front()->drvCam.get())
+                    << zone->game_object().path();
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, LevelScenesTest,
                          ::testing::Values(ModeScene{"StoryMode", keys::story_level, 20},
                                            ModeScene{"TractorMode", keys::tractor_level, 5},
@@ -232,6 +286,51 @@ TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
     EXPECT_GE(m.Panel.size(), 5u);
     EXPECT_FALSE(m.steringSprites.empty());
     EXPECT_FALSE(m.hornclip.empty());
+}
+
+// Each story level's route arrows wait hidden inside the level until the walker boards; they
+// point from the vehicle's start at the level's first checkpoint, and the trigger short of it
+// takes the group away and shows that checkpoint.
+TEST_F(LevelListsTest, StoryBoardingArrowsLeadToTheFirstCheckpoint) {
+    auto* found = manager_of<GameManagertracOld>("StoryMode");
+    ASSERT_NE(found, nullptr);
+    auto walkers = engine.find_components<bl_FirstPersonController>();
+    ASSERT_EQ(walkers.size(), 1u);
+    const auto& arrows = walkers.front()->Arrow;
+    ASSERT_EQ(arrows.size(), found->Level.size());
+    for (std::size_t level = 0; level < arrows.size(); ++level) {
+        SCOPED_TRACE("story level " + std::to_string(level));
+        GameObject* group = arrows[level].get();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->is_descendant_of(*found->Level[level]));
+        EXPECT_FALSE(group->active_self());
+        ArrowP* reached = nullptr;
+        std::vector<const GameObject*> markers;
+        for (std::size_t i = 0; i < group->child_count(); ++i) {
+            GameObject* child = group->child(i);
+            if (auto* a = child->get_component<ArrowP>()) reached = a;
+            if (child->get_component<MeshRenderer>()) markers.push_back(child);
+        }
+        ASSERT_NE(reached, nullptr);
+        EXPECT_EQ(reached->Arrow.get(), group);
+        GameObject* checkpoint = reached->chackpoitnt.get();
+        ASSERT_NE(checkpoint, nullptr);
+        EXPECT_NE(checkpoint->get_component<CheckpointsNC>(), nullptr);
+        EXPECT_TRUE(checkpoint->is_descendant_of(*found->Level[level]));
+        EXPECT_GE(markers.size(), 2u);
+        const Vec3 start = found->VehiclePosition[level]->position();
+        for (const GameObject* m : markers) {
+            const Vec3 ahead{checkpoint->position().x - m->position().x, 0,
+                             checkpoint->position().z - m->position().z};
+            const Vec3 forward{m->forward().x, 0, m->forward().z};
+            EXPECT_GT(forward.normalized().dot(ahead.normalized()), 0.98f) << m->path();
+            // Between the start and the checkpoint, short of the trigger.
+            const float from_start =
+                std::hypot(m->position().x - start.x, m->position().z - start.z);
+            EXPECT_LT(from_start, std::hypot(reached->game_object().position().x - start.x,
+                                             reached->game_object().position().z - start.z));
+        }
+    }
 }
 
 // Every renderer in the game's scenes draws something: a primitive or a model, with a
