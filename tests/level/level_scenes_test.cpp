@@ -1,8 +1,8 @@
 // The game's three level scenes: every level of every mode starts cleanly and carries a way to
-// finish and a way to fail, well off its route, its props stand clear of the route, the
-// managers' per-level lists have an entry for every level, its camera zones move the camera the
-// player drives with, every story level's boarding arrows lead to its first checkpoint, and
-// every renderer of the game's scenes draws something.
+// finish and a way to fail, well off its route (its props too), its camera zones move the
+// camera the player drives with, the managers' per-level lists have an entry for every level,
+// every story level's boarding arrows lead to its first checkpoint, and every renderer of the
+// game's scenes draws something.
 #include "characters/first_person_walk.h"
 #include "characters/story_boarding_walker.h"
 #include "core/keys.h"
@@ -89,6 +89,15 @@ TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
             EXPECT_GE(tagged_in(*own, "MaterialChange"), 67);
         }
         EXPECT_GE(tagged_in(*own, "Fail"), 1);
+        // Its camera zones move the camera its walker boards into (tractor level 5 boards
+        // the second tractor, which has a camera of its own).
+        auto walkers = engine.find_components<FirstPersonWalk>();
+        ASSERT_EQ(walkers.size(), 1u);
+        for (camera* zone : engine.find_components<camera>())
+            if (zone->game_object().is_descendant_of(*own)) {
+                EXPECT_EQ(zone->DRVCam.get(), walkers.front()->drvCam.get())
+                    << zone->game_object().path();
+            }
         // The other levels stay hidden.
         const GameObject* next =
             engine.find("/Levels/Level" + std::to_string((level + 1) % GetParam().levels));
@@ -155,8 +164,11 @@ float distance_to_route(Vec3 p, const std::vector<Vec3>& route) {
     return best;
 }
 
-// A driver on the way never brushes a Fail object: each stands 12 m or more off the route.
-TEST_P(LevelScenesTest, FailObjectsStandClearOfTheRoute) {
+// A driver on the way never brushes a Fail object, nor the level's props (shown at its start,
+// and solid): each Fail object stands 12 m or more off the route, each prop 8 m or more; only
+// the played level's props are out.
+TEST_P(LevelScenesTest, FailObjectsAndPropsStandClearOfTheRoute) {
+    int props_shown = 0;
     for (int level = 0; level < GetParam().levels; ++level) {
         SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
         play_level(level);
@@ -173,26 +185,12 @@ TEST_P(LevelScenesTest, FailObjectsStandClearOfTheRoute) {
                 EXPECT_GE(distance_to_route(fail->position(), route), 12.0f) << fail->path();
             }
         EXPECT_GE(fails, 1);
-    }
-}
 
-// A level's props (shown at its start) are solid: each stands 8 m or more off the route, so a
-// driver on the way never meets one, and only the played level's props are out.
-TEST_P(LevelScenesTest, PropsStandClearOfTheRoute) {
-    int shown = 0;
-    for (int level = 0; level < GetParam().levels; ++level) {
-        SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
-        play_level(level);
-        const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
-        const GameObject* start = engine.find("/Points/Vehicle" + std::to_string(level));
         const GameObject* props = engine.find("/Props/Prop" + std::to_string(level));
-        ASSERT_NE(own, nullptr);
-        ASSERT_NE(start, nullptr);
         ASSERT_NE(props, nullptr);
-        const std::vector<Vec3> route = route_of(*own, start->position());
         for (Collider* c : engine.find_components<Collider>())
             if (!c->is_trigger && c->game_object().is_descendant_of(*props)) {
-                ++shown;
+                ++props_shown;
                 EXPECT_GE(distance_to_route(c->game_object().position(), route), 8.0f)
                     << c->game_object().path();
             }
@@ -203,25 +201,7 @@ TEST_P(LevelScenesTest, PropsStandClearOfTheRoute) {
             EXPECT_FALSE(other->active_in_hierarchy());
         }
     }
-    EXPECT_GE(shown, GetParam().levels);
-}
-
-// A camera zone moves the camera the player drives with: the one the level's walker boards
-// into (tractor level 5 boards the second tractor, with its own camera).
-TEST_P(LevelScenesTest, CameraZonesMoveTheCameraTheWalkerBoardsInto) {
-    for (int level = 0; level < GetParam().levels; ++level) {
-        SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
-        play_level(level);
-        auto walkers = engine.find_components<FirstPersonWalk>();
-        ASSERT_EQ(walkers.size(), 1u);
-        const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
-        ASSERT_NE(own, nullptr);
-        for (camera* zone : engine.find_components<camera>())
-            if (zone->game_object().is_descendant_of(*own)) {
-                EXPECT_EQ(zone->DRVCam.get(), walkers.front()->drvCam.get())
-                    << zone->game_object().path();
-            }
-    }
+    EXPECT_GE(props_shown, GetParam().levels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LevelScenesTest,
