@@ -13,6 +13,7 @@
 #include "level/tractor_field_work.h"
 #include "level/tractor_level_manager.h"
 #include "level/tractor_vehicle_triggers.h"
+#include "menu/level_selection.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/services/ad_network.h"
@@ -67,6 +68,11 @@ std::string_view mode_level_key(AutoplayMode mode) {
         return "LevelNocargos";
     }
     return "";
+}
+
+void choose_level(Engine& engine, AutoplayMode mode, int level) {
+    engine.store().set(std::string(mode_level_key(mode)), level);
+    if (mode == AutoplayMode::story) levelSelection::levelNo = level;
 }
 
 bool reached(const AutoplayResult& result, AutoplayGoal goal) {

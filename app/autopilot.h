@@ -24,6 +24,9 @@ std::string_view mode_word(AutoplayMode mode);
 // number ("LevelNo", ...).
 std::string_view mode_scene(AutoplayMode mode);
 std::string_view mode_level_key(AutoplayMode mode);
+// Chooses the level as its level button does: the number under the mode's key and, for a
+// story level, the level list's number too (the story walker takes its route arrow by it).
+void choose_level(Engine& engine, AutoplayMode mode, int level);
 
 // What the autopilot aims for: the level's own task, or its "Fail" object.
 enum class AutoplayGoal { complete, fail };

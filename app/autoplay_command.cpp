@@ -21,7 +21,7 @@ std::string seconds_text(double s) {
 
 // Loads the mode's level scene on `level`; false (with the reason on `err`) when it does not load.
 bool load_level(Engine& engine, AutoplayMode mode, int level, std::ostream& err) {
-    engine.store().set(std::string(mode_level_key(mode)), level);
+    choose_level(engine, mode, level);
     if (engine.load_scene_now(mode_scene(mode))) return true;
     err << "furrow: the " << mode_word(mode)
         << " level scene did not load: " << engine.last_load_error() << '\n';

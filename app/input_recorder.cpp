@@ -1,5 +1,6 @@
 #include "app/input_recorder.h"
 
+#include "menu/level_selection.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/body_interpolation.h"
@@ -51,6 +52,9 @@ void InputRecorder::header() {
     if (engine_.find_system<BodyInterpolation>()) line("interpolate");
     for (const auto& [key, value] : engine_.store().entries())
         line("store set " + key + " " + std::to_string(value));
+    // Not a stored value, but the story walker's route arrow follows it.
+    if (const int level = levelSelection::levelNo.get(); level != 0)
+        line("set levelSelection.levelNo " + std::to_string(level));
     line("load " + engine_.active_scene().name());
 }
 

@@ -75,7 +75,7 @@ int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
     if (!options.level_mode.empty()) {
         // Straight into the level, the way its level button leaves it.
         const AutoplayMode mode = *autoplay_mode(options.level_mode);
-        engine.store().set(std::string(mode_level_key(mode)), options.level_index);
+        choose_level(engine, mode, options.level_index);
         if (!engine.load_scene_now(mode_scene(mode))) {
             err << "furrow: the " << options.level_mode
                 << " level scene did not load: " << engine.last_load_error() << '\n';

@@ -63,8 +63,7 @@ int run_screenshots(Engine& engine, const RunnerOptions& options, std::ostream& 
     // Each level as its level button starts it: the number under the mode's
     // key, then the mode's scene; files count levels from 1 as the buttons do.
     for (AutoplayMode mode : {AutoplayMode::story, AutoplayMode::tractor, AutoplayMode::cargo}) {
-        const std::string key(mode_level_key(mode));
-        engine.store().set(key, 0);
+        choose_level(engine, mode, 0);
         if (!engine.load_scene_now(mode_scene(mode))) {
             err << "furrow: the " << mode_word(mode)
                 << " level scene did not load: " << engine.last_load_error() << '\n';
@@ -73,7 +72,7 @@ int run_screenshots(Engine& engine, const RunnerOptions& options, std::ostream& 
         }
         const int count = level_count(engine, mode);
         for (int level = 0; level < count; ++level) {
-            engine.store().set(key, level);
+            choose_level(engine, mode, level);
             if (level > 0 && !engine.load_scene_now(mode_scene(mode))) {
                 all = false;
                 continue;

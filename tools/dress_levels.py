@@ -12,6 +12,21 @@ object, and over a level's field a camera zone that lifts the follow camera.
 Nothing in it has a solid collider, so no scenery stands in a driver's way.
 Each level object in the scene places its prefab as its "Scenery" child;
 the script adds that placement where it is missing and touches nothing else.
+
+It also writes each level's props, scenes/prefabs/props_MODE_N.json, placed
+as the level's `PropN` under /Props (what the vehicle's `_Prop` list or the
+cargo manager's `Props` list shows at level start): a few farm things
+(bales, crates, sacks, barrels, logs, a fence, a scarecrow) standing beside
+the first stretches of the route, clear of the road, the way into the Fail
+object, the field, the farmyard where the walker boards and the scenery.
+They are solid, so they keep 8 m from the middle of the route.
+
+And each story level's boarding arrows, boarding_arrows_story_N.json, placed
+hidden as the level's "BoardingArrows" child and listed in the story
+walker's `Arrow`: arrows over the road from the vehicle's start to the
+level's first mark, shown when the player boards, and an `ArrowP` trigger
+short of that mark that takes them away again. The dressing's route leaves
+them out, so the scenery does not move when they are added.
 """
 
 import json
@@ -35,6 +50,11 @@ def r1(v):
 
 def walk(obj, path, out, stage=False):
     name = obj.get("name", "")
+    # A level whose walker boards another vehicle follows it with that vehicle's camera.
+    for patch in obj.get("overrides", {}).values():
+        for fields in patch.get("components", {}).values():
+            if "drvCam" in fields:
+                out["camera"] = fields["drvCam"]
     prefab = obj.get("prefab", "")
     pos = obj.get("position", [0, 0, 0])
     comps = [c.get("type") for c in obj.get("components", [])]
@@ -245,7 +265,7 @@ def dress(mode, index, level, start):
             "position": [r1((box[0] + box[1]) / 2), 1, r1((box[2] + box[3]) / 2)],
             "components": [
                 {"type": "BoxCollider", "fields": {"size": [r1(box[1] - box[0] + 8), 3, r1(box[3] - box[2] + 8)], "is_trigger": True}},
-                {"type": "camera", "fields": {"distance": 11, "height": 6, "DRVCam": "/Camera"}},
+                {"type": "camera", "fields": {"distance": 11, "height": 6, "DRVCam": level["camera"]}},
             ],
         })
     # Hay bales at the field's corners, the field's edge marked for the driver.
@@ -293,13 +313,310 @@ def write_prefab(name, obj):
     (SCENES / "prefabs" / f"{name}.json").write_text("\n".join(lines) + "\n")
 
 
+# Props, each a small group of pieces around its middle: (prefab or object, dx, dz, yaw),
+# with the box one solid collider gives the group (size, centre height) and the
+# radius it keeps clear.
+def bale(dx, dy, dz):
+    return {"prefab": "model_hay_bale", "position": [dx, r1(0.6 + dy), dz]}
+
+
+def kit_hay_stack():
+    return [(bale(0, 0, -0.62), 0, 0, 0), (bale(0, 0, 0.62), 0, 0, 0), (bale(0, 1.1, 0), 0, 0, 0)], [1.6, 2.3, 2.5], 1.6
+
+
+def kit_crates():
+    return [("model_crate", -0.5, 0, 0), ("model_crate", 0.5, 0.1, 8), ("model_crate", 0, 0.05, -10, 0.9)], [2.0, 1.8, 1.1], 1.3
+
+
+def fruit(name, dx, dz):
+    return {"name": name, "position": [dx, 0.95, dz], "scale": [0.7, 0.22, 0.7],
+            "components": [{"type": "MeshRenderer", "fields": {"shape": 2, "materials": ["vehicle orange"]}}]}
+
+
+def kit_fruit_crates():
+    crates = [("model_crate", -0.5, 0, 0), ("model_crate", 0.5, 0.1, 8)]
+    return crates + [(fruit("Fruit0", -0.5, 0), 0, 0, 0), (fruit("Fruit1", 0.5, 0.1), 0, 0, 0)], [2.0, 1.1, 1.1], 1.3
+
+
+def kit_sacks():
+    pieces = [("model_sack", dx, dz, 0) for dx in (-0.5, 0.5) for dz in (-0.3, 0.3)]
+    pieces += [("model_sack", 0, -0.28, 0, 0.42), ("model_sack", 0, 0.28, 0, 0.42)]
+    return pieces, [2.0, 0.9, 1.2], 1.3
+
+
+def kit_barrels():
+    return [("model_barrel", -0.42, 0, 0), ("model_barrel", 0.42, 0.1, 0), ("model_barrel", 0, 0.75, 0)], [1.6, 1.1, 1.7], 1.1
+
+
+def kit_logs():
+    return [("model_log_pile", 0, 0, 0), ("model_log_pile", 1.5, 0.4, 6)], [3.0, 1.3, 3.2], 2.0
+
+
+def kit_milk_cans():
+    return [("model_milk_can", -0.35, 0, 0), ("model_milk_can", 0.35, 0.05, 0), ("model_milk_can", 0, 0.55, 0)], [1.2, 0.9, 1.2], 0.9
+
+
+def kit_scarecrow():
+    return [("model_scarecrow", 0, 0, 0)], [0.3, 2.2, 0.3], 1.0
+
+
+def kit_fence():
+    return [("model_fence", dx, 0, 0) for dx in (-3, 0, 3)], [9.0, 1.1, 0.3], 1.0
+
+
+KITS = {"HayStack": kit_hay_stack, "Crates": kit_crates, "FruitCrates": kit_fruit_crates,
+        "Sacks": kit_sacks, "Barrels": kit_barrels, "Logs": kit_logs, "MilkCans": kit_milk_cans,
+        "Scarecrow": kit_scarecrow, "Fence": kit_fence}
+
+# What each level's yard holds, by what the level is about.
+FIELD = ["Scarecrow", "HayStack", "Fence"]
+PROP_SETS = {
+    "story": {0: ["HayStack", "Fence", "Crates"], 2: FIELD, 3: ["HayStack", "Scarecrow"],
+              4: ["Crates", "Barrels"], 5: ["Fence", "HayStack", "MilkCans"], 6: ["Barrels", "Fence"],
+              7: ["Scarecrow", "Sacks"], 8: ["Crates", "Sacks"], 9: ["Sacks", "Crates"],
+              10: ["Scarecrow", "HayStack"], 12: ["Logs", "Fence"], 13: ["Sacks", "Scarecrow"],
+              14: ["Sacks", "HayStack"], 15: ["HayStack", "HayStack"], 16: ["Scarecrow", "Fence"],
+              17: ["HayStack", "Scarecrow", "Sacks"], 18: ["FruitCrates", "Crates"],
+              19: ["HayStack", "Fence", "HayStack"]},
+    "tractor": {0: ["HayStack", "Crates"], 1: ["Scarecrow", "Fence"], 2: ["Barrels", "HayStack"],
+                3: ["Scarecrow", "Sacks"], 4: ["Fence", "HayStack"]},
+    "cargo": {0: ["Crates", "Barrels"], 1: ["Sacks", "HayStack"], 2: ["Logs", "Fence"],
+              3: ["Crates", "Sacks"], 4: ["FruitCrates", "Barrels"], 5: ["HayStack", "Crates", "Logs"]},
+}
+PROP_CLEAR = 8.0  # a prop's pieces keep this far from the middle of the route
+
+
+def scenery_spots(scenery):
+    """Where the level's scenery stands (roads and the camera zone left out)."""
+    spots = []
+    for c in scenery["children"]:
+        if c.get("prefab") == "model_road" or "components" in c:
+            continue
+        x, _, z = c.get("position", [0, 0, 0])
+        if "children" in c:
+            yaw = math.radians(c.get("rotation", [0, 0, 0])[1])
+            cs, sn = math.cos(yaw), math.sin(yaw)
+            for g in c["children"]:
+                dx, _, dz = g.get("position", [0, 0, 0])
+                spots.append((x + dx * cs + dz * sn, z - dx * sn + dz * cs))
+        else:
+            spots.append((x, z))
+    return spots
+
+
+def props(mode, index, level, start, scenery):
+    rng = random.Random(f"props{mode}{index}")
+    route = route_of(level, start)
+    box = field_box(level["patches"])
+    fail_ways = [[start, f] for f in level["fails"]]
+    spots = scenery_spots(scenery)
+    placed = []
+
+    def clear(x, z, radius):
+        p = (x, z)
+        if poly_dist(p, route) < PROP_CLEAR + radius:
+            return False
+        if any(poly_dist(p, way) < FAIL_CLEAR + radius for way in fail_ways):
+            return False
+        if in_box(p, box, 8 + radius):
+            return False
+        # The farmyard, where the walker gets to the vehicle.
+        if -45 < x < 30 and -45 < z < 8 + radius:
+            return False
+        if any(math.hypot(x - sx, z - sz) < radius + 2.5 for sx, sz in spots):
+            return False
+        return all(math.hypot(x - px, z - pz) > radius + pr + 3 for px, pz, pr in placed)
+
+    # Spots beside the route every 6 m from its start, the side away from the Fail first.
+    anchors = []
+    walked = 0.0
+    for i in range(len(route) - 1):
+        a, b = route[i], route[i + 1]
+        dx, dz = b[0] - a[0], b[2] - a[2]
+        length = math.hypot(dx, dz)
+        if length < 1:
+            continue
+        ux, uz = dx / length, dz / length
+        t = 6.0
+        while t < length - 4:
+            px, pz = a[0] + ux * t, a[2] + uz * t
+            sides = [1, -1]
+            if level["fails"]:
+                f = level["fails"][0]
+                # The right-hand normal is (uz, -ux); the Fail's side goes second.
+                if (f[0] - px) * uz - (f[2] - pz) * ux > 0:
+                    sides = [-1, 1]
+            anchors.append((walked + t, px, pz, ux, uz, sides))
+            t += 6.0
+        walked += length
+
+    children = []
+    last = 6.0
+    for name in PROP_SETS[mode].get(index, []):
+        make = KITS[name]
+        pieces, size, radius = make()
+        done = False
+        for along, px, pz, ux, uz, sides in anchors:
+            if along < last + 8:
+                continue
+            for side in sides:
+                off = PROP_CLEAR + radius + rng.uniform(1.0, 2.5)
+                x, z = px + uz * off * side, pz - ux * off * side
+                # A fence runs beside the road; the rest turn a little.
+                yaw = math.degrees(math.atan2(ux, uz)) + 90 if name == "Fence" else rng.uniform(0, 360)
+                cs, sn = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+                ends = [(x, z)]
+                if name == "Fence":
+                    ends += [(x + 4.5 * cs, z - 4.5 * sn), (x - 4.5 * cs, z + 4.5 * sn)]
+                if not all(clear(ex, ez, radius) for ex, ez in ends):
+                    continue
+                group = {"name": name if name not in [c["name"] for c in children] else f"{name}{len(children)}",
+                         "position": [r1(x), 0, r1(z)], "rotation": [0, r1(yaw % 360), 0],
+                         "components": [{"type": "BoxCollider", "fields": {"center": [0, r1(size[1] / 2), 0], "size": size}}],
+                         "children": []}
+                for piece in pieces:
+                    what, pdx, pdz, pyaw = piece[:4]
+                    pdy = piece[4] if len(piece) > 4 else 0
+                    if isinstance(what, dict):
+                        o = dict(what)
+                    else:
+                        o = {"prefab": what, "position": [pdx, pdy, pdz]}
+                        if pyaw:
+                            o["rotation"] = [0, pyaw, 0]
+                    group["children"].append(o)
+                children.append(group)
+                placed.append((x, z, radius))
+                last = along
+                done = True
+                break
+            if done:
+                break
+        if not done:
+            print(f"  {mode} {index}: no room for {name}")
+    return {"name": "Props", "children": children}, route
+
+
+def first_mark(level_obj, start):
+    """The level's first mark as a driver meets it: (position, path from the level)."""
+    marks = []
+
+    def visit(o, path, stage):
+        here = f"{path}/{o.get('name', '')}" if path else o.get("name", "")
+        in_stage = stage or o.get("name", "").startswith("Stage") or o.get("active") is False
+        comps = [c.get("type") for c in o.get("components", [])]
+        if not in_stage and (o.get("prefab") == "level_checkpoint" or any(c in ("arrow", "arrowchange", "ArrowP") for c in comps)):
+            marks.append((o.get("position", [0, 0, 0]), here))
+        for c in o.get("children", []):
+            visit(c, here, in_stage)
+
+    for c in level_obj.get("children", []):
+        visit(c, "", False)
+    return min(marks, key=lambda m: (m[0][0] - start[0]) ** 2 + (m[0][2] - start[2]) ** 2)
+
+
+def boarding_arrows(level_obj, start):
+    (mx, _, mz), path = first_mark(level_obj, start)
+    dx, dz = mx - start[0], mz - start[2]
+    length = math.hypot(dx, dz)
+    ux, uz = dx / length, dz / length
+    yaw = r1(math.degrees(math.atan2(dx, dz)))
+    children = []
+    # Tipped up towards the driver and lifted over the road, so the chase camera sees
+    # them over the tractor; the tractor passes through them.
+    t = 8.0
+    while t <= length - 9:
+        children.append({"prefab": "model_route_arrow", "name": f"Arrow{len(children)}",
+                         "position": [r1(start[0] + ux * t), 1.5, r1(start[2] + uz * t)], "rotation": [-50, yaw, 0]})
+        t += 6.0
+    at = length - 7
+    children.append({
+        "name": "Reached",
+        "position": [r1(start[0] + ux * at), 1, r1(start[2] + uz * at)],
+        "rotation": [0, yaw, 0],
+        "components": [
+            {"type": "BoxCollider", "fields": {"size": [10, 3, 3], "is_trigger": True}},
+            {"type": "ArrowP", "fields": {"Arrow": "..", "chackpoitnt": "../../" + path}},
+        ],
+    })
+    return {"name": "BoardingArrows", "children": children}
+
+
+def add_level_children(scene, names, line_of):
+    """Places a line after each level's Scenery placement where it is missing."""
+    path = SCENES / f"{scene}.json"
+    text = path.read_text()
+    for n in names:
+        line = line_of(n)
+        if line.strip().rstrip(",") in text:
+            continue
+        pattern = re.compile(r'(\n(\s*)"name": "Level%d",\n\s*"active": false,\n\s*"children": \[\n\s*\{"prefab": "scenery_[a-z]+_%d", "name": "Scenery"\},\n)' % (n, n))
+        m = pattern.search(text)
+        if not m:
+            raise SystemExit(f"{scene}: no Level{n} object laid out as expected")
+        text = text[: m.end()] + m.group(2) + "  " + line + "\n" + text[m.end():]
+    path.write_text(text)
+
+
+def place_props(scene, mode, names):
+    """Each shown PropN takes the level's props prefab."""
+    path = SCENES / f"{scene}.json"
+    text = path.read_text()
+    for n in names:
+        text = re.sub(r'\{"prefab": "[a-z_0-9]+", "name": "Prop%d", "active": false\}' % n,
+                      '{"prefab": "props_%s_%d", "name": "Prop%d", "active": false}' % (mode, n, n), text)
+    path.write_text(text)
+
+
+def set_walker_arrows(scene, names):
+    path = SCENES / f"{scene}.json"
+    text = path.read_text()
+    m = re.search(r'\n(\s*)"type": "bl_FirstPersonController",\n\s*"fields": \{\n(\s*)', text)
+    if not m:
+        raise SystemExit(f"{scene}: no story walker laid out as expected")
+    indent = m.group(2)
+    entries = ",\n".join(f'{indent}  "/Levels/Level{n}/BoardingArrows"' for n in names)
+    block = f'"Arrow": [\n{entries}\n{indent}],\n{indent}'
+    body_start = m.end()
+    existing = re.compile(r'"Arrow": \[[^\]]*\],\n\s*')
+    e = existing.match(text, body_start)
+    text = text[:body_start] + block + text[e.end() if e else body_start:]
+    path.write_text(text)
+
+
+def shown_props(scene, mode):
+    """The PropN objects the level code shows, one per level number."""
+    data = json.loads((SCENES / f"{scene}.json").read_text())
+    lists = []
+
+    def visit(o):
+        for c in o.get("components", []):
+            f = c.get("fields", {})
+            if c.get("type") in ("PlayerController", "PlayerController1") and "_Prop" in f:
+                lists.append(f["_Prop"])
+            if c.get("type") == "GameManagecARGO" and "Props" in f:
+                lists.append(f["Props"])
+        for ch in o.get("children", []):
+            visit(ch)
+
+    for o in data["objects"]:
+        visit(o)
+    shown = set()
+    for lst in lists:
+        for i, ref in enumerate(lst):
+            if ref == f"/Props/Prop{i}":
+                shown.add(i)
+    return shown
+
+
 def main():
     for mode, scene in MODES.items():
         levels, points = scene_levels(scene)
         names = []
+        shown = shown_props(scene, mode)
+        prop_names = []
         for lv in levels:
             n = int(lv["name"][len("Level"):])
-            found = {"checkpoints": [], "finish": [], "fails": [], "patches": [], "arrows": [], "tasks": []}
+            found = {"checkpoints": [], "finish": [], "fails": [], "patches": [], "arrows": [], "tasks": [], "camera": "/Camera"}
             walk(lv, "", found)
             start = points.get(f"Vehicle{n}", [0, 0, 0])
             prefab, route = dress(mode, n, found, start)
@@ -307,7 +624,18 @@ def main():
             names.append(n)
             near = [poly_dist((f[0], f[2]), route) for f in found["fails"]]
             print(f"{scene} Level{n}: {len(prefab['children'])} pieces; fail off route by {', '.join(f'{d:.1f} m' for d in near)}")
+            if n in shown:
+                kit, _ = props(mode, n, found, start, prefab)
+                write_prefab(f"props_{mode}_{n}", kit)
+                prop_names.append(n)
+                print(f"  props: {', '.join(c['name'] for c in kit['children'])}")
+            if mode == "story":
+                write_prefab(f"boarding_arrows_story_{n}", boarding_arrows(lv, start))
         add_placements(scene, mode, names)
+        place_props(scene, mode, prop_names)
+        if mode == "story":
+            add_level_children(scene, names, lambda n: f'{{"prefab": "boarding_arrows_story_{n}", "name": "BoardingArrows", "active": false}},')
+            set_walker_arrows(scene, names)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // replayed as a play script in a fresh engine to the same store and tractor position.
 #include "app/input_recorder.h"
 #include "app/script_runner.h"
+#include "menu/level_selection.h"
 #include "platform/core/shared_state.h"
 #include "platform/input/input.h"
 #include "platform/store/store.h"
@@ -93,6 +94,38 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
     EXPECT_EQ(run.run(text + "expect timescale 0\n"), 0) << out.str() << err.str();
     EXPECT_EQ(run.failed(), 0);
     EXPECT_LT((replay->find("/Tractor")->position() - ended_at).length(), 1e-4f);
+}
+
+// The story walker picks its route arrow by the level list's number, which is no stored
+// value: a recording started in a story level carries it, so the replay boards the same way.
+TEST(InputRecorder, AStoryRecordingCarriesTheLevelListsNumber) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("furrow-recording-story-" + std::to_string(::getpid()) + ".play");
+    {
+        auto engine = game_engine();
+        engine->store().set("LevelNo", 3);
+        levelSelection::levelNo = 3;
+        ASSERT_TRUE(engine->load_scene_now("StoryMode"));
+        InputRecorder& recorder = engine->system<InputRecorder>();
+        std::string error;
+        ASSERT_TRUE(recorder.start(file, error)) << error;
+        engine->run_frames(3);
+        recorder.finish();
+    }
+    std::ifstream in(file);
+    std::stringstream script;
+    script << in.rdbuf();
+    std::filesystem::remove(file);
+    const std::string text = script.str();
+    EXPECT_NE(text.find("set levelSelection.levelNo 3\nload StoryMode\n"), std::string::npos)
+        << text;
+
+    auto replay = game_engine();
+    ASSERT_EQ(levelSelection::levelNo.get(), 0);
+    std::ostringstream out, err;
+    ScriptRun run(*replay, out, err);
+    EXPECT_EQ(run.run(text), 0) << out.str() << err.str();
+    EXPECT_EQ(levelSelection::levelNo.get(), 3);
 }
 
 } // namespace

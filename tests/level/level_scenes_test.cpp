@@ -1,7 +1,12 @@
 // The game's three level scenes: every level of every mode starts cleanly and carries a way to
-// finish and a way to fail, well off its route, the managers' per-level lists have an entry for
-// every level, and every renderer of the game's scenes draws something.
+// finish and a way to fail, well off its route (its props too), its camera zones move the
+// camera the player drives with, the managers' per-level lists have an entry for every level,
+// every story level's boarding arrows lead to its first checkpoint, and every renderer of the
+// game's scenes draws something.
+#include "characters/first_person_walk.h"
+#include "characters/story_boarding_walker.h"
 #include "core/keys.h"
+#include "level/camera_zone.h"
 #include "level/cargo_level_manager.h"
 #include "level/checkpoints.h"
 #include "level/milking_complete.h"
@@ -9,6 +14,7 @@
 #include "level/route_arrows.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
+#include "platform/physics/collider.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
@@ -83,6 +89,15 @@ TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
             EXPECT_GE(tagged_in(*own, "MaterialChange"), 67);
         }
         EXPECT_GE(tagged_in(*own, "Fail"), 1);
+        // Its camera zones move the camera its walker boards into (tractor level 5 boards
+        // the second tractor, which has a camera of its own).
+        auto walkers = engine.find_components<FirstPersonWalk>();
+        ASSERT_EQ(walkers.size(), 1u);
+        for (camera* zone : engine.find_components<camera>())
+            if (zone->game_object().is_descendant_of(*own)) {
+                EXPECT_EQ(zone->DRVCam.get(), walkers.front()->drvCam.get())
+                    << zone->game_object().path();
+            }
         // The other levels stay hidden.
         const GameObject* next =
             engine.find("/Levels/Level" + std::to_string((level + 1) % GetParam().levels));
@@ -149,8 +164,11 @@ float distance_to_route(Vec3 p, const std::vector<Vec3>& route) {
     return best;
 }
 
-// A driver on the way never brushes a Fail object: each stands 12 m or more off the route.
-TEST_P(LevelScenesTest, FailObjectsStandClearOfTheRoute) {
+// A driver on the way never brushes a Fail object, nor the level's props (shown at its start,
+// and solid): each Fail object stands 12 m or more off the route, each prop 8 m or more; only
+// the played level's props are out.
+TEST_P(LevelScenesTest, FailObjectsAndPropsStandClearOfTheRoute) {
+    int props_shown = 0;
     for (int level = 0; level < GetParam().levels; ++level) {
         SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
         play_level(level);
@@ -167,7 +185,23 @@ TEST_P(LevelScenesTest, FailObjectsStandClearOfTheRoute) {
                 EXPECT_GE(distance_to_route(fail->position(), route), 12.0f) << fail->path();
             }
         EXPECT_GE(fails, 1);
+
+        const GameObject* props = engine.find("/Props/Prop" + std::to_string(level));
+        ASSERT_NE(props, nullptr);
+        for (Collider* c : engine.find_components<Collider>())
+            if (!c->is_trigger && c->game_object().is_descendant_of(*props)) {
+                ++props_shown;
+                EXPECT_GE(distance_to_route(c->game_object().position(), route), 8.0f)
+                    << c->game_object().path();
+            }
+        const GameObject* other =
+            engine.find("/Props/Prop" + std::to_string((level + 1) % GetParam().levels));
+        ASSERT_NE(other, nullptr);
+        if (other != props) {
+            EXPECT_FALSE(other->active_in_hierarchy());
+        }
     }
+    EXPECT_GE(props_shown, GetParam().levels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LevelScenesTest,
@@ -232,6 +266,51 @@ TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
     EXPECT_GE(m.Panel.size(), 5u);
     EXPECT_FALSE(m.steringSprites.empty());
     EXPECT_FALSE(m.hornclip.empty());
+}
+
+// Each story level's route arrows wait hidden inside the level until the walker boards; they
+// point from the vehicle's start at the level's first checkpoint, and the trigger short of it
+// takes the group away and shows that checkpoint.
+TEST_F(LevelListsTest, StoryBoardingArrowsLeadToTheFirstCheckpoint) {
+    auto* found = manager_of<GameManagertracOld>("StoryMode");
+    ASSERT_NE(found, nullptr);
+    auto walkers = engine.find_components<bl_FirstPersonController>();
+    ASSERT_EQ(walkers.size(), 1u);
+    const auto& arrows = walkers.front()->Arrow;
+    ASSERT_EQ(arrows.size(), found->Level.size());
+    for (std::size_t level = 0; level < arrows.size(); ++level) {
+        SCOPED_TRACE("story level " + std::to_string(level));
+        GameObject* group = arrows[level].get();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->is_descendant_of(*found->Level[level]));
+        EXPECT_FALSE(group->active_self());
+        ArrowP* reached = nullptr;
+        std::vector<const GameObject*> markers;
+        for (std::size_t i = 0; i < group->child_count(); ++i) {
+            GameObject* child = group->child(i);
+            if (auto* a = child->get_component<ArrowP>()) reached = a;
+            if (child->get_component<MeshRenderer>()) markers.push_back(child);
+        }
+        ASSERT_NE(reached, nullptr);
+        EXPECT_EQ(reached->Arrow.get(), group);
+        GameObject* checkpoint = reached->chackpoitnt.get();
+        ASSERT_NE(checkpoint, nullptr);
+        EXPECT_NE(checkpoint->get_component<CheckpointsNC>(), nullptr);
+        EXPECT_TRUE(checkpoint->is_descendant_of(*found->Level[level]));
+        EXPECT_GE(markers.size(), 2u);
+        const Vec3 start = found->VehiclePosition[level]->position();
+        for (const GameObject* m : markers) {
+            const Vec3 ahead{checkpoint->position().x - m->position().x, 0,
+                             checkpoint->position().z - m->position().z};
+            const Vec3 forward{m->forward().x, 0, m->forward().z};
+            EXPECT_GT(forward.normalized().dot(ahead.normalized()), 0.98f) << m->path();
+            // Between the start and the checkpoint, short of the trigger.
+            const float from_start =
+                std::hypot(m->position().x - start.x, m->position().z - start.z);
+            EXPECT_LT(from_start, std::hypot(reached->game_object().position().x - start.x,
+                                             reached->game_object().position().z - start.z));
+        }
+    }
 }
 
 // Every renderer in the game's scenes draws something: a primitive or a model, with a
