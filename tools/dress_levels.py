@@ -188,6 +188,20 @@ def hay_yard(rng):
 CLUSTERS = [("Orchard", orchard, 14), ("Woods", woods, 13), ("Pasture", pasture, 10), ("HayYard", hay_yard, 6)]
 
 
+def off_the_way(p, radius, route, route_clear, fail_ways, box, box_margin):
+    """Whether something of this radius at p keeps clear of the route, the ways
+    into the Fail objects, the field and the farmyard behind the start (which
+    belongs to the farm's own prefab, and where the walker gets to the vehicle)."""
+    x, z = p
+    if poly_dist(p, route) < route_clear + radius:
+        return False
+    if any(poly_dist(p, way) < FAIL_CLEAR + radius for way in fail_ways):
+        return False
+    if in_box(p, box, box_margin + radius):
+        return False
+    return not (-45 < x < 30 and -45 < z < 8 + radius)
+
+
 def dress(mode, index, level, start):
     rng = random.Random(f"{mode}{index}")
     route = route_of(level, start)
@@ -196,15 +210,7 @@ def dress(mode, index, level, start):
     fail_ways = [[start, f] for f in fails]
 
     def clear(x, z, radius):
-        p = (x, z)
-        if poly_dist(p, route) < ROUTE_CLEAR + radius:
-            return False
-        if any(poly_dist(p, way) < FAIL_CLEAR + radius for way in fail_ways):
-            return False
-        if in_box(p, box, 10 + radius):
-            return False
-        # The farmyard behind the start belongs to the farm's own prefab.
-        if -45 < x < 30 and -45 < z < 8 + radius:
+        if not off_the_way((x, z), radius, route, ROUTE_CLEAR, fail_ways, box, 10):
             return False
         return abs(x) < 240 and abs(z) < 240
 
@@ -413,15 +419,7 @@ def props(mode, index, level, start, scenery):
     placed = []
 
     def clear(x, z, radius):
-        p = (x, z)
-        if poly_dist(p, route) < PROP_CLEAR + radius:
-            return False
-        if any(poly_dist(p, way) < FAIL_CLEAR + radius for way in fail_ways):
-            return False
-        if in_box(p, box, 8 + radius):
-            return False
-        # The farmyard, where the walker gets to the vehicle.
-        if -45 < x < 30 and -45 < z < 8 + radius:
+        if not off_the_way((x, z), radius, route, PROP_CLEAR, fail_ways, box, 8):
             return False
         if any(math.hypot(x - sx, z - sz) < radius + 2.5 for sx, sz in spots):
             return False
