@@ -20,6 +20,16 @@
 namespace furrow::testing {
 namespace {
 
+// The recorded script's text; the file goes.
+std::string take_recording(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream script;
+    script << in.rdbuf();
+    in.close();
+    std::filesystem::remove(file);
+    return script.str();
+}
+
 std::unique_ptr<Engine> game_engine() {
     reset_shared_state();
     EngineOptions o;
@@ -73,11 +83,7 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
         ended_at = engine->find("/Tractor")->position();
         recorder.finish();
     }
-    std::ifstream in(file);
-    std::stringstream script;
-    script << in.rdbuf();
-    std::filesystem::remove(file);
-    const std::string text = script.str();
+    const std::string text = take_recording(file);
     EXPECT_NE(text.find("store set totalBalance 40\n"), std::string::npos);
     EXPECT_NE(text.find("load TractorMode\n"), std::string::npos);
     EXPECT_NE(text.find("frame 0.011 0.015 0.019\n"), std::string::npos);
@@ -112,11 +118,7 @@ TEST(InputRecorder, AStoryRecordingCarriesTheLevelListsNumber) {
         engine->run_frames(3);
         recorder.finish();
     }
-    std::ifstream in(file);
-    std::stringstream script;
-    script << in.rdbuf();
-    std::filesystem::remove(file);
-    const std::string text = script.str();
+    const std::string text = take_recording(file);
     EXPECT_NE(text.find("set levelSelection.levelNo 3\nload StoryMode\n"), std::string::npos)
         << text;
 
