@@ -96,6 +96,7 @@ struct GlRenderBackend::Impl {
     struct Picture {
         GLuint id = 0;
         int width = 0, height = 0;
+        bool mipmapped = true; // a camera's target is not: it keeps its own filter
     };
     std::unordered_map<std::string, Picture> pictures;
     GLuint white = 0, black = 0;
@@ -343,7 +344,8 @@ struct GlRenderBackend::Impl {
     // A sprite's texture and its size in pixels (0 when unknown).
     Picture sprite_picture(const Sprite& sprite) {
         if (const Texture* texture = sprite.texture.get())
-            return {texture_for(texture), texture->width, texture->height};
+            return {texture_for(texture), texture->width, texture->height,
+                    !dynamic_cast<const RenderTexture*>(texture)};
         return picture_of(sprite.name());
     }
 
@@ -689,17 +691,18 @@ struct GlRenderBackend::Impl {
         struct Run {
             GLuint texture;
             bool coverage;
+            bool clamped; // through the UI's sampler (mip-mapped pictures)
             std::size_t first, count;
         };
         std::vector<Run> runs;
         ui_vertices.clear();
-        auto add_run = [&](GLuint texture, bool coverage, std::size_t before) {
+        auto add_run = [&](GLuint texture, bool coverage, bool clamped, std::size_t before) {
             const std::size_t now = ui_vertices.size() / 8;
             if (now == before) return;
             if (!runs.empty() && runs.back().texture == texture && runs.back().coverage == coverage)
                 runs.back().count += now - before;
             else
-                runs.push_back({texture, coverage, before, now - before});
+                runs.push_back({texture, coverage, clamped, before, now - before});
         };
         for (const UiItem& item : list.items) {
             const std::size_t before = ui_vertices.size() / 8;
@@ -725,7 +728,7 @@ struct GlRenderBackend::Impl {
                 for (const ImageQuad& q : image_quads(r, slice, uv_border, item.fill))
                     quad(q.rect.x, q.rect.y, q.rect.z, q.rect.w, q.uv, item.color,
                          item.rotation != 0 ? &turn : nullptr);
-                add_run(p.id, false, before);
+                add_run(p.id, false, p.mipmapped, before);
             } else {
                 if (!item.text || item.text->empty() || !font) continue;
                 glyphs.clear();
@@ -748,15 +751,15 @@ struct GlRenderBackend::Impl {
                     const Vec4 clipped{lerp_u(cx0), lerp_v(cy0), lerp_u(cx1), lerp_v(cy1)};
                     quad(cx0, cy0, cx1 - cx0, cy1 - cy0, clipped, item.color);
                 }
-                add_run(atlas_texture(atlas), true, before);
+                add_run(atlas_texture(atlas), true, false, before);
             }
         }
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vertices.size() * sizeof(float)),
                      ui_vertices.data(), GL_STREAM_DRAW);
         for (const Run& run : runs) {
             glBindTexture(GL_TEXTURE_2D, run.texture);
-            // Glyph atlases have no mip maps: they keep their own filter.
-            glBindSampler(0, run.coverage ? 0 : ui_sampler);
+            // Glyph atlases and cameras' targets have no mip maps: they keep their own filter.
+            glBindSampler(0, run.clamped ? ui_sampler : 0);
             glUniform1i(ui_coverage, run.coverage ? 1 : 0);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                          static_cast<GLsizei>(run.count));

@@ -122,6 +122,15 @@ TEST_F(GlBackendTest, AMirrorShowsWhatItsCameraRenderedIntoTheTexture) {
     const Color c = draw().pixel(640, 360);
     EXPECT_GT(c.r, 150);
     EXPECT_LT(c.g, 80);
+
+    // A UI sprite on the same texture shows it too (a target has no mip maps to sample).
+    Sprite sprite;
+    sprite.texture = &reflection;
+    UiItem image;
+    image.rect = {0, 0, 64, 64};
+    image.sprite = &sprite;
+    ui.items.push_back(image);
+    EXPECT_EQ(draw().pixel(32, 32), Color(255, 0, 0, 255));
 }
 
 TEST_F(GlBackendTest, MaterialsTakeTheirTextureOffsetScaleEmissionAndTransparency) {
