@@ -157,6 +157,12 @@ struct UiItem {
     TextAlign align = TextAlign::upper_left;
     std::uint64_t source = 0; // the component's instance id
     int canvas = 0;           // canvas sort order
+    // A sliced image: its sprite's border in screen pixels (left, bottom,
+    // right, top) that the corners keep; zero for one stretched picture.
+    Vec4 slice{0, 0, 0, 0};
+    // Degrees counter-clockwise as seen, about the rectangle's centre (the
+    // rectangle is where it stands unturned).
+    float rotation = 0;
 };
 
 struct UiList {

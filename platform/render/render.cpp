@@ -119,11 +119,28 @@ std::string configure_texture(Texture& texture, const FieldValue& entry, const R
     return read_size(entry, "height", texture.height);
 }
 
+// "border": [left, bottom, right, top], whole pixels of the sprite.
+std::string read_border(const FieldValue& entry, Vec4& out) {
+    const FieldValue* v = entry.member("border");
+    if (!v) return {};
+    const auto* list = v->as<FieldValue::List>();
+    const char* expected = "border: expected [left, bottom, right, top] in whole pixels";
+    if (!list || list->size() != 4) return expected;
+    float sides[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto* d = (*list)[i].as<double>();
+        if (!d || *d < 0 || *d > 16384 || *d != static_cast<int>(*d)) return expected;
+        sides[i] = static_cast<float>(*d);
+    }
+    out = {sides[0], sides[1], sides[2], sides[3]};
+    return {};
+}
+
 std::string configure_sprite(Sprite& sprite, const FieldValue& entry, const Resolver& r) {
-    if (std::string e = only_keys(entry, {"texture"}); !e.empty()) return e;
+    if (std::string e = only_keys(entry, {"texture", "border"}); !e.empty()) return e;
     if (const FieldValue* t = entry.member("texture"))
         if (std::string e = from_value(*t, r, sprite.texture); !e.empty()) return "texture: " + e;
-    return {};
+    return read_border(entry, sprite.border);
 }
 
 // A material declares the properties its shader offers, each with its default:

@@ -53,6 +53,10 @@ private:
 class Sprite : public Asset {
 public:
     Ref<Texture> texture;
+    // The corners a sliced image keeps unstretched, in the sprite's pixels:
+    // left, bottom, right, top ("border" in the catalogue). A sprite pixel
+    // spans one canvas unit.
+    Vec4 border{0, 0, 0, 0};
 };
 
 // Which emission feeds realtime global lighting; the game switches it on for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace furrow {
@@ -23,19 +24,38 @@ void Canvas::declare(Declaration& d) {
 
 // A rectangle being laid out: its corners in screen pixels with y up (the
 // canvas's own direction), and the pixels one canvas unit spans inside it.
+// A turned rectangle stands where its centre is, corners as if unturned,
+// turned by `angle` (radians, counter-clockwise) about that centre; its
+// children are laid out in the unturned rectangle and turn with it.
 struct UiSystem::Frame {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float sx = 1, sy = 1;
+    float angle = 0;
 };
 
 namespace {
 
 using Frame = UiSystem::Frame;
 
+// Turns a point by the angle whose cosine and sine are c and s about a centre.
+Vec2 turn_about(Vec2 p, Vec2 centre, float c, float s) {
+    const float dx = p.x - centre.x, dy = p.y - centre.y;
+    return {centre.x + dx * c - dy * s, centre.y + dx * s + dy * c};
+}
+
+// How far the transform turns the rectangle in the screen's plane, radians
+// counter-clockwise: where it takes the x axis, seen from the front.
+float screen_turn(const Quat& q) {
+    if (q.x == 0 && q.y == 0 && q.z == 0) return 0;
+    const Vec3 x = q * Vec3{1, 0, 0};
+    return x.x == 0 && x.y == 0 ? 0 : std::atan2(x.y, x.x);
+}
+
 // The object's rectangle inside its parent's. An object without a
 // RectTransform fills its parent. Its transform's position adds to the
-// anchored position and its scale scales the rectangle about the pivot, so
-// code that moves or scales a UI object moves or scales what is drawn.
+// anchored position, its scale scales the rectangle about the pivot and its
+// rotation about z turns it about the pivot, so code that moves, scales or
+// turns a UI object moves, scales or turns what is drawn.
 Frame place_in(const GameObject& object, const Frame& parent) {
     Vec2 anchor_min{0, 0}, anchor_max{1, 1}, pivot{0.5f, 0.5f}, offset, size;
     if (const auto* rect = object.get_component<RectTransform>()) {
@@ -59,7 +79,33 @@ Frame place_in(const GameObject& object, const Frame& parent) {
     // A negative scale mirrors the rectangle; it still covers the same pixels.
     if (f.x0 > f.x1) std::swap(f.x0, f.x1);
     if (f.y0 > f.y1) std::swap(f.y0, f.y1);
+    const float own = screen_turn(object.local_rotation());
+    if (own == 0 && parent.angle == 0) return f;
+    // Turned about its pivot, then along with the parent about the parent's centre.
+    Vec2 centre{(f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2};
+    if (own != 0) centre = turn_about(centre, {px, py}, std::cos(own), std::sin(own));
+    if (parent.angle != 0)
+        centre = turn_about(centre, {(parent.x0 + parent.x1) / 2, (parent.y0 + parent.y1) / 2},
+                            std::cos(parent.angle), std::sin(parent.angle));
+    const float hw = (f.x1 - f.x0) / 2, hh = (f.y1 - f.y0) / 2;
+    f.x0 = centre.x - hw;
+    f.x1 = centre.x + hw;
+    f.y0 = centre.y - hh;
+    f.y1 = centre.y + hh;
+    f.angle = parent.angle + own;
     return f;
+}
+
+// Whether a point of the screen (y down) lies on the rectangle as drawn, turned or not.
+bool covers(const Frame& f, Vec2 screen, Vec2 point) {
+    if (f.angle != 0) {
+        // Turn the point back into the unturned rectangle (y up while turning).
+        const Vec2 centre{(f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2};
+        const Vec2 p = turn_about({point.x, screen.y - point.y}, centre, std::cos(f.angle),
+                                  -std::sin(f.angle));
+        point = {p.x, screen.y - p.y};
+    }
+    return ScreenRect{f.x0, screen.y - f.y1, f.x1 - f.x0, f.y1 - f.y0}.contains(point);
 }
 
 ScreenRect on_screen(const Frame& f, Vec2 screen) {
@@ -173,11 +219,18 @@ void UiSystem::build(UiList& out) const {
         item.rect = {r.x, r.y, r.width, r.height};
         item.source = static_cast<std::uint64_t>(c.instance_id());
         item.canvas = canvas;
+        item.rotation = frame.angle * (180 / std::numbers::pi_v<float>);
         if (image) {
             item.kind = UiItem::Kind::image;
             item.color = image->color;
             item.sprite = image->sprite.get();
             item.fill = image->fill ? image->fill_amount() : 1;
+            // A sprite pixel is a canvas unit, so the corners scale with the canvas.
+            if (image->type == ImageType::sliced && item.sprite) {
+                const Vec4 b = item.sprite->border;
+                const float sx = std::abs(frame.sx), sy = std::abs(frame.sy);
+                item.slice = {b.x * sx, b.y * sy, b.z * sx, b.w * sy};
+            }
         } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
             item.kind = UiItem::Kind::text;
             item.color = text->color;
@@ -203,7 +256,7 @@ UiHit UiSystem::hit_test(Vec2 point) const {
         else if (const auto* text = dynamic_cast<const Text*>(&c))
             catches = text->raycast_target;
         // Later ones draw on top, so the last one under the point wins.
-        if (catches && on_screen(frame, screen).contains(point)) top = &object;
+        if (catches && covers(frame, screen, point)) top = &object;
     });
     UiHit hit;
     if (!top) return hit;

@@ -199,6 +199,8 @@ void TouchSteeringWheel::OnDisable() {
 }
 
 void TouchSteeringWheel::write() {
+    // The picture turns with the wheel: clockwise is a negative turn about z.
+    game_object().set_local_euler_angles({0, 0, -angle_});
     if (axis_name.empty()) return;
     const float full = max_angle > 0 ? max_angle : 1;
     Input::of(engine()).set_axis(axis_name, std::clamp(angle_ / full, -1.0f, 1.0f));

@@ -117,6 +117,7 @@ private:
 // `max_angle` feeds the axis (-1 full left, 1 full right). Let go, it turns back to the middle
 // at `return_speed` degrees a second of real time. It writes the axis only while it is off
 // the middle or coming back, so keys and scripts steer as before while nobody touches it.
+// Its object turns with it (the wheel's picture), about the rectangle's pivot.
 class TouchSteeringWheel : public Component, public PointerTarget {
 public:
     std::string axis_name{touch_input::horizontal};

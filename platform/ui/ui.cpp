@@ -82,6 +82,38 @@ const char* type_label(const TextAlign*) {
     return "alignment";
 }
 
+// ---------------------------------------------------------------- image type
+
+namespace {
+constexpr const char* image_type_names[] = {"Simple", "Sliced"};
+constexpr int image_type_count = static_cast<int>(std::size(image_type_names));
+} // namespace
+
+std::string from_value(const FieldValue& v, const Resolver& r, ImageType& out) {
+    if (const auto* name = v.as<std::string>()) {
+        for (int i = 0; i < image_type_count; ++i)
+            if (*name == image_type_names[i]) {
+                out = static_cast<ImageType>(i);
+                return {};
+            }
+        return "no image type \"" + *name + "\" (Simple, Sliced)";
+    }
+    int i = 0;
+    if (std::string error = from_value(v, r, i); !error.empty()) return error;
+    if (i < 0 || i >= image_type_count) return "an image type is 0 (Simple) or 1 (Sliced)";
+    out = static_cast<ImageType>(i);
+    return {};
+}
+FieldValue to_value(ImageType v) {
+    return FieldValue(std::string(image_type_names[static_cast<int>(v)]));
+}
+std::string to_text(ImageType v) {
+    return image_type_names[static_cast<int>(v)];
+}
+const char* type_label(const ImageType*) {
+    return "image type";
+}
+
 // ---------------------------------------------------------------- bindings
 
 namespace {
@@ -245,7 +277,7 @@ void Image::set_fill_amount(float amount) {
 }
 
 void Image::declare(Declaration& d) {
-    d.field("sprite", sprite).field("color", color).field("fill", fill);
+    d.field("sprite", sprite).field("color", color).field("type", type).field("fill", fill);
     d.field("preserveAspect", preserve_aspect);
     d.field("fillAmount", fill_amount_).field("raycastTarget", raycast_target);
 }

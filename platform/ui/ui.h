@@ -91,12 +91,22 @@ public:
     std::string file;
 };
 
+// How an image spreads its sprite over its rectangle: stretched whole, or
+// sliced, where the sprite's border corners keep their size and only the
+// edges and the middle stretch (a panel of any shape keeps round corners).
+enum class ImageType : std::uint8_t { simple = 0, sliced = 1 };
+std::string from_value(const FieldValue& v, const Resolver& r, ImageType& out);
+FieldValue to_value(ImageType v);
+std::string to_text(ImageType v);
+const char* type_label(const ImageType*);
+
 // A picture. "Enabled" is the component's own enabled flag.
 class Image : public Component {
 public:
     Ref<Sprite> sprite;
     Color color = Color::white();
-    bool fill = false; // drawn filled (a progress bar) rather than whole
+    ImageType type = ImageType::simple; // "type": "Simple" or "Sliced"
+    bool fill = false;                  // drawn filled (a progress bar) rather than whole
     // Drawn at its sprite's own shape, as large as fits the rectangle and centred in it,
     // rather than stretched over it (a round wheel stays round on a wide button). Needs a
     // sprite whose texture has a size; presses still land on the whole rectangle.

@@ -2,6 +2,7 @@
 
 #include "platform/render/image.h"
 #include "platform/render/render.h"
+#include "platform/ui/image_quads.h"
 #include "platform/window/art_shelf.h"
 #include "platform/window/font.h"
 #include "platform/window/gl_shaders.h"
@@ -92,8 +93,16 @@ struct GlRenderBackend::Impl {
     std::unordered_map<std::uint64_t, GLuint> atlases;
     // Painted pictures by catalogue name, uploaded once.
     ArtShelf art{ArtShelf::default_dir()};
-    std::unordered_map<std::string, GLuint> pictures;
+    struct Picture {
+        GLuint id = 0;
+        int width = 0, height = 0;
+        bool mipmapped = true; // a camera's target is not: it keeps its own filter
+    };
+    std::unordered_map<std::string, Picture> pictures;
     GLuint white = 0, black = 0;
+    // UI sprites sample with their edges clamped (a texture on a mesh repeats),
+    // so a picture's left edge never bleeds into its right.
+    GLuint ui_sampler = 0;
 
     // The screen picture.
     GLuint screen_fbo = 0, screen_color = 0, screen_depth = 0;
@@ -164,6 +173,11 @@ struct GlRenderBackend::Impl {
             primitives[static_cast<std::size_t>(i)] = gl::upload(primitive_mesh(shapes[i]));
         white = solid(0xFFFFFFFFu);
         black = solid(0xFF000000u);
+        glGenSamplers(1, &ui_sampler);
+        glSamplerParameteri(ui_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glSamplerParameteri(ui_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(ui_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(ui_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glGenBuffers(1, &instance_buffer);
         glGenVertexArrays(1, &sky_vao);
 
@@ -212,7 +226,8 @@ struct GlRenderBackend::Impl {
         for (auto& [id, t] : atlases)
             glDeleteTextures(1, &t);
         for (auto& [name, t] : pictures)
-            glDeleteTextures(1, &t);
+            if (t.id != white) glDeleteTextures(1, &t.id);
+        glDeleteSamplers(1, &ui_sampler);
         const GLuint textures_left[] = {white, black, shadow_map, screen_color};
         glDeleteTextures(4, textures_left);
         glDeleteRenderbuffers(1, &screen_depth);
@@ -281,13 +296,23 @@ struct GlRenderBackend::Impl {
     }
 
     // RGBA rows from the top into the bound texture, mip-mapped and repeating.
+    // Colours are stored multiplied by their alpha, so the mip maps and the
+    // filter average what is seen: a see-through pixel's colour (black, mostly)
+    // no longer darkens the edge beside it. The shaders blend accordingly.
     void upload_rgba(const std::uint8_t* pixels, int width, int height) {
         // GL's rows run from the bottom: v = 0 is the picture's lower edge.
         const std::size_t row = static_cast<std::size_t>(width) * 4;
         scratch.resize(row * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&scratch[static_cast<std::size_t>(height - 1 - y) * row],
-                        pixels + static_cast<std::size_t>(y) * row, row);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = pixels + static_cast<std::size_t>(y) * row;
+            std::uint8_t* to = &scratch[static_cast<std::size_t>(height - 1 - y) * row];
+            for (std::size_t i = 0; i < row; i += 4) {
+                const unsigned a = from[i + 3];
+                for (std::size_t c = 0; c < 3; ++c)
+                    to[i + c] = static_cast<std::uint8_t>((from[i + c] * a + 127) / 255);
+                to[i + 3] = static_cast<std::uint8_t>(a);
+            }
+        }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      scratch.data());
@@ -298,20 +323,30 @@ struct GlRenderBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
 
-    // The painted picture of a catalogue name; white when there is none.
-    GLuint picture(const std::string& name) {
+    // The painted picture of a catalogue name; white (of no size) when there is none.
+    const Picture& picture_of(const std::string& name) {
         if (auto it = pictures.find(name); it != pictures.end()) return it->second;
-        GLuint t = white;
+        Picture p{white, 0, 0};
         if (const PixelImage* image = art.find(name);
             image && image->width > 0 && image->height > 0 &&
             image->rgba.size() == static_cast<std::size_t>(image->width) *
                                       static_cast<std::size_t>(image->height) * 4) {
-            glGenTextures(1, &t);
-            glBindTexture(GL_TEXTURE_2D, t);
+            glGenTextures(1, &p.id);
+            glBindTexture(GL_TEXTURE_2D, p.id);
             upload_rgba(image->rgba.data(), image->width, image->height);
+            p.width = image->width;
+            p.height = image->height;
         }
-        pictures.emplace(name, t);
-        return t;
+        return pictures.emplace(name, p).first->second;
+    }
+    GLuint picture(const std::string& name) { return picture_of(name).id; }
+
+    // A sprite's texture and its size in pixels (0 when unknown).
+    Picture sprite_picture(const Sprite& sprite) {
+        if (const Texture* texture = sprite.texture.get())
+            return {texture_for(texture), texture->width, texture->height,
+                    !dynamic_cast<const RenderTexture*>(texture)};
+        return picture_of(sprite.name());
     }
 
     GLuint texture_for(const Texture* texture) {
@@ -612,12 +647,26 @@ struct GlRenderBackend::Impl {
         glBindVertexArray(0);
     }
 
-    void quad(float x, float y, float w, float h, Vec4 uv, Color c) {
-        const float v[6][4] = {{x, y, uv.x, uv.y},         {x + w, y, uv.z, uv.y},
-                               {x + w, y + h, uv.z, uv.w}, {x, y, uv.x, uv.y},
-                               {x + w, y + h, uv.z, uv.w}, {x, y + h, uv.x, uv.w}};
+    // A turn of the UI's quads: counter-clockwise as seen, about a centre.
+    struct Turn {
+        float cos = 1, sin = 0;
+        Vec2 centre;
+    };
+
+    void quad(float x, float y, float w, float h, Vec4 uv, Color c, const Turn* turn = nullptr) {
+        float v[6][4] = {{x, y, uv.x, uv.y}, {x + w, y, uv.z, uv.y},     {x + w, y + h, uv.z, uv.w},
+                         {x, y, uv.x, uv.y}, {x + w, y + h, uv.z, uv.w}, {x, y + h, uv.x, uv.w}};
+        if (turn)
+            for (auto& p : v) {
+                // y runs down the screen, so counter-clockwise turns take x up.
+                const float dx = p[0] - turn->centre.x, dy = p[1] - turn->centre.y;
+                p[0] = turn->centre.x + dx * turn->cos + dy * turn->sin;
+                p[1] = turn->centre.y - dx * turn->sin + dy * turn->cos;
+            }
+        // The shader blends premultiplied colours.
+        const float r = c.r * c.a, g = c.g * c.a, b = c.b * c.a;
         for (const auto& p : v)
-            ui_vertices.insert(ui_vertices.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a});
+            ui_vertices.insert(ui_vertices.end(), {p[0], p[1], p[2], p[3], r, g, b, c.a});
     }
 
     void draw_ui(const UiList& list) {
@@ -627,7 +676,7 @@ struct GlRenderBackend::Impl {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(ui);
         // The list's rectangles are in its screen's pixels; stretch them to ours.
         const float sw = list.screen.x > 0 ? list.screen.x : static_cast<float>(screen_w);
@@ -642,32 +691,44 @@ struct GlRenderBackend::Impl {
         struct Run {
             GLuint texture;
             bool coverage;
+            bool clamped; // through the UI's sampler (mip-mapped pictures)
             std::size_t first, count;
         };
         std::vector<Run> runs;
         ui_vertices.clear();
-        auto add_run = [&](GLuint texture, bool coverage, std::size_t before) {
+        auto add_run = [&](GLuint texture, bool coverage, bool clamped, std::size_t before) {
             const std::size_t now = ui_vertices.size() / 8;
             if (now == before) return;
             if (!runs.empty() && runs.back().texture == texture && runs.back().coverage == coverage)
                 runs.back().count += now - before;
             else
-                runs.push_back({texture, coverage, before, now - before});
+                runs.push_back({texture, coverage, clamped, before, now - before});
         };
         for (const UiItem& item : list.items) {
             const std::size_t before = ui_vertices.size() / 8;
             const Vec4 r = item.rect;
             if (item.kind == UiItem::Kind::image) {
-                const float fill = std::clamp(item.fill, 0.0f, 1.0f);
-                if (fill <= 0 || r.z <= 0 || r.w <= 0) continue;
                 // A sprite shows its texture, else the picture painted under its name.
-                GLuint t = white;
-                if (item.sprite)
-                    t = item.sprite->texture ? texture_for(item.sprite->texture.get())
-                                             : picture(item.sprite->name());
+                Picture p{white, 0, 0};
+                if (item.sprite) p = sprite_picture(*item.sprite);
+                // The sliced border's share of the sprite; none when its size is unknown.
+                Vec4 uv_border{0, 0, 0, 0};
+                Vec4 slice = item.slice;
+                if (p.width > 0 && p.height > 0 && item.sprite) {
+                    const Vec4 b = item.sprite->border;
+                    const float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
+                    uv_border = {b.x / w, b.y / h, b.z / w, b.w / h};
+                } else {
+                    slice = {0, 0, 0, 0};
+                }
+                const Turn turn{std::cos(item.rotation * deg_to_rad),
+                                std::sin(item.rotation * deg_to_rad),
+                                {r.x + r.z / 2, r.y + r.w / 2}};
                 // Sprites' textures are uploaded bottom row first: v = 1 is the top.
-                quad(r.x, r.y, r.z * fill, r.w, {0, 1, fill, 0}, item.color);
-                add_run(t, false, before);
+                for (const ImageQuad& q : image_quads(r, slice, uv_border, item.fill))
+                    quad(q.rect.x, q.rect.y, q.rect.z, q.rect.w, q.uv, item.color,
+                         item.rotation != 0 ? &turn : nullptr);
+                add_run(p.id, false, p.mipmapped, before);
             } else {
                 if (!item.text || item.text->empty() || !font) continue;
                 glyphs.clear();
@@ -690,18 +751,21 @@ struct GlRenderBackend::Impl {
                     const Vec4 clipped{lerp_u(cx0), lerp_v(cy0), lerp_u(cx1), lerp_v(cy1)};
                     quad(cx0, cy0, cx1 - cx0, cy1 - cy0, clipped, item.color);
                 }
-                add_run(atlas_texture(atlas), true, before);
+                add_run(atlas_texture(atlas), true, false, before);
             }
         }
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vertices.size() * sizeof(float)),
                      ui_vertices.data(), GL_STREAM_DRAW);
         for (const Run& run : runs) {
             glBindTexture(GL_TEXTURE_2D, run.texture);
+            // Glyph atlases and cameras' targets have no mip maps: they keep their own filter.
+            glBindSampler(0, run.clamped ? ui_sampler : 0);
             glUniform1i(ui_coverage, run.coverage ? 1 : 0);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                          static_cast<GLsizei>(run.count));
             ++stats->draw_calls;
         }
+        glBindSampler(0, 0);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
     }

@@ -82,7 +82,11 @@ float shadow() {
 }
 
 void main() {
-    vec4 base = v_color * texture(u_main_texture, v_uv);
+    // Textures are stored premultiplied; a mesh's colour is the one seen
+    // where the texture is opaque, and its own alpha blends it.
+    vec4 texel = texture(u_main_texture, v_uv);
+    if (texel.a > 0.0) texel.rgb /= texel.a;
+    vec4 base = v_color * texel;
     vec3 color = base.rgb;
     if (u_unlit == 0) {
         vec3 n = normalize(v_normal);
@@ -198,9 +202,10 @@ in vec4 v_color;
 uniform sampler2D u_texture;
 uniform int u_coverage; // the texture holds glyph coverage in its red channel
 out vec4 o_color;
+// Colours and textures come premultiplied by their alpha (blended ONE, ONE_MINUS_SRC_ALPHA).
 void main() {
     vec4 t = texture(u_texture, v_uv);
-    o_color = u_coverage != 0 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+    o_color = u_coverage != 0 ? v_color * t.r : v_color * t;
 }
 )";
 

@@ -45,7 +45,7 @@ protected:
 
     static constexpr const char* catalogue = R"({
       "textures": {"paint": {"width": 64, "height": 32}},
-      "sprites": {"badge": {"texture": "paint"}},
+      "sprites": {"badge": {"texture": "paint"}, "panel": {"border": [8, 4, 8, 12]}},
       "materials": {
         "pond": {"shader": "FX/MirrorReflection",
                  "properties": {"_Color": [0.2, 0.4, 0.6], "_MainTex": "paint",
@@ -59,6 +59,7 @@ protected:
       {"name": "Pond", "components": [{"type": "MeshRenderer", "fields": {"materials": ["pond"]}}]},
       {"name": "Canvas", "children": [
         {"name": "Badge", "components": [{"type": "Image", "fields": {"sprite": "badge"}}]},
+        {"name": "Panel", "components": [{"type": "Image", "fields": {"sprite": "panel", "type": "Sliced"}}]},
         {"name": "Label", "components": [{"type": "Text", "fields": {"font": "sans"}}]}]},
       {"name": "Click", "components": [{"type": "AudioSource", "fields": {"clip": "made up"}}]}
     ]})";
@@ -91,6 +92,10 @@ TEST_F(AssetCatalogueTest, DeclaredValuesReachTheAssetsScenesName) {
     ASSERT_NE(badge->texture.get(), nullptr);
     EXPECT_EQ(badge->texture->width, 64);
     EXPECT_EQ(badge->texture->height, 32);
+    EXPECT_EQ(badge->border, (Vec4{0, 0, 0, 0}));
+    const Image* panel = engine->find("/Canvas/Panel")->get_component<Image>();
+    EXPECT_EQ(panel->type, ImageType::sliced);
+    EXPECT_EQ(panel->sprite->border, (Vec4{8, 4, 8, 12}));
     EXPECT_EQ(engine->find("/Canvas/Label")->get_component<Text>()->font->file, "DejaVuSans.ttf");
     EXPECT_FLOAT_EQ(engine->find("/Click")->get_component<AudioSource>()->clip->length, 0.25f);
 }
@@ -146,6 +151,10 @@ TEST_F(AssetCatalogueTest, ACatalogueWithAMistakeRefusesEveryScene) {
                   "no texture \"nowhere\" in the asset catalogue"},
              Case{R"({"sprites": {"badge": []}})",
                   "assets.json: sprites.badge: expected an object"},
+             Case{R"({"sprites": {"panel": {"border": [8, 8, 8]}}})",
+                  "sprites.panel: border: expected [left, bottom, right, top]"},
+             Case{R"({"sprites": {"panel": {"border": [8, -1, 8, 8]}}})",
+                  "sprites.panel: border: expected"},
              Case{R"({"clips": {"click": {"length": -1}}})",
                   "assets.json: clips.click: length: expected seconds"},
              Case{R"({"textures": {"paint": {"width": 1.5}}})", "textures.paint: width: "},

@@ -166,6 +166,71 @@ TEST_F(LayoutTest, PictureKeepingItsShapeFitsCentredInItsRectangle) {
     EXPECT_EQ(UiSystem::of(engine).hit_test({545, 340}).target.get(), canvas->find_child("Wide"));
 }
 
+TEST_F(LayoutTest, TurnsAboutThePivotCarryChildrenAlong) {
+    GameObject* canvas = canvas_object();
+    // A dial turned a quarter counter-clockwise about its centre, with a needle right of its
+    // centre that turns back by itself.
+    RectTransform* dial = rect("Dial", canvas, {200, 100});
+    dial->game_object().set_local_euler_angles({0, 0, 90});
+    RectTransform* needle = rect("Needle", &dial->game_object(), {20, 10}, {50, 0});
+    needle->game_object().set_local_euler_angles({0, 0, -90});
+    RectTransform* tip = rect("Tip", &needle->game_object(), {4, 4}, {10, 0});
+    // A bar turned about its left end, which stands at the screen's centre.
+    RectTransform* bar = rect("Bar", canvas, {100, 20});
+    bar->pivot = {0, 0.5f};
+    bar->game_object().set_local_euler_angles({0, 0, 90});
+    for (RectTransform* r : {dial, needle, tip, bar})
+        r->game_object().add_component<Image>();
+
+    struct Case {
+        const RectTransform* what;
+        Vec4 rect; // unturned, about where its centre stands
+        float rotation;
+    };
+    const UiList ui = list();
+    ASSERT_EQ(ui.items.size(), 4u);
+    const Case cases[] = {{dial, {540, 310, 200, 100}, 90},
+                          // 50 right of the dial's centre, turned with the dial: 50 up.
+                          {needle, {630, 305, 20, 10}, 0},
+                          // Unturned within the needle, which stands straight: 10 right of it.
+                          {tip, {648, 308, 4, 4}, 0},
+                          // Its middle, 50 right of the pivot, turns to 50 above it.
+                          {bar, {590, 300, 100, 20}, 90}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what->game_object().name());
+        const Vec4 r = ui.items[i].rect;
+        EXPECT_NEAR(r.x, cases[i].rect.x, 1e-3);
+        EXPECT_NEAR(r.y, cases[i].rect.y, 1e-3);
+        EXPECT_NEAR(r.z, cases[i].rect.z, 1e-3);
+        EXPECT_NEAR(r.w, cases[i].rect.w, 1e-3);
+        EXPECT_NEAR(ui.items[i].rotation, cases[i].rotation, 1e-3);
+    }
+
+    // Presses land on the bar where it is drawn, standing up from the centre, not where it
+    // would lie unturned.
+    for (RectTransform* r : {dial, needle, tip})
+        r->game_object().get_component<Image>()->raycast_target = false;
+    const UiSystem& system = UiSystem::of(engine);
+    EXPECT_EQ(system.hit_test({640, 270}).target, &bar->game_object());
+    EXPECT_FALSE(system.hit_test({680, 310}).target);
+}
+
+TEST_F(LayoutTest, SlicedImagesCarryTheirSpritesBorderInScreenPixels) {
+    GameObject* canvas = canvas_object();
+    Sprite panel;
+    panel.border = {10, 20, 30, 40};
+    auto* sliced = rect("Sliced", canvas, {400, 200})->game_object().add_component<Image>();
+    sliced->sprite = &panel;
+    sliced->type = ImageType::sliced;
+    auto* plain = rect("Plain", canvas, {400, 200})->game_object().add_component<Image>();
+    plain->sprite = &panel;
+    RenderSystem::of(engine).screen_size = {2560, 1440}; // canvas scale 2
+    const UiList ui = list();
+    ASSERT_EQ(ui.items.size(), 2u);
+    EXPECT_EQ(ui.items[0].slice, (Vec4{20, 40, 60, 80}));
+    EXPECT_EQ(ui.items[1].slice, (Vec4{0, 0, 0, 0}));
+}
+
 TEST_F(LayoutTest, PressGoesToTheTopmostTargetOnly) {
     GameObject* canvas = canvas_object();
     GameObject* menu = make("Menu");

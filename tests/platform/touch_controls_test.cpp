@@ -6,6 +6,8 @@
 #include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
 
+#include <cmath>
+
 namespace furrow::testing {
 namespace {
 
@@ -175,18 +177,27 @@ TEST_F(PointerTest, SteeringWheelTurnsWithTheFingerAndComesBack) {
         float axis;
     };
     // From the top, clockwise to full lock (the finger may go on; the wheel stops), then back.
+    // Its picture turns with it: clockwise as seen.
+    auto drawn_turn = [&] {
+        UiList list;
+        UiSystem::of(engine).build(list);
+        return list.items.at(0).rotation;
+    };
     pointers.down(1, {640, 260});
     for (const Case c : {Case{{740, 360}, 0.5f}, Case{{640, 460}, 1}, Case{{540, 360}, 1},
                          Case{{640, 460}, 0.5f}, Case{{740, 360}, 0}, Case{{640, 260}, -0.5f}}) {
         SCOPED_TRACE(c.finger.x);
         pointers.move(1, c.finger);
         EXPECT_NEAR(input().axis("Horizontal"), c.axis, 1e-4);
+        EXPECT_NEAR(std::remainder(drawn_turn() + c.axis * 180, 360.0f), 0,
+                    1e-2); // half a turn either way
     }
     pointers.up(1);
     seconds(0.25); // back at 360 degrees a second: half way
     EXPECT_NEAR(input().axis("Horizontal"), 0, 0.02);
     frames(2);
     EXPECT_EQ(wheel->angle(), 0);
+    EXPECT_EQ(drawn_turn(), 0);
     input().set_axis("Horizontal", 0.3f); // the keys steer while nobody holds the wheel
     frames(5);
     EXPECT_EQ(input().axis("Horizontal"), 0.3f);

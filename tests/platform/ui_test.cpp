@@ -53,6 +53,29 @@ TEST_F(UiTest, FillAmountIsClampedHoweverItIsSet) {
     EXPECT_FLOAT_EQ(image->fill_amount(), 1);
 }
 
+TEST_F(UiTest, ImageTypeIsReadByNameOrNumberAndOthersAreRefused) {
+    Image* image = make_with<Image>("Panel");
+    Declaration d(*image);
+    image->declare(d);
+    EngineResolver resolver(engine);
+    FieldAccess* type = d.find_field("type");
+    ASSERT_NE(type, nullptr);
+    struct Case {
+        FieldValue given;
+        const char* error; // "" when taken
+        ImageType kept;
+    };
+    for (const Case& c :
+         {Case{FieldValue(std::string("Sliced")), "", ImageType::sliced},
+          Case{FieldValue(0), "", ImageType::simple}, Case{FieldValue(1), "", ImageType::sliced},
+          Case{FieldValue(std::string("Tiled")), "no image type \"Tiled\"", ImageType::sliced},
+          Case{FieldValue(2), "an image type is 0", ImageType::sliced}}) {
+        EXPECT_THAT(type->assign(c.given, resolver), ::testing::StartsWith(c.error));
+        EXPECT_EQ(image->type, c.kept);
+    }
+    EXPECT_EQ(to_text(image->type), "Sliced");
+}
+
 TEST_F(UiTest, PressRunsBindingsInOrderWithTheirArguments) {
     button->on_click.bindings = {bind("Say", "first"), bind("Add", 3), bind("Ping"),
                                  bind("Say", "last")};

@@ -122,6 +122,15 @@ TEST_F(GlBackendTest, AMirrorShowsWhatItsCameraRenderedIntoTheTexture) {
     const Color c = draw().pixel(640, 360);
     EXPECT_GT(c.r, 150);
     EXPECT_LT(c.g, 80);
+
+    // A UI sprite on the same texture shows it too (a target has no mip maps to sample).
+    Sprite sprite;
+    sprite.texture = &reflection;
+    UiItem image;
+    image.rect = {0, 0, 64, 64};
+    image.sprite = &sprite;
+    ui.items.push_back(image);
+    EXPECT_EQ(draw().pixel(32, 32), Color(255, 0, 0, 255));
 }
 
 TEST_F(GlBackendTest, MaterialsTakeTheirTextureOffsetScaleEmissionAndTransparency) {
@@ -228,6 +237,90 @@ TEST_F(GlBackendTest, UiImagesDrawInOrderWithTheirColourAndFill) {
     // Stretched from the list's screen to the window's.
     ui.screen = {640, 360};
     EXPECT_EQ(draw().pixel(300, 300), Color(0, 255, 0, 255));
+}
+
+// A texture of flat colours, rows from the top: paint(x, y) gives each pixel.
+template <class Paint> void paint_texture(Texture& t, int w, int h, Paint paint) {
+    t.width = w;
+    t.height = h;
+    t.pixels.clear();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color c = paint(x, y);
+            for (const float v : {c.r, c.g, c.b, c.a})
+                t.pixels.push_back(static_cast<std::uint8_t>(v * 255));
+        }
+    t.changed();
+}
+
+TEST_F(GlBackendTest, ATurnedImageDrawsTurnedAboutItsCentre) {
+    // Red on the left half, green on the right.
+    Texture halves;
+    paint_texture(halves, 16, 16,
+                  [](int x, int) { return x < 8 ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1); });
+    Sprite sprite;
+    sprite.texture = &halves;
+    UiItem image;
+    image.rect = {440, 310, 400, 100}; // centred on (640, 360)
+    image.sprite = &sprite;
+    image.rotation = 90; // counter-clockwise: the left half goes to the bottom
+    ui.items.push_back(image);
+    const PixelImage turned = draw();
+    EXPECT_EQ(turned.pixel(640, 500), Color(255, 0, 0, 255));
+    EXPECT_EQ(turned.pixel(640, 220), Color(0, 255, 0, 255));
+    EXPECT_EQ(turned.pixel(500, 360), Color(0, 0, 0, 255)); // where it stood unturned
+    ui.items[0].rotation = -90;
+    EXPECT_EQ(draw().pixel(640, 500), Color(0, 255, 0, 255));
+}
+
+TEST_F(GlBackendTest, ASlicedImageKeepsItsCornersAndStretchesTheRest) {
+    // A 16-pixel sprite with 4-pixel red corners, the rest green.
+    Texture panel;
+    paint_texture(panel, 16, 16, [](int x, int y) {
+        const bool corner = (x < 4 || x >= 12) && (y < 4 || y >= 12);
+        return corner ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1);
+    });
+    Sprite sprite;
+    sprite.texture = &panel;
+    sprite.border = {4, 4, 4, 4};
+    UiItem image;
+    image.rect = {100, 100, 400, 200};
+    image.sprite = &sprite;
+    image.slice = {20, 20, 20, 20}; // the corners 20 pixels on the screen
+    ui.items.push_back(image);
+    const PixelImage sliced = draw();
+    for (const Vec2 corner : {Vec2{110, 110}, Vec2{490, 110}, Vec2{110, 290}, Vec2{490, 290}})
+        EXPECT_EQ(at(sliced, corner), Color(255, 0, 0, 255)) << corner.x << ' ' << corner.y;
+    // Just past a corner: an edge, where stretched whole it would still be the corner
+    // (the filter blends in a little of the corner's red).
+    EXPECT_LT(sliced.pixel(150, 110).r, 40);
+    EXPECT_LT(sliced.pixel(110, 150).r, 40);
+    ui.items[0].slice = {};
+    EXPECT_EQ(draw().pixel(150, 110), Color(255, 0, 0, 255));
+}
+
+TEST_F(GlBackendTest, ASpriteShrunkOverALightGroundHasNoDarkFringe) {
+    // A white disc on see-through black, drawn at a quarter of its size: the
+    // mip maps must not average the black into its edge.
+    Texture disc;
+    paint_texture(disc, 64, 64, [](int x, int y) {
+        const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+        return dx * dx + dy * dy < 24 * 24 ? Color(1, 1, 1, 1) : Color(0, 0, 0, 0);
+    });
+    Sprite sprite;
+    sprite.texture = &disc;
+    UiItem ground;
+    ground.rect = {0, 0, 200, 200};
+    ground.color = {1, 1, 1, 1};
+    ui.items.push_back(ground);
+    UiItem image;
+    image.rect = {50, 50, 16, 16};
+    image.sprite = &sprite;
+    ui.items.push_back(image);
+    const PixelImage drawn = draw();
+    for (int y = 40; y < 76; ++y)
+        for (int x = 40; x < 76; ++x)
+            ASSERT_GE(drawn.pixel(x, y).r, 250) << x << ' ' << y;
 }
 
 TEST_F(GlBackendTest, CatalogueTexturesAndSpritesShowTheirPaintedPictures) {
