@@ -63,9 +63,11 @@ json read_json(const std::filesystem::path& file, const std::string& label) {
     if (ec) fail(label, "cannot read the file");
     if (size > SceneLimits::max_file_bytes)
         fail(label, "larger than " + std::to_string(SceneLimits::max_file_bytes) + " bytes");
-    std::ifstream in(file, std::ios::binary);
+    // One read of the whole file into one buffer, so the stream needs no buffer of its own.
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(file, std::ios::binary);
     if (!in) fail(label, "cannot read the file");
-    // One read of the whole file into one buffer.
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
