@@ -40,7 +40,10 @@ public:
         // With repetitions, the median stands for the benchmark: one slow
         // spell on a shared machine then moves nothing.
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred) {
+                errors[run.run_name.function_name] = run.error_message;
+                continue;
+            }
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.function_name;
@@ -57,6 +60,8 @@ public:
     std::map<std::string, std::string> units;
     std::map<std::string, double> rates;
     std::set<std::string> medians;
+    // Benchmarks that stopped with an error (a baseline that found it did less than ours).
+    std::map<std::string, std::string> errors;
 };
 
 } // namespace
@@ -118,6 +123,16 @@ int main(int argc, char** argv) {
     for (const auto& [name, goal] : goals()) {
         auto ours = reporter.figures.find(name + "/ours");
         auto base = reporter.figures.find(name + "/baseline");
+        // A side that failed fails the row: it must not drop out of the table unseen.
+        std::string failed;
+        for (const char* side : {"/ours", "/baseline"})
+            if (auto e = reporter.errors.find(name + side); e != reporter.errors.end())
+                failed = name + side + ": " + e->second;
+        if (!failed.empty()) {
+            ++outside;
+            std::printf("%-28s FAILED (%s)\n", name.c_str(), failed.c_str());
+            continue;
+        }
         if (ours == reporter.figures.end() || base == reporter.figures.end()) continue;
         const double ratio = ours->second / base->second;
         const bool within = ratio <= goal;

@@ -12,16 +12,28 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace furrow {
 
 using json = nlohmann::json;
 
+// A prefab as one load expanded it: its own placements placed, read once per load.
+struct ExpandedPrefab {
+    json desc;
+    std::size_t count = 0; // objects in it
+    int height = 0;        // levels of objects, its root the first
+};
+
 class SceneBlueprint {
 public:
     std::string file;
     json objects = json::array();
+    std::map<std::string, ExpandedPrefab, std::less<>> prefabs;
+    // Placements that only set the placed object's own keys, and the prefab each is built
+    // from: they are built straight from it rather than from a copy of it.
+    std::unordered_map<const json*, const json*> plain_placements;
 };
 
 namespace {
@@ -51,9 +63,11 @@ json read_json(const std::filesystem::path& file, const std::string& label) {
     if (ec) fail(label, "cannot read the file");
     if (size > SceneLimits::max_file_bytes)
         fail(label, "larger than " + std::to_string(SceneLimits::max_file_bytes) + " bytes");
-    std::ifstream in(file, std::ios::binary);
+    // One read of the whole file into one buffer, so the stream needs no buffer of its own.
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(file, std::ios::binary);
     if (!in) fail(label, "cannot read the file");
-    // One read of the whole file into one buffer.
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
@@ -89,13 +103,25 @@ bool text_member_is(const json& entry, const char* key, std::string_view want) {
     return it->is_string() && it->get_ref<const std::string&>() == want;
 }
 
+// The levels of objects in an expanded prefab, its root the first.
+int object_height(const json& desc) {
+    int below = 0;
+    if (const auto children = desc.find("children"); children != desc.end())
+        for (const json& child : *children)
+            below = std::max(below, object_height(child));
+    return below + 1;
+}
+
 // Expands prefab placements into plain objects, so building needs no files.
 // Works on the parsed document in place; each prefab is read and expanded once
-// per scene and then copied once per placement.
+// per scene. A placement that only sets the placed object's own keys is left for the
+// builder to build from the expanded prefab; any other is replaced by a copy of the
+// prefab with its keys and overrides laid over.
 class PrefabExpander {
 public:
-    PrefabExpander(std::filesystem::path dir, std::string file)
-        : dir_(std::move(dir)), file_(std::move(file)) {}
+    PrefabExpander(std::filesystem::path dir, std::string file, SceneBlueprint& blueprint)
+        : dir_(std::move(dir)), file_(std::move(file)), cache_(blueprint.prefabs),
+          plain_(blueprint.plain_placements) {}
 
     // Expands `desc`, entry `index` of its parent's list (of the file's objects when `path`
     // is empty), at `depth` (1 for a root). Returns how many objects it holds, itself included.
@@ -112,16 +138,18 @@ public:
                      " levels");
         if (++objects_ > SceneLimits::max_objects)
             fail(file_ + ": " + path_of(desc, path), too_many());
-        if (desc.contains("prefab")) desc = place(desc, path);
-        const std::string own = path_of(desc, path);
-        std::size_t count = 1;
-        const auto children = desc.find("children");
-        if (children != desc.end()) {
-            if (!children->is_array()) fail(file_ + ": " + own, "children must be a list");
-            std::size_t i = 0;
-            for (json& child : *children)
-                count += expand(child, own, i++, depth + 1);
+        if (desc.contains("prefab")) {
+            if (const std::size_t count = place_plainly(desc, path, depth)) return count;
+            desc = place(desc, path);
         }
+        const auto children = desc.find("children");
+        if (children == desc.end()) return 1;
+        const std::string own = path_of(desc, path);
+        if (!children->is_array()) fail(file_ + ": " + own, "children must be a list");
+        std::size_t count = 1;
+        std::size_t i = 0;
+        for (json& child : *children)
+            count += expand(child, own, i++, depth + 1);
         return count;
     }
 
@@ -135,21 +163,75 @@ public:
     }
 
 private:
-    // Builds the object a placement stands for; takes what it needs out of `desc`.
-    json place(json& desc, const std::string& parent_path) {
-        const std::string where = file_ + ": " + path_of(desc, parent_path);
+    // A placement of the scene itself that sets nothing but the placed object's own keys
+    // (name, position, ...) is noted for the builder, which lays those keys over the
+    // expanded prefab: nothing is copied. Returns how many objects it holds, or 0 when it
+    // needs the copy. Placements inside prefabs are always copied, since prefabs are.
+    std::size_t place_plainly(const json& desc, const std::string& parent_path, int depth) {
+        if (!stack_.empty()) return 0;
+        for (auto it = desc.begin(); it != desc.end(); ++it) {
+            const std::string& key = it.key();
+            if (key != "prefab" && (!is_object_key(key) || key == "children" ||
+                                    key == "components" || key == "overrides"))
+                return 0;
+        }
+        const ExpandedPrefab& prefab = checked_prefab(desc, parent_path);
+        // Too deep somewhere inside: the copy's walk names the object.
+        if (depth + prefab.height - 1 > SceneLimits::max_object_depth) return 0;
+        objects_ += prefab.count - 1; // the placement itself is counted already
+        plain_[&desc] = &prefab.desc;
+        return prefab.count;
+    }
+
+    // The expanded prefab a placement names, with the placement's mistakes refused. The first
+    // placement of a prefab reads and expands it (and reports its errors); later ones find it.
+    const ExpandedPrefab& checked_prefab(const json& desc, const std::string& parent_path) {
+        const auto where = [&] { return file_ + ": " + path_of(desc, parent_path); };
         const auto prefab_key = desc.find("prefab");
         if (prefab_key == desc.end() || !prefab_key->is_string())
-            fail(where, "prefab must be a name");
-        const std::string name = prefab_key->get<std::string>();
-        if (const std::string problem = prefab_name_problem(name); !problem.empty())
-            fail(where, "prefab name " + quoted(name) + " is not a plain name (" + problem + ")");
-        if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
-            fail(where, "prefab \"" + name + "\" places itself (cycle)");
+            fail(where(), "prefab must be a name");
+        const std::string& name = prefab_key->get_ref<const std::string&>();
+        auto cached = cache_.find(name);
+        // One already expanded passed these checks, and is on no stack any more.
+        if (cached == cache_.end()) {
+            if (const std::string problem = prefab_name_problem(name); !problem.empty())
+                fail(where(),
+                     "prefab name " + quoted(name) + " is not a plain name (" + problem + ")");
+            if (std::find(stack_.begin(), stack_.end(), name) != stack_.end())
+                fail(where(), "prefab \"" + name + "\" places itself (cycle)");
+        }
         if (stack_.size() >= static_cast<std::size_t>(SceneLimits::max_prefab_depth))
-            fail(where, "prefabs placed inside prefabs more than " +
-                            std::to_string(SceneLimits::max_prefab_depth) + " deep");
-        json prefab = expanded_prefab(name, parent_path, where);
+            fail(where(), "prefabs placed inside prefabs more than " +
+                              std::to_string(SceneLimits::max_prefab_depth) + " deep");
+        if (cached == cache_.end()) {
+            const std::filesystem::path file = dir_ / (name + ".json");
+            std::error_code ec;
+            if (!std::filesystem::exists(file, ec)) fail(where(), "no prefab \"" + name + "\"");
+            stack_.push_back(name);
+            json prefab = read_json(file, "prefab " + name);
+            if (prefab.is_object() && (prefab.contains("prefab") || prefab.contains("overrides"))) {
+                // A prefab built on another prefab.
+                prefab = place(prefab, parent_path);
+            }
+            // Nested placements inside the prefab expand before overrides apply.
+            const std::string saved = file_;
+            file_ = "prefab " + name;
+            const std::size_t count = expand(prefab, "", root_entry, 1);
+            file_ = saved;
+            stack_.pop_back();
+            const int height = object_height(prefab);
+            cached = cache_.emplace(name, ExpandedPrefab{std::move(prefab), count, height}).first;
+        }
+        // Each placement holds the whole prefab: count it before it is placed.
+        if (objects_ + cached->second.count > SceneLimits::max_objects) fail(where(), too_many());
+        return cached->second;
+    }
+
+    // Builds the object a placement stands for; takes what it needs out of `desc`.
+    json place(json& desc, const std::string& parent_path) {
+        const ExpandedPrefab& expanded = checked_prefab(desc, parent_path);
+        const std::string where = file_ + ": " + path_of(desc, parent_path);
+        json prefab = expanded.desc;
 
         for (auto& [key, value] : desc.items()) {
             if (key == "prefab" || key == "overrides") continue;
@@ -171,34 +253,6 @@ private:
                 apply_override(prefab, child_path, patch, where);
         }
         return prefab;
-    }
-
-    // A copy of the prefab with its own placements expanded. The first placement
-    // reads and expands it (and reports its errors); later ones copy the result.
-    json expanded_prefab(const std::string& name, const std::string& parent_path,
-                         const std::string& where) {
-        auto cached = cache_.find(name);
-        if (cached == cache_.end()) {
-            const std::filesystem::path file = dir_ / (name + ".json");
-            std::error_code ec;
-            if (!std::filesystem::exists(file, ec)) fail(where, "no prefab \"" + name + "\"");
-            stack_.push_back(name);
-            json prefab = read_json(file, "prefab " + name);
-            if (prefab.is_object() && (prefab.contains("prefab") || prefab.contains("overrides"))) {
-                // A prefab built on another prefab.
-                prefab = place(prefab, parent_path);
-            }
-            // Nested placements inside the prefab expand before overrides apply.
-            const std::string saved = file_;
-            file_ = "prefab " + name;
-            const std::size_t count = expand(prefab, "", root_entry, 1);
-            file_ = saved;
-            stack_.pop_back();
-            cached = cache_.emplace(name, Expanded{std::move(prefab), count}).first;
-        }
-        // Each placement copies the whole prefab: count it before the copy is made.
-        if (objects_ + cached->second.count > SceneLimits::max_objects) fail(where, too_many());
-        return cached->second.desc;
     }
 
     static std::string too_many() {
@@ -263,12 +317,9 @@ private:
 
     std::filesystem::path dir_;
     std::string file_;
-    struct Expanded {
-        json desc;
-        std::size_t count; // objects in it
-    };
     std::vector<std::string> stack_;
-    std::map<std::string, Expanded, std::less<>> cache_;
+    std::map<std::string, ExpandedPrefab, std::less<>>& cache_;
+    std::unordered_map<const json*, const json*>& plain_;
     std::size_t objects_ = 0;
 };
 
@@ -296,7 +347,7 @@ private:
 // Where each built object came from, so an error can name its path without
 // every object carrying its path as text.
 struct BuiltObject {
-    const json* desc;
+    const json* desc;   // the description whose "name" names it
     std::size_t parent; // index in the same list, or none
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 };
@@ -347,8 +398,9 @@ Vec3 read_vec3(const json& j, const BuildTrail& trail, std::size_t index, const 
 
 // Builds objects straight into a scene that is not live yet.
 struct SceneBuilder {
-    static GameObject* build_object(const json& desc, Engine& engine, Scene& scene,
-                                    GameObject* parent, BuildTrail& trail, std::size_t parent_index,
+    static GameObject* build_object(const json& desc, const SceneBlueprint& blueprint,
+                                    Engine& engine, Scene& scene, GameObject* parent,
+                                    BuildTrail& trail, std::size_t parent_index,
                                     std::vector<PendingFields>& pending);
 };
 
@@ -368,7 +420,7 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
             if (key != "objects") fail(label, "unknown key \"" + key + "\"");
         if (doc.contains("objects")) {
             if (!doc["objects"].is_array()) fail(label, "objects must be a list");
-            PrefabExpander expander(prefab_dir, label);
+            PrefabExpander expander(prefab_dir, label, *blueprint);
             const std::size_t total = doc["objects"].size();
             std::size_t done = 0;
             for (json& desc : doc["objects"]) {
@@ -390,11 +442,22 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
     return nullptr;
 }
 
-GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& scene,
-                                       GameObject* parent, BuildTrail& trail,
-                                       std::size_t parent_index,
+GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBlueprint& blueprint,
+                                       Engine& engine, Scene& scene, GameObject* parent,
+                                       BuildTrail& trail, std::size_t parent_index,
                                        std::vector<PendingFields>& pending) {
-    const std::size_t index = trail.add(desc, parent_index);
+    // A plain placement is the expanded prefab with the placement's own keys laid over.
+    const json* over = nullptr;
+    const json* base = &placed_desc;
+    if (!blueprint.plain_placements.empty())
+        if (const auto it = blueprint.plain_placements.find(&placed_desc);
+            it != blueprint.plain_placements.end()) {
+            over = &placed_desc;
+            base = it->second;
+        }
+    const json& desc = *base;
+    const std::size_t index =
+        trail.add(over && over->contains("name") ? *over : desc, parent_index);
     // One pass over the keys: refuse unknown ones, note where the known ones are.
     const json* name = nullptr;
     const json* tag = nullptr;
@@ -429,6 +492,26 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
         else
             fail(trail.where(index), "unknown key \"" + key + "\"");
     }
+    // The placement's keys are object keys other than lists, checked when it was expanded.
+    if (over)
+        for (auto it = over->begin(); it != over->end(); ++it) {
+            const std::string& key = it.key();
+            const json* value = &it.value();
+            if (key == "name")
+                name = value;
+            else if (key == "tag")
+                tag = value;
+            else if (key == "active")
+                active = value;
+            else if (key == "layer")
+                layer = value;
+            else if (key == "position")
+                position = value;
+            else if (key == "rotation")
+                rotation = value;
+            else if (key == "scale")
+                scale = value;
+        }
 
     if (name && !name->is_string()) fail(trail.where(index) + ": name", "expected a text");
     GameObject* object = engine.create_object_in(
@@ -480,7 +563,8 @@ GameObject* SceneBuilder::build_object(const json& desc, Engine& engine, Scene& 
     }
     if (children)
         for (const json& child : *children)
-            SceneBuilder::build_object(child, engine, scene, object, trail, index, pending);
+            SceneBuilder::build_object(child, blueprint, engine, scene, object, trail, index,
+                                       pending);
     return object;
 }
 
@@ -495,8 +579,8 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
         trail.reserve(64);
         pending.reserve(64);
         for (const json& desc : blueprint.objects)
-            SceneBuilder::build_object(desc, engine, scene, nullptr, trail, BuiltObject::none,
-                                       pending);
+            SceneBuilder::build_object(desc, blueprint, engine, scene, nullptr, trail,
+                                       BuiltObject::none, pending);
         // Fields after every object exists, so references may point anywhere.
         BuildResolver resolver(engine, scene);
         for (const PendingFields& p : pending) {

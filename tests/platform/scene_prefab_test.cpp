@@ -102,6 +102,62 @@ TEST_F(ScenePrefabTest, PlacementsOfOnePrefabDoNotLeakIntoEachOther) {
     EXPECT_EQ(count_at("/A/Lamp"), 2);
 }
 
+TEST_F(ScenePrefabTest, PlacementsThatOnlySetTheirOwnKeysAreBuiltFromThePrefab) {
+    // Placements with nothing but the object's own keys are built straight from the expanded
+    // prefab; they must come out as a copy with those keys laid over would.
+    write("prefabs/lamp.json", R"({"name": "Lamp", "tag": "Light", "position": [1, 1, 1],
+        "components": [{"type": "Sampler", "fields": {"count": 1, "target": "Bulb",
+        "peer": "../Lamp"}}], "children": [{"name": "Bulb"}]})");
+    write("Street.json", R"({"objects": [{"name": "Road", "children": [
+        {"prefab": "lamp", "name": "A", "position": [5, 0, 0], "active": false},
+        {"prefab": "lamp", "tag": "Dim", "layer": 3, "scale": [2, 2, 2]}]}]})");
+    ASSERT_TRUE(engine.load_scene_now("Street")) << engine.last_load_error();
+    GameObject* a = engine.find("/Road/A");
+    GameObject* lamp = engine.find("/Road/Lamp");
+    ASSERT_TRUE(a && lamp);
+    EXPECT_EQ(a->tag(), "Light");
+    EXPECT_EQ(a->local_position(), (Vec3{5, 0, 0}));
+    EXPECT_FALSE(a->active_self());
+    EXPECT_EQ(lamp->tag(), "Dim");
+    EXPECT_EQ(lamp->layer(), 3);
+    EXPECT_EQ(lamp->local_position(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(lamp->local_scale(), (Vec3{2, 2, 2}));
+    for (GameObject* placed : {a, lamp}) {
+        auto* sampler = placed->get_component<Sampler>();
+        ASSERT_NE(sampler, nullptr);
+        EXPECT_EQ(sampler->count, 1);
+        EXPECT_EQ(sampler->target.get(), placed->find_child("Bulb"));
+    }
+    EXPECT_EQ(lamp->get_component<Sampler>()->peer.get(), lamp->get_component<Sampler>());
+
+    // Errors in the prefab or in the placement's keys name the placed object.
+    struct Case {
+        const char* prefab;
+        const char* placement;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"name": "Lamp", "layer": 40})", R"("name": "P")",
+         "Entry.json: /Root/P: layer: expected a whole number"},
+        {R"({"name": "Lamp", "colour": 1})", R"("name": "P")",
+         R"(Entry.json: /Root/P: unknown key "colour")"},
+        {R"({"name": "Lamp", "children": [{"name": "Bulb", "tag": 4}]})", R"("name": "P")",
+         "Entry.json: /Root/P/Bulb: tag: expected a text"},
+        {R"({"name": "Lamp"})", R"("position": "up")",
+         "Entry.json: /Root/Lamp: position: expected a list of 3 numbers"},
+        {R"({"name": "Lamp"})", R"("name": 7)", "Entry.json: /Root/GameObject: name: expected a"},
+        {R"({"name": "Lamp", "components": [{"type": "Sampler", "fields": {"target": "X"}}]})",
+         R"("name": "P")", R"(Entry.json: /Root/P: Sampler.target: no object at "X")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        write("prefabs/lamp.json", c.prefab);
+        write("Entry.json", std::string(R"({"objects": [{"name": "Root", "children": [)") +
+                                R"({"prefab": "lamp", )" + c.placement + "}]}]}");
+        EXPECT_THAT(refused("Entry"), HasSubstr(c.message));
+    }
+}
+
 TEST_F(ScenePrefabTest, PrefabWithOverridesButNoBaseIsRefused) {
     write("prefabs/orphan.json", R"({"name": "Orphan", "overrides": {"": {"tag": "X"}}})");
     write("Orphaned.json",
