@@ -9,11 +9,14 @@
 #include "platform/core/engine.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/store/store.h"
+#include "tests/probe/allocation_probe.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,15 +72,34 @@ void level_frame_ours(benchmark::State& state) {
         state.SkipWithError(level.error().c_str());
         return;
     }
+    // Played through once first: what happens once in a process (a sound's
+    // first play reads its file, the complete panel's first showing) is not a
+    // frame of play. The level then starts over in a scene loaded anew.
+    while (level.frame()) {
+    }
+    level.restart();
+    if (!level.ok()) {
+        state.SkipWithError(level.error().c_str());
+        return;
+    }
     for (int i = 0; i < 60; ++i)
         level.frame(); // every list at its size
     long made = 0, frames_allocating = 0;
     std::int64_t frames = 0;
+    // FURROW_ALLOCATION_TRACE=1 in the environment prints where the counted
+    // allocations come from, once the benchmark ends.
+    std::optional<furrow::probe::AllocationTrace> trace;
+    if (std::getenv("FURROW_ALLOCATION_TRACE")) {
+        trace.emplace();
+        trace->pause();
+    }
     for (auto _ : state) {
         if (level.plan()) {
             // The engine's frame alone: the pilot is a test bot, not the game.
             const long before = furrow::bench::allocations();
+            if (trace) trace->resume();
             level.run();
+            if (trace) trace->pause();
             const long now = furrow::bench::allocations() - before;
             made += now;
             frames_allocating += now > 0 ? 1 : 0;
