@@ -2,7 +2,10 @@
 
 #include "platform/core/log.h"
 
+#include <charconv>
+#include <cstring>
 #include <exception>
+#include <string>
 
 namespace furrow {
 namespace {
@@ -20,11 +23,22 @@ template <class Send> void guarded(Send send) {
 
 } // namespace
 
-void firebaseAnylyticsEvents::sendEventLevels(const std::string& eventName, int eventCredential) {
-    guarded([&] { log_info(eventName + std::to_string(eventCredential)); });
+void firebaseAnylyticsEvents::sendEventLevels(std::string_view eventName, int eventCredential) {
+    guarded([&] {
+        // Joined in place: a level's end logs it in the middle of play.
+        char line[128];
+        if (eventName.size() + 12 > sizeof line) {
+            log_info(std::string(eventName) + std::to_string(eventCredential));
+            return;
+        }
+        std::memcpy(line, eventName.data(), eventName.size());
+        char* end = line + eventName.size();
+        end = std::to_chars(end, line + sizeof line, eventCredential).ptr;
+        log_info(std::string_view(line, static_cast<std::size_t>(end - line)));
+    });
 }
 
-void firebaseAnylyticsEvents::sendEvent(const std::string& eventName) {
+void firebaseAnylyticsEvents::sendEvent(std::string_view eventName) {
     guarded([&] { log_info(eventName); });
 }
 

@@ -1,7 +1,7 @@
 // The event log: what the player does, written as named information lines.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace furrow {
 
@@ -11,9 +11,9 @@ public:
     firebaseAnylyticsEvents() = delete;
 
     // Logs the name followed at once by the number in decimal ("play" + 1 → "play1").
-    static void sendEventLevels(const std::string& eventName, int eventCredential);
+    static void sendEventLevels(std::string_view eventName, int eventCredential);
     // Logs the name alone.
-    static void sendEvent(const std::string& eventName);
+    static void sendEvent(std::string_view eventName);
 };
 
 } // namespace furrow

@@ -12,6 +12,12 @@ void Lightning::declare(Declaration& d) {
     d.field("lightning", lightning).field("Thunder", Thunder);
 }
 
+void Lightning::Awake() {
+    // Any of them may sound at the next strike.
+    for (const Ref<AudioClip>& clip : Thunder)
+        if (clip) clip->preload();
+}
+
 void Lightning::OnEnable() {
     // Switching only the component off leaves its sequence running; one storm
     // per component, not one more per enable.

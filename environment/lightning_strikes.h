@@ -18,6 +18,7 @@ public:
     std::vector<Ref<AudioClip>> Thunder;
 
     void declare(Declaration& d) override;
+    void Awake() override;
     void OnEnable() override;
 
     Sequence lighter();

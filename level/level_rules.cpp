@@ -107,7 +107,7 @@ bool advance_level(Engine& engine, std::string_view key, std::size_t level_count
     return false;
 }
 
-void send_level_event(Engine& engine, const std::string& event_name, std::string_view key) {
+void send_level_event(Engine& engine, std::string_view event_name, std::string_view key) {
     firebaseAnylyticsEvents::sendEventLevels(event_name, engine.store().get(key));
 }
 

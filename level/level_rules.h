@@ -69,7 +69,7 @@ void apply_horn(Engine& engine, const std::vector<Ref<AudioClip>>& clips, AudioS
 bool advance_level(Engine& engine, std::string_view key, std::size_t level_count);
 
 // Sends a level event with the level number stored under `key` at this moment.
-void send_level_event(Engine& engine, const std::string& event_name, std::string_view key);
+void send_level_event(Engine& engine, std::string_view event_name, std::string_view key);
 
 // Physics bodies of the vehicles; an object without a body is left alone.
 void set_drag(GameObject* vehicle, float drag);

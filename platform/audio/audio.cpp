@@ -11,10 +11,6 @@ namespace furrow {
 
 FURROW_COMPONENT(AudioSource);
 
-namespace {
-constexpr std::size_t one_shot_history = 256;
-}
-
 void AudioClip::set_file(std::filesystem::path file) {
     const WavInfo info = read_wav_info(file);
     file_ = std::move(file);
@@ -138,8 +134,7 @@ float AudioSource::audible_volume() const {
 
 void AudioSource::play_one_shot(AudioClip* one, float volume_scale) {
     if (!one) return;
-    if (one_shots_.size() == one_shot_history) one_shots_.pop_front();
-    one_shots_.push_back({Ref<AudioClip>(one), volume_scale, engine().time().real_time_precise()});
+    one_shots_.push({Ref<AudioClip>(one), volume_scale, engine().time().real_time_precise()});
     AudioSystem::of(engine()).start(*this, *one, volume_scale, false);
 }
 

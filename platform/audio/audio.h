@@ -6,8 +6,8 @@
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,6 +28,9 @@ public:
     // The samples; empty when the clip has none or its file went bad since
     // (logged once).
     std::shared_ptr<const PcmData> data() const;
+    // Reads the samples now (when a scene starts), so the clip's first play
+    // does not read its file in the middle of a frame.
+    void preload() const { data(); }
 
     // Where the build put the game's generated sounds.
     static std::filesystem::path sound_dir();
@@ -63,6 +66,50 @@ private:
     float volume_ = 1;
     bool paused_ = false;
     Ref<GameObject> ear_;
+};
+
+// The latest one-shots of a source, oldest first: a ring of a fixed size whose
+// room is made with the source, so playing one never allocates.
+template <class Shot, std::size_t Capacity> class ShotHistory {
+public:
+    ShotHistory() { shots_.reserve(Capacity); }
+    std::size_t size() const { return shots_.size(); }
+    bool empty() const { return shots_.empty(); }
+    const Shot& operator[](std::size_t i) const { return shots_[(oldest_ + i) % shots_.size()]; }
+    const Shot& front() const { return (*this)[0]; }
+    const Shot& back() const { return (*this)[size() - 1]; }
+    void push(Shot shot) {
+        if (shots_.size() < Capacity) {
+            shots_.push_back(std::move(shot));
+            return;
+        }
+        shots_[oldest_] = std::move(shot);
+        oldest_ = (oldest_ + 1) % Capacity;
+    }
+
+    class iterator {
+    public:
+        using value_type = Shot;
+        using difference_type = std::ptrdiff_t;
+        iterator(const ShotHistory* h, std::size_t i) : h_(h), i_(i) {}
+        const Shot& operator*() const { return (*h_)[i_]; }
+        const Shot* operator->() const { return &(*h_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const ShotHistory* h_;
+        std::size_t i_;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+private:
+    std::vector<Shot> shots_;
+    std::size_t oldest_ = 0;
 };
 
 class AudioSource : public Component {
@@ -102,8 +149,10 @@ public:
         float volume_scale = 1;
         double real_time = 0;
     };
+    static constexpr std::size_t one_shot_history = 256;
+    using OneShots = ShotHistory<OneShot, one_shot_history>;
     // The latest one-shots, oldest first (the last 256, so a long walk does not grow it).
-    const std::deque<OneShot>& one_shots() const { return one_shots_; }
+    const OneShots& one_shots() const { return one_shots_; }
     int play_count() const { return plays_; } // calls of play()
 
     void OnEnable() override;
@@ -114,7 +163,7 @@ private:
     std::uint64_t voice_ = 0; // the mixer's voice of `clip`
     bool paused_ = false;
     int plays_ = 0;
-    std::deque<OneShot> one_shots_;
+    OneShots one_shots_;
 };
 
 } // namespace furrow

@@ -241,16 +241,17 @@ void Engine::run_fixed_steps() {
 }
 
 void Engine::run_starts() {
+    // The two lists trade places, so both keep their room from frame to frame.
     while (!pending_start_.empty()) {
-        auto batch = std::move(pending_start_);
-        pending_start_.clear();
-        for (auto& ref : batch) {
+        starting_.swap(pending_start_);
+        for (auto& ref : starting_) {
             Component* c = ref.get();
             if (!c || !c->live_ || c->started_) continue;
             c->started_ = true;
             c->Start();
             if (c->live_) join_lists(*c);
         }
+        starting_.clear();
     }
 }
 
@@ -501,12 +502,21 @@ void Engine::process_destroys() {
         for (auto& ref : components)
             if (Component* c = ref.get()) destroy_component_now(*c);
     }
-    // Sequences that ended or were stopped let go of their frames now.
-    std::erase_if(routines_, [](const std::unique_ptr<Routine>& r) {
-        if (r->running || (!r->done && !r->stopped)) return false;
+    // Sequences that ended or were stopped let go of their frames now; their
+    // entries are kept for the next sequences started.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        std::unique_ptr<Routine>& r = routines_[i];
+        if (r->running || (!r->done && !r->stopped)) {
+            if (kept != i) routines_[kept] = std::move(r);
+            ++kept;
+            continue;
+        }
         if (r->top) r->top.destroy();
-        return true;
-    });
+        *r = Routine{};
+        if (spare_routines_.size() < max_spare_routines) spare_routines_.push_back(std::move(r));
+    }
+    routines_.resize(kept);
 }
 
 void Engine::dont_destroy_on_load(GameObject* object) {
@@ -667,7 +677,13 @@ SequenceHandle Engine::start_sequence(Component& owner, Sequence sequence) {
         h.destroy();
         return {};
     }
-    auto routine = std::make_unique<Routine>();
+    std::unique_ptr<Routine> routine;
+    if (!spare_routines_.empty()) {
+        routine = std::move(spare_routines_.back());
+        spare_routines_.pop_back();
+    } else {
+        routine = std::make_unique<Routine>();
+    }
     Routine* r = routine.get();
     r->id = next_routine_id_++;
     r->top = h;

@@ -327,10 +327,14 @@ private:
     std::vector<Component*> lists_[3]; // update, late update, fixed update
     std::size_t holes_[3] = {0, 0, 0};
     std::vector<Ref<Component>> pending_start_;
+    std::vector<Ref<Component>> starting_; // the batch run_starts works through
     std::vector<Ref<GameObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
 
     std::vector<std::unique_ptr<Routine>> routines_;
+    // Entries of ended sequences, for the next ones started.
+    std::vector<std::unique_ptr<Routine>> spare_routines_;
+    static constexpr std::size_t max_spare_routines = 256;
     std::uint64_t next_routine_id_ = 1;
     Routine* current_routine_ = nullptr;
     std::vector<DelayedCall> delayed_;

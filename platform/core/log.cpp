@@ -5,20 +5,41 @@
 namespace furrow {
 
 void Log::write(LogLevel level, std::string_view message) {
-    const LogLine line{level, std::string(message)};
-    // A sink may add or remove sinks; walk a copy.
-    const auto sinks = sinks_;
-    for (const auto& [id, sink] : sinks)
-        sink(line);
+    // A line written from inside a sink gets a buffer of its own.
+    LogLine nested;
+    LogLine& line = writing_ == 0 ? line_ : nested;
+    line.level = level;
+    line.message.assign(message.data(), message.size());
+    struct Writing {
+        Log& log;
+        explicit Writing(Log& l) : log(l) { ++log.writing_; }
+        ~Writing() {
+            if (--log.writing_ > 0 || !log.removals_) return;
+            log.removals_ = false;
+            std::erase_if(log.sinks_, [](const auto& entry) { return entry->removed; });
+        }
+    } writing(*this);
+    // Sinks added meanwhile hear from the next line on; one removed hears no more.
+    const std::size_t n = sinks_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        SinkEntry& entry = *sinks_[i];
+        if (!entry.removed) entry.sink(line);
+    }
 }
 
 int Log::add_sink(Sink sink) {
-    sinks_.emplace_back(next_id_, std::move(sink));
+    sinks_.push_back(std::make_unique<SinkEntry>(SinkEntry{next_id_, std::move(sink)}));
     return next_id_++;
 }
 
 void Log::remove_sink(int id) {
-    std::erase_if(sinks_, [id](const auto& entry) { return entry.first == id; });
+    for (auto& entry : sinks_)
+        if (entry->id == id) entry->removed = true;
+    if (writing_ > 0) {
+        removals_ = true;
+        return;
+    }
+    std::erase_if(sinks_, [](const auto& entry) { return entry->removed; });
 }
 
 Log& game_log() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,18 @@ public:
     void remove_sink(int id);
 
 private:
-    std::vector<std::pair<int, Sink>> sinks_;
+    struct SinkEntry {
+        int id;
+        Sink sink;
+        bool removed = false;
+    };
+    // Entries stay where they are while a line is being written (a sink may add
+    // or remove sinks); removed ones go once the outermost write is done.
+    std::vector<std::unique_ptr<SinkEntry>> sinks_;
     int next_id_ = 1;
+    int writing_ = 0;
+    bool removals_ = false;
+    LogLine line_; // the line being written: its text's room is kept from line to line
 };
 
 // The process's log. Game code writes through log_info / log_error.

@@ -3,7 +3,90 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
+#include <new>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace furrow {
+namespace {
+
+// Size classes of 64 bytes up to 1 KiB: a sequence's frame holds its locals and
+// those of the awaiters it suspends in, a few hundred bytes. Larger frames go
+// to the allocator.
+constexpr std::size_t frame_step = 64;
+constexpr std::size_t frame_classes = 16;
+// Frames kept per class: more than a level ever has running at once.
+constexpr unsigned frames_kept = 512;
+
+struct ShelvedFrame {
+    ShelvedFrame* next;
+};
+
+// One shelf per thread (game code runs on the main thread; a test may run an
+// engine on another). Plain data, so it is usable until the thread ends; its
+// keeper gives the frames back when the thread ends.
+struct FrameShelf {
+    ShelvedFrame* head[frame_classes];
+    unsigned count[frame_classes];
+    bool closed;
+};
+thread_local FrameShelf shelf{};
+
+struct FrameShelfKeeper {
+    bool armed = false;
+    ~FrameShelfKeeper() {
+        for (std::size_t c = 0; c < frame_classes; ++c)
+            while (ShelvedFrame* f = shelf.head[c]) {
+                ASAN_UNPOISON_MEMORY_REGION(f, (c + 1) * frame_step);
+                shelf.head[c] = f->next;
+                ::operator delete(f);
+            }
+        shelf.closed = true; // frames freed from here on go straight back
+    }
+};
+// Made on its first use in a thread, which is the first frame shelved there.
+thread_local FrameShelfKeeper keeper;
+
+std::size_t frame_class(std::size_t size) {
+    return (size + frame_step - 1) / frame_step - 1;
+}
+
+} // namespace
+
+void* detail::take_frame(std::size_t size) {
+    const std::size_t c = frame_class(size);
+    if (c >= frame_classes || shelf.closed) return ::operator new(size);
+    if (ShelvedFrame* f = shelf.head[c]) {
+        ASAN_UNPOISON_MEMORY_REGION(f, (c + 1) * frame_step);
+        shelf.head[c] = f->next;
+        --shelf.count[c];
+        return f;
+    }
+    return ::operator new((c + 1) * frame_step);
+}
+
+void detail::shelve_frame(void* frame, std::size_t size) noexcept {
+    const std::size_t c = frame_class(size);
+    if (c >= frame_classes || shelf.closed || shelf.count[c] >= frames_kept) {
+        ::operator delete(frame);
+        return;
+    }
+    keeper.armed = true;
+    auto* f = static_cast<ShelvedFrame*>(frame);
+    f->next = shelf.head[c];
+    shelf.head[c] = f;
+    ++shelf.count[c];
+    // A sequence touched after its frame went back is caught by the sanitizer.
+    ASAN_POISON_MEMORY_REGION(f, (c + 1) * frame_step);
+}
 
 std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -13,6 +14,14 @@ namespace furrow {
 class AsyncLoad;
 struct Routine;
 
+namespace detail {
+// Coroutine frames come from a shelf of freed frames of their size class, so a
+// sequence started every few seconds (a lightning flash) costs no allocation
+// once the first of its size has come and gone.
+void* take_frame(std::size_t size);
+void shelve_frame(void* frame, std::size_t size) noexcept;
+} // namespace detail
+
 // A sequence: write a member function returning Sequence and co_await waits in it.
 //   Sequence load() { co_await wait_seconds(5); scenes().load("Loading"); }
 // Start it with Component::start_sequence, or co_await it from another sequence
@@ -20,6 +29,11 @@ struct Routine;
 class Sequence {
 public:
     struct promise_type {
+        static void* operator new(std::size_t size) { return detail::take_frame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            detail::shelve_frame(frame, size);
+        }
+
         Routine* routine = nullptr;
         std::coroutine_handle<> continuation; // the awaiting sequence, if nested
 

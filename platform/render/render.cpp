@@ -7,13 +7,24 @@ namespace furrow {
 
 // ---------------------------------------------------------------- material
 
+namespace {
+// A property set again (every frame, by an animator) finds its entry without
+// making a string of its name.
+template <class Map, class Value> void assign(Map& map, std::string_view property, Value&& value) {
+    if (auto it = map.find(property); it != map.end())
+        it->second = std::forward<Value>(value);
+    else
+        map.emplace(std::string(property), std::forward<Value>(value));
+}
+} // namespace
+
 Material::Material(const Material& other)
     : Asset(other.name()), shader(other.shader), textures_(other.textures_),
       offsets_(other.offsets_), scales_(other.scales_), colors_(other.colors_),
       floats_(other.floats_), keywords_(other.keywords_), emission_flags_(other.emission_flags_) {}
 
 void Material::set_texture(std::string_view property, Texture* texture) {
-    textures_[std::string(property)] = texture;
+    assign(textures_, property, texture);
     ++version_;
 }
 Texture* Material::texture(std::string_view property) const {
@@ -24,7 +35,7 @@ bool Material::has_texture(std::string_view property) const {
     return textures_.find(property) != textures_.end();
 }
 void Material::set_texture_offset(std::string_view property, Vec2 offset) {
-    offsets_[std::string(property)] = offset;
+    assign(offsets_, property, offset);
     ++version_;
 }
 Vec2 Material::texture_offset(std::string_view property) const {
@@ -32,7 +43,7 @@ Vec2 Material::texture_offset(std::string_view property) const {
     return it == offsets_.end() ? Vec2{} : it->second;
 }
 void Material::set_color(std::string_view property, Color color) {
-    colors_[std::string(property)] = color;
+    assign(colors_, property, color);
     ++version_;
 }
 Color Material::color(std::string_view property) const {
@@ -43,7 +54,7 @@ bool Material::has_color(std::string_view property) const {
     return colors_.find(property) != colors_.end();
 }
 void Material::set_float(std::string_view property, float value) {
-    floats_[std::string(property)] = value;
+    assign(floats_, property, value);
     ++version_;
 }
 float Material::get_float(std::string_view property) const {
@@ -54,18 +65,20 @@ bool Material::has_float(std::string_view property) const {
     return floats_.find(property) != floats_.end();
 }
 void Material::enable_keyword(std::string_view keyword) {
-    keywords_.emplace(keyword);
+    assign(keywords_, keyword, true);
     ++version_;
 }
 void Material::disable_keyword(std::string_view keyword) {
-    if (auto it = keywords_.find(keyword); it != keywords_.end()) keywords_.erase(it);
+    // Kept, switched off: a flashing light turns it on and off every flash.
+    if (auto it = keywords_.find(keyword); it != keywords_.end()) it->second = false;
     ++version_;
 }
 bool Material::is_keyword_enabled(std::string_view keyword) const {
-    return keywords_.find(keyword) != keywords_.end();
+    auto it = keywords_.find(keyword);
+    return it != keywords_.end() && it->second;
 }
 void Material::set_texture_scale(std::string_view property, Vec2 scale) {
-    scales_[std::string(property)] = scale;
+    assign(scales_, property, scale);
     ++version_;
 }
 Vec2 Material::texture_scale(std::string_view property) const {

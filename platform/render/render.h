@@ -116,7 +116,7 @@ private:
     std::map<std::string, Vec2, std::less<>> scales_;
     std::map<std::string, Color, std::less<>> colors_;
     std::map<std::string, float, std::less<>> floats_;
-    std::set<std::string, std::less<>> keywords_;
+    std::map<std::string, bool, std::less<>> keywords_; // on or off
     EmissionFlags emission_flags_ = EmissionFlags::none;
     std::uint64_t version_ = 1;
 
