@@ -677,13 +677,11 @@ SequenceHandle Engine::start_sequence(Component& owner, Sequence sequence) {
         h.destroy();
         return {};
     }
-    std::unique_ptr<Routine> routine;
-    if (!spare_routines_.empty()) {
-        routine = std::move(spare_routines_.back());
-        spare_routines_.pop_back();
-    } else {
-        routine = std::make_unique<Routine>();
-    }
+    if (spare_routines_.empty()) // a few at once, as the sequences' frames are made
+        for (int i = 0; i < 8; ++i)
+            spare_routines_.push_back(std::make_unique<Routine>());
+    std::unique_ptr<Routine> routine = std::move(spare_routines_.back());
+    spare_routines_.pop_back();
     Routine* r = routine.get();
     r->id = next_routine_id_++;
     r->top = h;

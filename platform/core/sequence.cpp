@@ -25,6 +25,10 @@ constexpr std::size_t frame_step = 64;
 constexpr std::size_t frame_classes = 16;
 // Frames kept per class: more than a level ever has running at once.
 constexpr unsigned frames_kept = 512;
+// Frames made at once when a class runs out: one more sequence running than
+// ever before (a third lightning flash at the same moment) then finds its
+// frame on the shelf.
+constexpr unsigned frames_made = 8;
 
 struct ShelvedFrame {
     ShelvedFrame* next;
@@ -70,6 +74,8 @@ void* detail::take_frame(std::size_t size) {
         --shelf.count[c];
         return f;
     }
+    for (unsigned i = 1; i < frames_made; ++i)
+        shelve_frame(::operator new((c + 1) * frame_step), (c + 1) * frame_step);
     return ::operator new((c + 1) * frame_step);
 }
 

@@ -65,11 +65,13 @@ bool Material::has_float(std::string_view property) const {
     return floats_.find(property) != floats_.end();
 }
 void Material::enable_keyword(std::string_view keyword) {
+    // Looked up first: an emplace makes its node before it finds the keyword is
+    // there, and a lightning flash enables it every frame.
     assign(keywords_, keyword, true);
     ++version_;
 }
 void Material::disable_keyword(std::string_view keyword) {
-    // Kept, switched off: a flashing light turns it on and off every flash.
+    // Kept, switched off, so switching it on again makes nothing.
     if (auto it = keywords_.find(keyword); it != keywords_.end()) it->second = false;
     ++version_;
 }

@@ -83,6 +83,12 @@ void furrow::probe::AllocationTrace::resume() {
 furrow::probe::AllocationTrace::~AllocationTrace() {
     on_allocation.store(nullptr);
     inside_hook = true; // what follows is not recorded
+    if (site_count == 0) {
+        std::free(sites);
+        sites = nullptr;
+        inside_hook = false;
+        return;
+    }
     std::sort(sites, sites + site_count,
               [](const Site& a, const Site& b) { return a.count > b.count; });
     std::fprintf(stderr, "allocation trace: %d call sites%s\n", site_count,
