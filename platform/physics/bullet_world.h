@@ -205,6 +205,7 @@ struct WorldImpl {
     bool delivering = false;
     // Static colliders that left the world, their broadphase entries still to go.
     std::vector<std::unique_ptr<btCollisionObject>> leaving;
+    std::size_t statics_placed = 0; // static colliders in the broadphase
     void flush_leaving();
     // Shapes a body's compound may still point at until it is rebuilt.
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;

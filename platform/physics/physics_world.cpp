@@ -380,6 +380,11 @@ void WorldImpl::place(ColliderState& c) {
     // objects: every step walks that list several times over, and a farm's rocks
     // and fences would make each step pay for all of them. Pairs, rays and sweeps
     // find it through the broadphase as before.
+    // Room for its leaving is made now: a teardown takes thousands at once, and
+    // a list growing then moves itself again and again through a heap of freed
+    // objects.
+    if (++statics_placed > leaving.capacity())
+        leaving.reserve(std::max<std::size_t>(statics_placed, 2 * leaving.capacity()));
     btVector3 low, high;
     c.shape->getAabb(t, low, high);
     c.object->setBroadphaseHandle(broadphase.createProxy(low, high, c.shape->getShapeType(),
@@ -396,6 +401,7 @@ void WorldImpl::leave_world(ColliderState& c) {
     }
     btBroadphaseProxy* proxy = object.getBroadphaseHandle();
     if (!proxy) return;
+    --statics_placed;
     // Taking a leaf out of Bullet's tree walks up the tree each time; a level
     // torn down takes thousands at once. So a static collider leaves at once
     // for every pair, ray and sweep (no filter group matches it any more), and
@@ -422,7 +428,6 @@ void WorldImpl::flush_leaving() {
     // Many at once: the tree of colliders that stand still is built again
     // from those that stay, which costs those that stay, not those that go.
     const bool rebuild = in_fixed >= 64 && in_fixed * 4 >= static_cast<std::size_t>(fixed.m_leaves);
-    std::vector<btDbvtProxy*> freed;
     for (const auto& object : leaving) {
         btDbvtProxy* proxy = proxy_of(object);
         object->setBroadphaseHandle(nullptr);
@@ -436,17 +441,15 @@ void WorldImpl::flush_leaving() {
         else
             list = proxy->links[1];
         if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
-        freed.push_back(proxy);
+        // Its leaf goes with the tree below, which never reads the proxy.
+        proxy->~btDbvtProxy();
+        btAlignedFree(proxy);
     }
     if (rebuild) {
         fixed.clear();
         for (btDbvtProxy* p = broadphase.m_stageRoots[fixed_stage]; p; p = p->links[1])
             p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
         fixed.optimizeTopDown();
-        for (btDbvtProxy* p : freed) {
-            p->~btDbvtProxy();
-            btAlignedFree(p);
-        }
         broadphase.m_needcleanup = true;
     }
     leaving.clear();
