@@ -468,9 +468,8 @@ GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBluep
     const json* scale = nullptr;
     const json* components = nullptr;
     const json* children = nullptr;
-    for (auto it = desc.begin(); it != desc.end(); ++it) {
-        const std::string& key = it.key();
-        const json* value = &it.value();
+    // The object's own keys, other than its lists.
+    auto own_key = [&](const std::string& key, const json* value) {
         if (key == "name")
             name = value;
         else if (key == "tag")
@@ -485,7 +484,15 @@ GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBluep
             rotation = value;
         else if (key == "scale")
             scale = value;
-        else if (key == "components")
+        else
+            return false;
+        return true;
+    };
+    for (auto it = desc.begin(); it != desc.end(); ++it) {
+        const std::string& key = it.key();
+        const json* value = &it.value();
+        if (own_key(key, value)) continue;
+        if (key == "components")
             components = value;
         else if (key == "children")
             children = value;
@@ -494,24 +501,8 @@ GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBluep
     }
     // The placement's keys are object keys other than lists, checked when it was expanded.
     if (over)
-        for (auto it = over->begin(); it != over->end(); ++it) {
-            const std::string& key = it.key();
-            const json* value = &it.value();
-            if (key == "name")
-                name = value;
-            else if (key == "tag")
-                tag = value;
-            else if (key == "active")
-                active = value;
-            else if (key == "layer")
-                layer = value;
-            else if (key == "position")
-                position = value;
-            else if (key == "rotation")
-                rotation = value;
-            else if (key == "scale")
-                scale = value;
-        }
+        for (auto it = over->begin(); it != over->end(); ++it)
+            own_key(it.key(), &it.value());
 
     if (name && !name->is_string()) fail(trail.where(index) + ": name", "expected a text");
     GameObject* object = engine.create_object_in(
