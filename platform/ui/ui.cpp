@@ -51,26 +51,34 @@ FURROW_ASSET_KIND(Font, "fonts", "font", configure_font);
 // ---------------------------------------------------------------- alignment
 
 namespace {
-constexpr const char* align_names[] = {"upper_left",  "upper_center",  "upper_right",
-                                       "middle_left", "middle_center", "middle_right",
-                                       "lower_left",  "lower_center",  "lower_right"};
-constexpr int align_count = static_cast<int>(std::size(align_names));
-} // namespace
-
-std::string from_value(const FieldValue& v, const Resolver& r, TextAlign& out) {
+// A value named by one of `names`, or given as its index.
+template <class E, std::size_t N>
+std::string enum_from_value(const FieldValue& v, const Resolver& r, const char* const (&names)[N],
+                            E& out, const char* what, const char* choices,
+                            const char* range_error) {
     if (const auto* name = v.as<std::string>()) {
-        for (int i = 0; i < align_count; ++i)
-            if (*name == align_names[i]) {
-                out = static_cast<TextAlign>(i);
+        for (std::size_t i = 0; i < N; ++i)
+            if (*name == names[i]) {
+                out = static_cast<E>(i);
                 return {};
             }
-        return "no alignment \"" + *name + "\" (upper_left ... lower_right)";
+        return std::string("no ") + what + " \"" + *name + "\"" + choices;
     }
     int i = 0;
     if (std::string error = from_value(v, r, i); !error.empty()) return error;
-    if (i < 0 || i >= align_count) return "an alignment is 0 to 8";
-    out = static_cast<TextAlign>(i);
+    if (i < 0 || i >= static_cast<int>(N)) return range_error;
+    out = static_cast<E>(i);
     return {};
+}
+
+constexpr const char* align_names[] = {"upper_left",  "upper_center",  "upper_right",
+                                       "middle_left", "middle_center", "middle_right",
+                                       "lower_left",  "lower_center",  "lower_right"};
+} // namespace
+
+std::string from_value(const FieldValue& v, const Resolver& r, TextAlign& out) {
+    return enum_from_value(v, r, align_names, out, "alignment", " (upper_left ... lower_right)",
+                           "an alignment is 0 to 8");
 }
 FieldValue to_value(TextAlign v) {
     return FieldValue(std::string(align_names[static_cast<int>(v)]));
@@ -86,23 +94,11 @@ const char* type_label(const TextAlign*) {
 
 namespace {
 constexpr const char* image_type_names[] = {"Simple", "Sliced"};
-constexpr int image_type_count = static_cast<int>(std::size(image_type_names));
 } // namespace
 
 std::string from_value(const FieldValue& v, const Resolver& r, ImageType& out) {
-    if (const auto* name = v.as<std::string>()) {
-        for (int i = 0; i < image_type_count; ++i)
-            if (*name == image_type_names[i]) {
-                out = static_cast<ImageType>(i);
-                return {};
-            }
-        return "no image type \"" + *name + "\" (Simple, Sliced)";
-    }
-    int i = 0;
-    if (std::string error = from_value(v, r, i); !error.empty()) return error;
-    if (i < 0 || i >= image_type_count) return "an image type is 0 (Simple) or 1 (Sliced)";
-    out = static_cast<ImageType>(i);
-    return {};
+    return enum_from_value(v, r, image_type_names, out, "image type", " (Simple, Sliced)",
+                           "an image type is 0 (Simple) or 1 (Sliced)");
 }
 FieldValue to_value(ImageType v) {
     return FieldValue(std::string(image_type_names[static_cast<int>(v)]));
