@@ -1,18 +1,23 @@
 // One autopilot frame of story level 2 (the whole engine frame with the
-// pilot's inputs), against the same frames' Bullet calls alone: the baseline
-// plays the same frames and counts only the time spent inside Bullet's steps,
-// rays, sweeps and contact tests. Beside the table: the allocations one such
-// frame makes once the level runs steadily.
+// pilot's inputs), against the work any engine must do for the same frame:
+// the baseline plays the same frames and counts only the time spent inside
+// Bullet's steps, rays, sweeps and contact tests, plus a plain walk writing
+// the frame's draw records (bench/plain_draw_walk.h) for the same passes.
+// Beside the table: the allocations one such frame makes once the level runs
+// steadily.
 #include "app/autopilot.h"
 #include "bench/bench_table.h"
+#include "bench/plain_draw_walk.h"
 #include "core/keys.h"
 #include "platform/core/engine.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "tests/probe/allocation_probe.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,8 +25,10 @@
 
 namespace {
 
-// Bullet's share of a frame is most of it: all the rest (game code, the
-// engine's bookkeeping, drawing lists) may add under a third.
+// Physics and saying what to draw are most of a frame (the dressed farm draws
+// some 1,500 renderers in each of two passes, the view and the pond's
+// reflection): all the rest (game code, callbacks, the engine's bookkeeping,
+// the UI list) may add under a third.
 FURROW_BENCH_GOAL("level frame", 1.3);
 
 constexpr int kStoryLevel = 1; // the second story level
@@ -38,6 +45,7 @@ public:
     PlayedLevel() : engine_(options()) { restart(); }
     bool ok() const { return ok_; }
     const std::string& error() const { return engine_.last_load_error(); }
+    furrow::Engine& engine() { return engine_; }
 
     // One frame of play; false (no frame) once the level has ended.
     bool frame() { return frames_->step(); }
@@ -127,15 +135,40 @@ void level_frame_baseline(benchmark::State& state) {
     }
     for (int i = 0; i < 60; ++i)
         level.frame();
-    std::int64_t inside = 0;
+    furrow::bench::PlainDrawWalk walk;
+    furrow::DrawList list;
+    std::int64_t inside = 0, frames = 0, unlike = 0;
     for (auto _ : state) {
         inside = 0;
         furrow::detail::bullet_time = &inside;
         const bool played = level.frame();
         furrow::detail::bullet_time = nullptr;
-        if (!played) level.restart(); // a frame of no time: the restart is not measured
+        if (!played) {
+            level.restart(); // a frame of no time: the restart is not measured
+            state.SetIterationTime(0);
+            continue;
+        }
+        // The records of what this frame drew, from the scene as it stands
+        // after the frame. Gathering the lists is not counted: an engine keeps
+        // them as objects come and go.
+        const furrow::DrawList& ours = furrow::RenderSystem::of(level.engine()).draw_list();
+        walk.gather(level.engine(), ours);
+        const auto start = std::chrono::steady_clock::now();
+        walk.walk(list);
+        benchmark::DoNotOptimize(list.items.data());
+        benchmark::ClobberMemory();
+        inside += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+        // A frame whose end removed or switched off a renderer draws one less
+        // from here on; any more than the odd such frame is not the same work.
+        ++frames;
+        if (!furrow::bench::PlainDrawWalk::same_counts(list, ours)) ++unlike;
         state.SetIterationTime(static_cast<double>(inside) * 1e-9);
     }
+    if (unlike * 20 > frames)
+        state.SkipWithError("the plain walk wrote other records than the frames drew");
+    state.counters["unlike frames"] = static_cast<double>(unlike);
 }
 BENCHMARK(level_frame_baseline)
     ->Name("level frame/baseline")

@@ -2,6 +2,7 @@
 // records into the frame's draw list, against a plain walk that writes the
 // same records for the same passes from the same renderers into a reused array.
 #include "bench/bench_table.h"
+#include "bench/plain_draw_walk.h"
 #include "core/keys.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
@@ -10,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <vector>
 
 namespace {
 
@@ -53,99 +53,29 @@ void draw_list_ours(benchmark::State& state) {
 }
 BENCHMARK(draw_list_ours)->Name("draw-list build/ours")->Unit(benchmark::kMicrosecond);
 
-// A plain walk: the cameras ours drew, in its order, and every live renderer
-// and light, gathered once. Each frame it works out every pass record (view,
-// projection, eye, sky, settings) and, per renderer, the layer test, the world
-// matrix and the material values, and per light its record, into reused
-// arrays. No callbacks, no lists kept up to date, nothing safe to hand on.
+// The plain walk (bench/plain_draw_walk.h) over the same cameras, renderers
+// and lights, gathered once.
 void draw_list_baseline(benchmark::State& state) {
     StoryLevel level;
     if (!level.ok) {
         state.SkipWithError(level.engine.last_load_error().c_str());
         return;
     }
-    furrow::Engine& engine = level.engine;
-    furrow::RenderSystem& render = furrow::RenderSystem::of(engine);
+    furrow::RenderSystem& render = furrow::RenderSystem::of(level.engine);
     render.render();
     const furrow::DrawList& theirs = render.draw_list();
-    std::vector<furrow::Camera*> cameras;
-    std::vector<furrow::MeshRenderer*> renderers;
-    std::vector<furrow::Light*> lights;
-    engine.for_each_object([&](furrow::GameObject& o) {
-        for (const auto& c : o.components())
-            if (auto* camera = furrow::component_cast<furrow::Camera>(c.get()))
-                cameras.push_back(camera); // the mirror's own camera is switched off
-    });
-    std::vector<furrow::Camera*> ordered;
-    for (const furrow::CameraPass& pass : theirs.passes)
-        for (furrow::Camera* c : cameras)
-            if (static_cast<std::uint64_t>(c->instance_id()) == pass.camera) ordered.push_back(c);
-    for (furrow::MeshRenderer* r : engine.find_components<furrow::MeshRenderer>())
-        if (r->is_active_and_enabled()) renderers.push_back(r);
-    for (furrow::Light* l : engine.find_components<furrow::Light>())
-        if (l->is_active_and_enabled()) lights.push_back(l);
-    const furrow::RenderSettings& settings = furrow::RenderSettings::of(engine);
-    const furrow::QualitySettings& quality = furrow::QualitySettings::of(engine);
-
+    furrow::bench::PlainDrawWalk walk;
+    walk.gather(level.engine, theirs);
     furrow::DrawList list;
     list.passes.reserve(theirs.passes.size());
     list.items.reserve(theirs.items.size());
     list.lights.reserve(theirs.lights.size());
     for (auto _ : state) {
-        list.clear();
-        for (furrow::Camera* camera : ordered) {
-            furrow::CameraPass& pass = list.passes.emplace_back();
-            pass.camera = static_cast<std::uint64_t>(camera->instance_id());
-            pass.view = camera->world_to_camera_matrix();
-            pass.projection = camera->projection_matrix();
-            pass.eye = camera->eye_position();
-            pass.viewport = camera->rect;
-            pass.clear = furrow::draw_clear(camera->clear_flags);
-            pass.background = camera->background_color;
-            const furrow::Skybox* own = camera->get_component<furrow::Skybox>();
-            const furrow::Material* sky =
-                own && own->enabled() ? own->material.get() : settings.skybox.get();
-            if (sky) {
-                if (sky->has_color("_Tint")) pass.sky_tint = sky->color("_Tint");
-                if (sky->has_float("_Exposure")) pass.sky_exposure = sky->get_float("_Exposure");
-            }
-            pass.ambient = settings.ambient_light;
-            pass.pixel_light_count = quality.pixel_light_count();
-            pass.near_clip = camera->near_clip_plane;
-            pass.far_clip = camera->far_clip_plane;
-            pass.culling_mask = camera->culling_mask;
-            pass.target = camera->target_texture.get();
-            pass.first_item = static_cast<std::uint32_t>(list.items.size());
-            const auto mask = static_cast<unsigned>(camera->culling_mask);
-            for (furrow::MeshRenderer* r : renderers) {
-                const furrow::GameObject& o = r->game_object();
-                const int layer = o.layer();
-                if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) continue;
-                const furrow::Mesh* mesh = r->mesh.get();
-                if (!mesh && r->shape == furrow::PrimitiveShape::none) continue;
-                furrow::DrawItem& item = list.items.emplace_back();
-                item.shape = mesh ? furrow::DrawShape::mesh : furrow::draw_shape(r->shape);
-                item.mesh = mesh;
-                item.world = o.local_to_world();
-                if (const furrow::Material* m = r->shared_material()) {
-                    item.material = m->values();
-                    item.source_material = m;
-                }
-                item.layer = layer;
-                item.renderer = static_cast<std::uint64_t>(r->instance_id());
-                item.casts_shadows = r->cast_shadows;
-            }
-            pass.item_count = static_cast<std::uint32_t>(list.items.size()) - pass.first_item;
-            pass.first_light = static_cast<std::uint32_t>(list.lights.size());
-            for (const furrow::Light* light : lights)
-                if (light->intensity > 0) list.lights.push_back(furrow::draw_light(*light));
-            pass.light_count = static_cast<std::uint32_t>(list.lights.size()) - pass.first_light;
-        }
+        walk.walk(list);
         benchmark::DoNotOptimize(list.items.data());
         benchmark::ClobberMemory();
     }
-    if (list.passes.size() != theirs.passes.size() || list.items.size() != theirs.items.size() ||
-        list.lights.size() != theirs.lights.size())
+    if (!furrow::bench::PlainDrawWalk::same_counts(list, theirs))
         state.SkipWithError("the plain walk wrote other records than ours");
     state.counters["items"] = static_cast<double>(list.items.size());
     state.counters["passes"] = static_cast<double>(list.passes.size());

@@ -19,7 +19,7 @@ template <class Map, class Value> void assign(Map& map, std::string_view propert
 } // namespace
 
 Material::Material(const Material& other)
-    : Asset(other.name()), shader(other.shader), textures_(other.textures_),
+    : Asset(other.name()), shader_(other.shader_), textures_(other.textures_),
       offsets_(other.offsets_), scales_(other.scales_), colors_(other.colors_),
       floats_(other.floats_), keywords_(other.keywords_), emission_flags_(other.emission_flags_) {}
 
@@ -99,15 +99,14 @@ void Material::refresh_values() const {
     v.emission_color = has_color("_EmissionColor") ? color("_EmissionColor") : Color::black();
     auto reflection = textures_.find("_ReflectionTex");
     cached_reflection_ = reflection == textures_.end() ? nullptr : &reflection->second;
-    v.unlit = shader.starts_with("Unlit/");
-    v.transparent = v.color.a < 1 || shader.find("Transparent") != std::string::npos;
+    v.unlit = shader_.starts_with("Unlit/");
+    v.transparent = v.color.a < 1 || shader_.find("Transparent") != std::string::npos;
     cached_ = v;
-    cached_shader_ = shader;
     cached_version_ = version_;
 }
 
 MaterialValues Material::values() const {
-    if (cached_version_ != version_ || cached_shader_ != shader) refresh_values();
+    if (cached_version_ != version_) refresh_values();
     MaterialValues v = cached_;
     v.main_texture = cached_main_ ? cached_main_->get() : nullptr;
     v.reflection = cached_reflection_ ? cached_reflection_->get() : nullptr;
@@ -166,7 +165,7 @@ std::string configure_material(Material& material, const FieldValue& entry, cons
     if (const FieldValue* shader = entry.member("shader")) {
         const auto* s = shader->as<std::string>();
         if (!s || s->empty()) return "shader: expected a name";
-        material.shader = *s;
+        material.set_shader(*s);
     }
     if (const FieldValue* properties = entry.member("properties")) {
         const auto* map = properties->as<FieldValue::Map>();

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace furrow {
@@ -75,7 +76,12 @@ public:
     Material() = default;
     Material(const Material& other);
 
-    std::string shader = "Standard";
+    // The shader's name ("Standard", "Unlit/...", "FX/MirrorReflection").
+    const std::string& shader() const { return shader_; }
+    void set_shader(std::string name) {
+        shader_ = std::move(name);
+        ++version_;
+    }
 
     void set_texture(std::string_view property, Texture* texture);
     Texture* texture(std::string_view property) const;
@@ -111,6 +117,7 @@ public:
 private:
     void refresh_values() const;
 
+    std::string shader_ = "Standard";
     std::map<std::string, Ref<Texture>, std::less<>> textures_;
     std::map<std::string, Vec2, std::less<>> offsets_;
     std::map<std::string, Vec2, std::less<>> scales_;
@@ -123,7 +130,6 @@ private:
     // The cache behind values(): textures are read through their handles at
     // each call, so a texture that went away reads as none.
     mutable std::uint64_t cached_version_ = 0;
-    mutable std::string cached_shader_;
     mutable MaterialValues cached_;
     mutable const Ref<Texture>* cached_main_ = nullptr;
     mutable const Ref<Texture>* cached_reflection_ = nullptr;

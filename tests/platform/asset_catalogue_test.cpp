@@ -77,7 +77,7 @@ TEST_F(AssetCatalogueTest, DeclaredValuesReachTheAssetsScenesName) {
     Material* pond = engine->find("/Pond")->get_component<MeshRenderer>()->shared_material();
     ASSERT_NE(pond, nullptr);
     EXPECT_EQ(pond->name(), "pond");
-    EXPECT_EQ(pond->shader, "FX/MirrorReflection");
+    EXPECT_EQ(pond->shader(), "FX/MirrorReflection");
     EXPECT_EQ(pond->color("_Color"), Color(0.2f, 0.4f, 0.6f, 1));
     EXPECT_FLOAT_EQ(pond->get_float("_Exposure"), 1.5f);
     EXPECT_EQ(pond->texture("_MainTex"), engine->assets().find<Texture>("paint"));

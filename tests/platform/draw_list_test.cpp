@@ -118,6 +118,11 @@ TEST_F(DrawListTest, MaterialValuesFollowTheMaterialAndAMeshMadeByCodeIsDrawn) {
     EXPECT_TRUE(list().items[0].material.emission);
     EXPECT_EQ(list().items[0].material.emission_color, Color(0, 1, 0, 1));
     EXPECT_EQ(list().items[0].material.main_texture, nullptr);
+    EXPECT_FALSE(list().items[0].material.unlit);
+    // So does a new shader, with nothing else changed.
+    soil->set_shader("Unlit/Texture");
+    frames(1);
+    EXPECT_TRUE(list().items[0].material.unlit);
     // A renderer's own copy is what it draws with.
     r->material()->set_color("_Color", Color::white());
     frames(1);

@@ -1,0 +1,38 @@
+// A plain walk that writes a frame's draw records: the cameras the render pass
+// drew, in its order, and every live renderer and light, gathered beforehand.
+// Per pass it works out the pass record (view, projection, eye, sky,
+// settings) and, per renderer, the layer test, the world matrix and the
+// material values, and per light its record, into reused arrays. No
+// callbacks, no lists kept up to date, nothing safe to hand on: what any
+// engine must do to say what a frame draws, and the baseline the render pass
+// is held against.
+#pragma once
+
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+
+#include <vector>
+
+namespace furrow::bench {
+
+class PlainDrawWalk {
+public:
+    // The cameras of `drawn`'s passes in their order (the mirror's reflection
+    // cameras among them: they are switched off and rendered by hand), and
+    // every renderer and light that is live now.
+    void gather(Engine& engine, const DrawList& drawn);
+    // The records, into `list` (cleared first; its storage is reused).
+    void walk(DrawList& list) const;
+
+    // Whether two lists hold as many passes, items and lights.
+    static bool same_counts(const DrawList& a, const DrawList& b);
+
+private:
+    std::vector<Camera*> ordered_;
+    std::vector<MeshRenderer*> renderers_;
+    std::vector<Light*> lights_;
+    const RenderSettings* settings_ = nullptr;
+    const QualitySettings* quality_ = nullptr;
+};
+
+} // namespace furrow::bench
