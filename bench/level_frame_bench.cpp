@@ -127,6 +127,17 @@ void level_frame_ours(benchmark::State& state) {
 }
 BENCHMARK(level_frame_ours)->Name("level frame/ours")->Unit(benchmark::kMicrosecond);
 
+// The plain walk of one frame's records, in nanoseconds.
+std::int64_t timed_walk(const furrow::bench::PlainDrawWalk& walk, furrow::DrawList& list) {
+    const auto start = std::chrono::steady_clock::now();
+    walk.walk(list);
+    benchmark::DoNotOptimize(list.items.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
 void level_frame_baseline(benchmark::State& state) {
     PlayedLevel level;
     if (!level.ok()) {
@@ -149,17 +160,18 @@ void level_frame_baseline(benchmark::State& state) {
             continue;
         }
         // The records of what this frame drew, from the scene as it stands
-        // after the frame. Gathering the lists is not counted: an engine keeps
-        // them as objects come and go.
+        // after the frame. The lists of renderers, cameras and lights are
+        // gathered again only when they changed (an engine keeps them as
+        // objects come and go), and not counted.
         const furrow::DrawList& ours = furrow::RenderSystem::of(level.engine()).draw_list();
-        walk.gather(level.engine(), ours);
-        const auto start = std::chrono::steady_clock::now();
-        walk.walk(list);
-        benchmark::DoNotOptimize(list.items.data());
-        benchmark::ClobberMemory();
-        inside += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+        if (walk.stale(level.engine(), ours)) walk.gather(level.engine(), ours);
+        std::int64_t walked = timed_walk(walk, list);
+        if (!furrow::bench::PlainDrawWalk::same_counts(list, ours)) {
+            // A light came or went: the walk again, on lists gathered anew.
+            walk.gather(level.engine(), ours);
+            walked = timed_walk(walk, list);
+        }
+        inside += walked;
         // A frame whose end removed or switched off a renderer draws one less
         // from here on; any more than the odd such frame is not the same work.
         ++frames;

@@ -11,20 +11,35 @@ void PlainDrawWalk::gather(Engine& engine, const DrawList& drawn) {
     ordered_.clear();
     for (const CameraPass& pass : drawn.passes)
         for (Camera* c : cameras)
-            if (static_cast<std::uint64_t>(c->instance_id()) == pass.camera) ordered_.push_back(c);
+            if (static_cast<std::uint64_t>(c->instance_id()) == pass.camera)
+                ordered_.emplace_back(c);
+    changes_ = RenderSystem::of(engine).renderer_changes();
     renderers_.clear();
     for (MeshRenderer* r : engine.find_components<MeshRenderer>())
         if (r->is_active_and_enabled()) renderers_.push_back(r);
     lights_.clear();
     for (Light* l : engine.find_components<Light>())
-        if (l->is_active_and_enabled()) lights_.push_back(l);
+        if (l->is_active_and_enabled()) lights_.emplace_back(l);
     settings_ = &RenderSettings::of(engine);
     quality_ = &QualitySettings::of(engine);
 }
 
+bool PlainDrawWalk::stale(Engine& engine, const DrawList& drawn) const {
+    if (changes_ != RenderSystem::of(engine).renderer_changes()) return true;
+    if (ordered_.size() != drawn.passes.size()) return true;
+    for (std::size_t i = 0; i < ordered_.size(); ++i) {
+        const Camera* camera = ordered_[i].get();
+        if (!camera || static_cast<std::uint64_t>(camera->instance_id()) != drawn.passes[i].camera)
+            return true;
+    }
+    return false;
+}
+
 void PlainDrawWalk::walk(DrawList& list) const {
     list.clear();
-    for (Camera* camera : ordered_) {
+    for (const Ref<Camera>& ref : ordered_) {
+        Camera* camera = ref.get();
+        if (!camera) continue;
         CameraPass& pass = list.passes.emplace_back();
         pass.camera = static_cast<std::uint64_t>(camera->instance_id());
         pass.view = camera->world_to_camera_matrix();
@@ -67,8 +82,9 @@ void PlainDrawWalk::walk(DrawList& list) const {
         }
         pass.item_count = static_cast<std::uint32_t>(list.items.size()) - pass.first_item;
         pass.first_light = static_cast<std::uint32_t>(list.lights.size());
-        for (const Light* light : lights_)
-            if (light->intensity > 0) list.lights.push_back(draw_light(*light));
+        for (const Ref<Light>& ref : lights_)
+            if (const Light* light = ref.get(); light && light->intensity > 0)
+                list.lights.push_back(draw_light(*light));
         pass.light_count = static_cast<std::uint32_t>(list.lights.size()) - pass.first_light;
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace furrow::bench {
@@ -21,6 +22,10 @@ public:
     // cameras among them: they are switched off and rendered by hand), and
     // every renderer and light that is live now.
     void gather(Engine& engine, const DrawList& drawn);
+    // Whether what was gathered may no longer stand: a renderer was switched
+    // on or off since, or `drawn` has passes of other cameras. A walk of a
+    // stale gathering could reach a renderer that is gone.
+    bool stale(Engine& engine, const DrawList& drawn) const;
     // The records, into `list` (cleared first; its storage is reused).
     void walk(DrawList& list) const;
 
@@ -28,9 +33,13 @@ public:
     static bool same_counts(const DrawList& a, const DrawList& b);
 
 private:
-    std::vector<Camera*> ordered_;
+    // Cameras and lights by handle (one may go without a renderer changing);
+    // the renderers as they were when the render system's count of changes
+    // read `changes_`.
+    std::vector<Ref<Camera>> ordered_;
     std::vector<MeshRenderer*> renderers_;
-    std::vector<Light*> lights_;
+    std::vector<Ref<Light>> lights_;
+    std::uint64_t changes_ = 0;
     const RenderSettings* settings_ = nullptr;
     const QualitySettings* quality_ = nullptr;
 };

@@ -574,6 +574,7 @@ void RenderSystem::list_renderer(MeshRenderer& r) {
     if (r.listed_at_ >= 0) return;
     r.listed_at_ = static_cast<int>(renderers_.size());
     renderers_.push_back(&r);
+    ++renderer_changes_;
 }
 
 void RenderSystem::unlist_renderer(MeshRenderer& r) {
@@ -581,6 +582,7 @@ void RenderSystem::unlist_renderer(MeshRenderer& r) {
     renderers_[static_cast<std::size_t>(r.listed_at_)] = nullptr;
     r.listed_at_ = -1;
     ++renderer_holes_;
+    ++renderer_changes_;
 }
 
 void RenderSystem::compact_renderers() {
@@ -670,13 +672,17 @@ void RenderSystem::render_camera(Camera& camera) {
                     if (c->type().hooks & hook_will_render_object) r->neighbour_listens_ = true;
                 }
             }
+            // Only an object's fellow renderers read its stamp: the only
+            // renderer of an object is first without one (and its memory
+            // stays clean).
             bool first = true;
-            if (!r->only_renderer_)
+            if (!r->only_renderer_) {
                 for (const auto& c : o.components())
                     if (c.get() != r && &c->type() == &renderer_type &&
                         static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
                         first = false;
-            r->pass_stamp_ = stamp;
+                r->pass_stamp_ = stamp;
+            }
             if (first && r->neighbour_listens_)
                 listening.push_back(static_cast<std::uint32_t>(drawn.size()));
             drawn.push_back({r, first});

@@ -422,6 +422,9 @@ public:
     void set_invert_culling(bool invert) { invert_culling_ = invert; }
     int render_count() const { return renders_; } // camera renders since start
     int frame_passes() const { return passes_; }  // frames rendered
+    // Rises each time a renderer is switched on or off (or torn down): whoever
+    // keeps its own list of the live renderers knows when to gather it again.
+    std::uint64_t renderer_changes() const { return renderer_changes_; }
 
     // The screen in pixels, for cameras that draw to it.
     Vec2 screen_size{1280, 720};
@@ -449,6 +452,7 @@ private:
     std::vector<Ref<Camera>> cameras_;
     std::vector<MeshRenderer*> renderers_;
     std::size_t renderer_holes_ = 0;
+    std::uint64_t renderer_changes_ = 0;
     std::vector<Ref<Light>> lights_;
 
     Engine& engine_;

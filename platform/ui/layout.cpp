@@ -212,8 +212,10 @@ void UiSystem::build(UiList& out) const {
     out.screen = screen;
     walk([&](const GameObject&, const Component& c, const Frame& frame, int canvas) {
         if (!c.is_active_and_enabled()) return;
+        const auto* image = component_cast<Image>(&c);
+        const auto* text = image ? nullptr : component_cast<Text>(&c);
+        if (!image && !text) return; // draws nothing
         ScreenRect r = on_screen(frame, screen);
-        const auto* image = dynamic_cast<const Image*>(&c);
         if (image && image->preserve_aspect) r = fit_shape(r, image->sprite.get());
         UiItem item;
         item.rect = {r.x, r.y, r.width, r.height};
@@ -231,15 +233,13 @@ void UiSystem::build(UiList& out) const {
                 const float sx = std::abs(frame.sx), sy = std::abs(frame.sy);
                 item.slice = {b.x * sx, b.y * sy, b.z * sx, b.w * sy};
             }
-        } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
+        } else {
             item.kind = UiItem::Kind::text;
             item.color = text->color;
             item.text = &text->text;
             item.font = text->font.get();
             item.font_size = static_cast<float>(text->font_size) * std::abs(frame.sy);
             item.align = text->alignment;
-        } else {
-            return;
         }
         out.items.push_back(item);
     });
@@ -251,9 +251,9 @@ UiHit UiSystem::hit_test(Vec2 point) const {
     walk([&](const GameObject& object, const Component& c, const Frame& frame, int) {
         if (!c.is_active_and_enabled()) return;
         bool catches = false;
-        if (const auto* image = dynamic_cast<const Image*>(&c))
+        if (const auto* image = component_cast<Image>(&c))
             catches = image->raycast_target;
-        else if (const auto* text = dynamic_cast<const Text*>(&c))
+        else if (const auto* text = component_cast<Text>(&c))
             catches = text->raycast_target;
         // Later ones draw on top, so the last one under the point wins.
         if (catches && covers(frame, screen, point)) top = &object;
