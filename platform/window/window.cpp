@@ -7,6 +7,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,21 @@ void keep_gl_driver_loaded() {
             return 0;
         },
         nullptr);
+}
+
+// Mesa's software rasteriser mallocs and frees tens of megabytes a frame
+// (each pass's binned triangles in 64 KB blocks, a vertex buffer for every
+// instance drawn). With glibc's default thresholds a free that reached the
+// top of the heap gave the memory back to the system, and the next frame
+// faulted every page in again: a story field frame took about 1.4 times as
+// long. The heap keeps what it has instead, and buffers of up to a few
+// megabytes (instance data, UI vertices) come from it rather than from a
+// fresh mapping each time.
+void keep_freed_memory() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+#endif
 }
 
 } // namespace
@@ -54,6 +72,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, WindowFailure
         error = "no display to open a window on (DISPLAY is not set)";
         return nullptr;
     }
+    keep_freed_memory();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Focus loss pauses the game; it must not also minimise a full-screen window.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
