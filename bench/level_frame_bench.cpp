@@ -1,8 +1,9 @@
-// One autopilot frame of story level 2 (the whole engine frame with the
-// pilot's inputs), against the work any engine must do for the same frame:
-// the baseline plays the same frames and counts only the time spent inside
-// Bullet's steps, rays, sweeps and contact tests, plus a plain walk writing
-// the frame's draw records (bench/plain_draw_walk.h) for the same passes.
+// One engine frame of story level 2 as the autopilot plays it (the pilot's
+// own planning is not timed: it is a test bot, not the game), against the
+// work any engine must do for the same frame: the baseline plays the same
+// frames and counts only the time spent inside Bullet's steps, rays, sweeps
+// and contact tests, plus a plain walk writing the frame's draw records
+// (bench/plain_draw_walk.h) for the same passes.
 // Beside the table: the allocations one such frame makes once the level runs
 // steadily.
 #include "app/autopilot.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -102,22 +104,24 @@ void level_frame_ours(benchmark::State& state) {
         trace->pause();
     }
     for (auto _ : state) {
-        if (level.plan()) {
-            // The engine's frame alone: the pilot is a test bot, not the game.
-            const long before = furrow::bench::allocations();
-            if (trace) trace->resume();
-            level.run();
-            if (trace) trace->pause();
-            const long now = furrow::bench::allocations() - before;
-            made += now;
-            frames_allocating += now > 0 ? 1 : 0;
-            ++frames;
+        if (!level.plan()) {
+            // The pilot finished the level: it starts over, outside the measurement.
+            level.restart();
+            state.SetIterationTime(0);
             continue;
         }
-        // The pilot finished the level: it starts over, outside the measurement.
-        state.PauseTiming();
-        level.restart();
-        state.ResumeTiming();
+        // The engine's frame alone: the pilot is a test bot, not the game.
+        const long before = furrow::bench::allocations();
+        if (trace) trace->resume();
+        const auto start = std::chrono::steady_clock::now();
+        level.run();
+        const auto end = std::chrono::steady_clock::now();
+        if (trace) trace->pause();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        const long now = furrow::bench::allocations() - before;
+        made += now;
+        frames_allocating += now > 0 ? 1 : 0;
+        ++frames;
     }
     const double per_frame =
         frames > 0 ? static_cast<double>(made) / static_cast<double>(frames) : 0;
@@ -125,18 +129,44 @@ void level_frame_ours(benchmark::State& state) {
     state.counters["frames with any"] = static_cast<double>(frames_allocating);
     furrow::bench::report_figure("allocations per frame", per_frame, 0);
 }
-BENCHMARK(level_frame_ours)->Name("level frame/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(level_frame_ours)
+    ->Name("level frame/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// The plain walk of one frame's records, in nanoseconds.
-std::int64_t timed_walk(const furrow::bench::PlainDrawWalk& walk, furrow::DrawList& list) {
-    const auto start = std::chrono::steady_clock::now();
-    walk.walk(list);
-    benchmark::DoNotOptimize(list.items.data());
-    benchmark::ClobberMemory();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                start)
-        .count();
-}
+// The plain walk, run in the render phase just before the render system: it
+// finds the cache as the frame left it for ours, not as ours left it. Its
+// lists are gathered again (not counted) only when they no longer stand: an
+// engine keeps them as objects come and go.
+class PlainWalkPhase : public furrow::EngineSystem {
+public:
+    explicit PlainWalkPhase(furrow::Engine& engine) : engine_(engine) {}
+    std::span<const furrow::PhaseSlot> phases() const override {
+        static constexpr furrow::PhaseSlot slots[] = {
+            {furrow::FramePhase::render, furrow::RenderSystem::render_order - 1}};
+        return slots;
+    }
+    void run(furrow::FramePhase) override {
+        if (!timer) return;
+        // Until the render system's pass, its list is the last frame's.
+        const furrow::DrawList& last = furrow::RenderSystem::of(engine_).draw_list();
+        if (walk.stale(engine_, last)) walk.gather(engine_, last);
+        const auto start = std::chrono::steady_clock::now();
+        walk.walk(list);
+        benchmark::DoNotOptimize(list.items.data());
+        benchmark::ClobberMemory();
+        *timer += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+    }
+
+    std::int64_t* timer = nullptr; // where the walk's nanoseconds go; null: no walk
+    furrow::bench::PlainDrawWalk walk;
+    furrow::DrawList list;
+
+private:
+    furrow::Engine& engine_;
+};
 
 void level_frame_baseline(benchmark::State& state) {
     PlayedLevel level;
@@ -146,36 +176,30 @@ void level_frame_baseline(benchmark::State& state) {
     }
     for (int i = 0; i < 60; ++i)
         level.frame();
-    furrow::bench::PlainDrawWalk walk;
-    furrow::DrawList list;
     std::int64_t inside = 0, frames = 0, unlike = 0;
     for (auto _ : state) {
-        inside = 0;
-        furrow::detail::bullet_time = &inside;
-        const bool played = level.frame();
-        furrow::detail::bullet_time = nullptr;
-        if (!played) {
+        if (!level.plan()) {
             level.restart(); // a frame of no time: the restart is not measured
             state.SetIterationTime(0);
             continue;
         }
-        // The records of what this frame drew, from the scene as it stands
-        // after the frame. The lists of renderers, cameras and lights are
-        // gathered again only when they changed (an engine keeps them as
-        // objects come and go), and not counted.
-        const furrow::DrawList& ours = furrow::RenderSystem::of(level.engine()).draw_list();
-        if (walk.stale(level.engine(), ours)) walk.gather(level.engine(), ours);
-        std::int64_t walked = timed_walk(walk, list);
-        if (!furrow::bench::PlainDrawWalk::same_counts(list, ours)) {
-            // A light came or went: the walk again, on lists gathered anew.
-            walk.gather(level.engine(), ours);
-            walked = timed_walk(walk, list);
-        }
-        inside += walked;
-        // A frame whose end removed or switched off a renderer draws one less
-        // from here on; any more than the odd such frame is not the same work.
+        // The engine's frame, as ours is timed; the pilot's own rays are not counted.
+        inside = 0;
+        PlainWalkPhase& plain = level.engine().system<PlainWalkPhase>();
+        furrow::detail::bullet_time = &inside;
+        plain.timer = &inside;
+        level.run();
+        furrow::detail::bullet_time = nullptr;
+        plain.timer = nullptr;
+        // Ours drew what the walk wrote, or a light came or went since the
+        // walk's lists were gathered (they are gathered again for the next
+        // frame). More than the odd such frame is not the same work.
         ++frames;
-        if (!furrow::bench::PlainDrawWalk::same_counts(list, ours)) ++unlike;
+        const furrow::DrawList& ours = furrow::RenderSystem::of(level.engine()).draw_list();
+        if (!furrow::bench::PlainDrawWalk::same_counts(plain.list, ours)) {
+            ++unlike;
+            plain.walk.gather(level.engine(), ours);
+        }
         state.SetIterationTime(static_cast<double>(inside) * 1e-9);
     }
     if (unlike * 20 > frames)
