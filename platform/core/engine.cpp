@@ -304,6 +304,7 @@ GameObject* Engine::create_object_in(Scene& scene, std::string name, GameObject*
 }
 
 void Engine::attach(Component& c) {
+    ++component_changes_; // just added to its object
     GameObject& o = *c.object_;
     if (!o.scene_ || !o.scene_->live_ || !o.active_in_hierarchy()) return;
     c.awoken_ = true;
@@ -490,6 +491,7 @@ void Engine::destroy_component_now(Component& c) {
     auto owned = std::move(*it);
     list.erase(it);
     ++c.object_->components_version_;
+    ++component_changes_;
 }
 
 void Engine::process_destroys() {

@@ -249,6 +249,11 @@ public:
     void set_render_backend(RenderBackend* backend) { render_backend_ = backend; }
     RenderBackend* render_backend() const { return render_backend_; }
 
+    // Rises each time a component is added to or removed from any object: a
+    // system that keeps what objects' component lists say knows when to look
+    // again.
+    std::uint64_t component_changes() const { return component_changes_; }
+
     // Sequences and delayed calls (components reach these through their own
     // start_sequence / invoke).
     SequenceHandle start_sequence(Component& owner, Sequence sequence);
@@ -339,6 +344,7 @@ private:
     Routine* current_routine_ = nullptr;
     std::vector<DelayedCall> delayed_;
     std::uint64_t next_call_order_ = 0;
+    std::uint64_t component_changes_ = 0;
 
     std::unique_ptr<PendingLoad> pending_load_;
     std::vector<std::shared_ptr<AsyncLoad>> async_loads_;

@@ -594,6 +594,41 @@ void RenderSystem::compact_renderers() {
         }
     renderers_.resize(kept);
     renderer_holes_ = 0;
+    listeners_renderers_ = ~std::uint64_t{0}; // their slots moved
+}
+
+void RenderSystem::refresh_listeners() {
+    const std::uint64_t components = engine_.component_changes();
+    if (listeners_renderers_ == renderer_changes_ && listeners_components_ == components) return;
+    listeners_renderers_ = renderer_changes_;
+    listeners_components_ = components;
+    listeners_.clear();
+    const ComponentType& renderer_type = component_type<MeshRenderer>();
+    for (std::size_t i = 0; i < renderers_.size(); ++i) {
+        MeshRenderer* r = renderers_[i];
+        if (!r) continue;
+        r->only_renderer_ = true;
+        bool listens = false;
+        for (const auto& c : r->game_object().components()) {
+            if (c.get() != r && &c->type() == &renderer_type) r->only_renderer_ = false;
+            if (c->type().hooks & hook_will_render_object) listens = true;
+        }
+        if (listens) listeners_.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+bool RenderSystem::first_of_object(MeshRenderer& r, std::uint64_t stamp) {
+    // Only an object's fellow renderers read its stamp: the only renderer of
+    // an object is first without one (and its memory stays clean).
+    if (r.only_renderer_) return true;
+    bool first = true;
+    const ComponentType& renderer_type = component_type<MeshRenderer>();
+    for (const auto& c : r.game_object().components())
+        if (c.get() != &r && &c->type() == &renderer_type &&
+            static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
+            first = false;
+    r.pass_stamp_ = stamp;
+    return first;
 }
 
 void RenderSystem::render() {
@@ -645,60 +680,33 @@ void RenderSystem::render_camera(Camera& camera) {
     Ref<Camera> previous = current_;
     Ref<Camera> self(&camera);
     current_ = self;
-    std::vector<Collected>& drawn = collected_[static_cast<std::size_t>(nesting_)];
-    std::vector<std::uint32_t>& listening = listening_[static_cast<std::size_t>(nesting_)];
     ++nesting_;
 
     call_live(camera.game_object(), &Component::OnPreCull);
 
-    // One call per object, however many renderers it carries: a renderer
-    // makes the calls unless one collected before it sits on the same object.
-    // Only objects with a component that listens get the call: most scenery
-    // has none, and with no listener nothing can change what was collected.
-    drawn.clear();
-    listening.clear();
+    // One call per object, however many renderers it carries: the first of
+    // its renderers in the list that the camera sees makes the call. Only
+    // objects with a component that listens get it: most scenery has none,
+    // and with no listener nothing can change what is drawn. Who gets a call
+    // is settled before the first call (a call may render another camera);
+    // the listeners are worked out before each top-level pass, and a
+    // renderer switched on by a callback is drawn from the next pass on.
+    const std::size_t listed = renderers_.size();
+    if (nesting_ == 1) refresh_listeners();
+    std::vector<std::uint32_t>& calls = calls_[static_cast<std::size_t>(nesting_ - 1)];
+    calls.clear();
     const std::uint64_t stamp = ++pass_stamp_;
-    const ComponentType& renderer_type = component_type<MeshRenderer>();
-    if (self)
-        for (MeshRenderer* r : renderers_) {
-            if (!r || !r->visible_to(camera)) continue;
-            const GameObject& o = r->game_object();
-            if (r->neighbours_version_ != o.components_version()) {
-                r->neighbours_version_ = o.components_version();
-                r->only_renderer_ = true;
-                r->neighbour_listens_ = false;
-                for (const auto& c : o.components()) {
-                    if (c.get() != r && &c->type() == &renderer_type) r->only_renderer_ = false;
-                    if (c->type().hooks & hook_will_render_object) r->neighbour_listens_ = true;
-                }
-            }
-            // Only an object's fellow renderers read its stamp: the only
-            // renderer of an object is first without one (and its memory
-            // stays clean).
-            bool first = true;
-            if (!r->only_renderer_) {
-                for (const auto& c : o.components())
-                    if (c.get() != r && &c->type() == &renderer_type &&
-                        static_cast<MeshRenderer*>(c.get())->pass_stamp_ == stamp)
-                        first = false;
-                r->pass_stamp_ = stamp;
-            }
-            if (first && r->neighbour_listens_)
-                listening.push_back(static_cast<std::uint32_t>(drawn.size()));
-            drawn.push_back({r, first});
-        }
-    // A callback may render another camera (a mirror's reflection) and so
-    // reach this very list at the next nesting level, never this one.
-    const bool called_back = !listening.empty();
-    for (std::size_t i = 0; i < listening.size() && self; ++i) {
-        const Collected entry = drawn[listening[i]];
-        if (entry.renderer->visible_to(camera))
-            call_live(entry.renderer->game_object(), &Component::OnWillRenderObject);
-    }
+    for (const std::uint32_t slot : listeners_)
+        if (MeshRenderer* r = renderers_[slot];
+            r && r->visible_to(camera) && first_of_object(*r, stamp))
+            calls.push_back(slot);
+    for (std::size_t i = 0; i < calls.size() && self; ++i)
+        if (MeshRenderer* r = renderers_[calls[i]]; r && r->visible_to(camera))
+            call_live(r->game_object(), &Component::OnWillRenderObject);
 
     if (Camera* cam = self.get()) {
         int objects = 0;
-        record_pass(*cam, drawn, called_back, objects);
+        record_pass(*cam, listed, objects);
         Camera::RenderRecord& record = cam->last_;
         record.frame = engine_.time().frame_count();
         record.world_to_camera = draw_list_.passes.back().view;
@@ -713,8 +721,7 @@ void RenderSystem::render_camera(Camera& camera) {
     current_ = previous;
 }
 
-void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& drawn,
-                               bool called_back, int& objects) {
+void RenderSystem::record_pass(Camera& camera, std::size_t listed, int& objects) {
     CameraPass& pass = draw_list_.passes.emplace_back();
     pass.camera = static_cast<std::uint64_t>(camera.instance_id());
     pass.view = camera.world_to_camera_matrix();
@@ -744,11 +751,13 @@ void RenderSystem::record_pass(Camera& camera, const std::vector<Collected>& dra
 
     auto& items = draw_list_.items;
     pass.first_item = static_cast<std::uint32_t>(items.size());
-    for (const Collected& entry : drawn) {
-        const MeshRenderer& r = *entry.renderer;
+    const std::uint64_t stamp = ++pass_stamp_;
+    for (std::size_t i = 0; i < listed; ++i) {
+        MeshRenderer* listed_renderer = renderers_[i];
         // A callback may have switched it off or moved it to a culled layer.
-        if (called_back && !r.visible_to(camera)) continue;
-        if (entry.first) ++objects;
+        if (!listed_renderer || !listed_renderer->visible_to(camera)) continue;
+        const MeshRenderer& r = *listed_renderer;
+        if (first_of_object(*listed_renderer, stamp)) ++objects;
         const Mesh* mesh = r.mesh.get();
         if (!mesh && r.shape == PrimitiveShape::none) continue; // nothing to draw
         DrawItem& item = items.emplace_back();

@@ -347,11 +347,9 @@ private:
     std::vector<std::unique_ptr<Material>> own_;
     int listed_at_ = -1;           // its slot in the render system's list while enabled
     std::uint64_t pass_stamp_ = 0; // the last camera pass that collected it
-    // What its object's component list says, kept until the list changes: whether it is the
-    // object's only renderer, and whether a component there listens for the render.
-    std::uint32_t neighbours_version_ = 0;
+    // Whether it is its object's only renderer, as the render system last
+    // worked out (after any renderer or component came or went).
     bool only_renderer_ = true;
-    bool neighbour_listens_ = false;
 };
 
 // Applies scene-wide render settings (skybox, ambient light) when the scene
@@ -435,12 +433,15 @@ private:
     friend class Camera;
     friend class MeshRenderer;
     friend class Light;
-    struct Collected {
-        MeshRenderer* renderer; // removals wait for the end of the frame
-        bool first;             // the first of its object's renderers in this pass
-    };
-    void record_pass(Camera& camera, const std::vector<Collected>& drawn, bool called_back,
-                     int& objects);
+    // Records the pass's items from the first `listed` slots of the list.
+    void record_pass(Camera& camera, std::size_t listed, int& objects);
+    // The slots of renderers whose object has a component that listens for
+    // OnWillRenderObject (and whether each renderer is its object's only
+    // one), worked out again only after a renderer or a component came or went.
+    void refresh_listeners();
+    // Whether `r` is the first of its object's renderers to reach this
+    // stamp's pass (and marks it).
+    static bool first_of_object(MeshRenderer& r, std::uint64_t stamp);
     void move_texture_passes_first();
     void list_renderer(MeshRenderer& r);
     void unlist_renderer(MeshRenderer& r);
@@ -467,8 +468,10 @@ private:
     UiList ui_list_;
     NullRenderBackend null_backend_;
     std::vector<Camera*> camera_order_;
-    std::array<std::vector<Collected>, max_nesting> collected_;     // one per nesting level
-    std::array<std::vector<std::uint32_t>, max_nesting> listening_; // where in collected_
+    std::vector<std::uint32_t> listeners_;                      // slots in renderers_
+    std::array<std::vector<std::uint32_t>, max_nesting> calls_; // a pass's calls, per nesting level
+    std::uint64_t listeners_renderers_ = ~std::uint64_t{0};
+    std::uint64_t listeners_components_ = 0;
 };
 
 // The draw list's records of a primitive shape, a camera's clear and a light, as the render

@@ -230,6 +230,13 @@ TEST_F(DrawListTest, RenderersSwitchedOffOnOrRemovedKeepTheOrderTheyWereSwitched
     frames(1);
     EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), id(b)))
         << "the callback switches it off again before it is drawn";
+
+    // The listener removed: no more calls, so it stays on.
+    engine.destroy(a->game_object().get_component<SwitchOffWhenDrawn>());
+    frames(1);
+    d->set_enabled(true);
+    frames(1);
+    EXPECT_THAT(drawn(list().passes[0]), ElementsAre(id(a), id(b), id(d)));
 }
 
 } // namespace
