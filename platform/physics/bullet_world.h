@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/physics/physics_world.h"
+#include "platform/physics/record_pool.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
@@ -59,13 +60,15 @@ struct ColliderState {
 
     std::uint64_t id = 0;
     Vec3 scale = Vec3::one();
-    std::unique_ptr<btCollisionShape> shape;
+    // Shape and object are records of the world's pools (a capsule's moving
+    // object, a kinematic body, is made on the heap).
+    Pooled<btCollisionShape> shape;
     // Its own Bullet object: static colliders, triggers and character capsules.
     // Solid colliders of a body are children of the body's compound instead.
     // A static one is a plain collision object kept asleep, in the broadphase
     // only (not in Bullet's list of objects), so a step never looks at it: its
     // box is refreshed when code moves it. Moving ones are kinematic bodies.
-    std::unique_ptr<btCollisionObject> object;
+    Pooled<btCollisionObject> object;
     int child_index = -1;
     btTransform local = btTransform::getIdentity(); // within the body, centre included
     Pose synced;                                    // the object's world pose when last looked at
@@ -168,8 +171,14 @@ struct WorldImpl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::unique_ptr<btOverlapFilterCallback> pair_filter;
 
+    // Where the colliders' own records are made: before every list that holds
+    // them, so they outlive those lists.
+    RecordPool state_pool;
+    RecordPool shape_pool;  // any of the shapes a collider is made of
+    RecordPool object_pool; // static colliders' collision objects
+
     // Removal fills the gap with the last entry, so neither list keeps an order.
-    std::vector<std::unique_ptr<ColliderState>> colliders;
+    std::vector<Pooled<ColliderState>> colliders;
     std::vector<ColliderWatch> watches; // one for each collider, same order
     std::vector<std::unique_ptr<BodyState>> bodies;
     // Colliders whose body must be worked out (new ones, and those of a body
@@ -204,11 +213,11 @@ struct WorldImpl {
     std::vector<Ref<Component>> delivery_targets;
     bool delivering = false;
     // Static colliders that left the world, their broadphase entries still to go.
-    std::vector<std::unique_ptr<btCollisionObject>> leaving;
+    std::vector<Pooled<btCollisionObject>> leaving;
     std::size_t statics_placed = 0; // static colliders in the broadphase
     void flush_leaving();
     // Shapes a body's compound may still point at until it is rebuilt.
-    std::vector<std::unique_ptr<btCollisionShape>> graveyard;
+    std::vector<Pooled<btCollisionShape>> graveyard;
 
     void add(Collider& c, bool character);
     void remove(Collider& c);

@@ -81,7 +81,20 @@ btTransform ColliderState::shape_transform(const Pose& pose) const {
     return t;
 }
 
-WorldImpl::WorldImpl(Engine& e) : engine(e), moved_objects(&MovedObjects::of(e)) {
+namespace {
+constexpr std::size_t largest_shape =
+    std::max({sizeof(btBoxShape), sizeof(btCylinderShape), sizeof(btSphereShape),
+              sizeof(btCapsuleShape), sizeof(btCapsuleShapeX), sizeof(btCapsuleShapeZ)});
+constexpr std::size_t shape_align =
+    std::max({alignof(btBoxShape), alignof(btCylinderShape), alignof(btSphereShape),
+              alignof(btCapsuleShape), alignof(btCapsuleShapeX), alignof(btCapsuleShapeZ)});
+} // namespace
+
+WorldImpl::WorldImpl(Engine& e)
+    : engine(e), state_pool(sizeof(ColliderState), alignof(ColliderState)),
+      shape_pool(largest_shape, shape_align),
+      object_pool(sizeof(btCollisionObject), alignof(btCollisionObject)),
+      moved_objects(&MovedObjects::of(e)) {
     world.setGravity(btVector3(0, PhysicsWorld::default_gravity, 0));
     // Static colliders are moved only through prepare(), which refreshes their boxes.
     world.setForceUpdateAllAabbs(false);
@@ -144,7 +157,7 @@ bool WorldImpl::passes(const ColliderState& c, const QueryFilter& f) const {
 
 void WorldImpl::add(Collider& c, bool character) {
     if (c.state_) return;
-    auto state = std::make_unique<ColliderState>();
+    auto state = make_pooled<ColliderState>(state_pool);
     state->collider = &c;
     state->id = next_id++;
     state->character = character;
@@ -308,12 +321,12 @@ void WorldImpl::end_contacts_of(ColliderState& s) {
 void WorldImpl::rebuild_shape(ColliderState& c) {
     const ShapeSpec& s = c.spec;
     const Vec3 scale = abs(c.scale);
-    std::unique_ptr<btCollisionShape> shape;
+    Pooled<btCollisionShape> shape;
     switch (s.kind) {
     case ShapeSpec::Kind::box: {
         Vec3 half = abs(s.size.scaled(scale)) * 0.5f;
         half = {std::max(half.x, 1e-3f), std::max(half.y, 1e-3f), std::max(half.z, 1e-3f)};
-        auto box = std::make_unique<btBoxShape>(bt(half));
+        auto box = make_pooled<btBoxShape>(shape_pool, bt(half));
         // Thin boxes (a flat field patch) need a margin smaller than themselves.
         box->setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
         shape = std::move(box);
@@ -322,21 +335,21 @@ void WorldImpl::rebuild_shape(ColliderState& c) {
     case ShapeSpec::Kind::cylinder: {
         Vec3 half = abs(s.size.scaled(scale)) * 0.5f;
         half = {std::max(half.x, 1e-3f), std::max(half.y, 1e-3f), std::max(half.z, 1e-3f)};
-        shape = std::make_unique<btCylinderShape>(bt(half));
+        shape = make_pooled<btCylinderShape>(shape_pool, bt(half));
         break;
     }
     case ShapeSpec::Kind::sphere:
-        shape = std::make_unique<btSphereShape>(
-            std::max(1e-3f, s.radius * std::max({scale.x, scale.y, scale.z})));
+        shape = make_pooled<btSphereShape>(
+            shape_pool, std::max(1e-3f, s.radius * std::max({scale.x, scale.y, scale.z})));
         break;
     case ShapeSpec::Kind::capsule: {
         const ScaledCapsule capsule = scaled_capsule(s, scale);
         if (capsule.axis == 0)
-            shape = std::make_unique<btCapsuleShapeX>(capsule.radius, capsule.straight);
+            shape = make_pooled<btCapsuleShapeX>(shape_pool, capsule.radius, capsule.straight);
         else if (capsule.axis == 2)
-            shape = std::make_unique<btCapsuleShapeZ>(capsule.radius, capsule.straight);
+            shape = make_pooled<btCapsuleShapeZ>(shape_pool, capsule.radius, capsule.straight);
         else
-            shape = std::make_unique<btCapsuleShape>(capsule.radius, capsule.straight);
+            shape = make_pooled<btCapsuleShape>(shape_pool, capsule.radius, capsule.straight);
         break;
     }
     }
@@ -358,10 +371,10 @@ void WorldImpl::place(ColliderState& c) {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (moving) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape.get());
-        c.object = std::make_unique<btRigidBody>(info);
+        c.object = Pooled<btCollisionObject>(new btRigidBody(info));
         flags = btCollisionObject::CF_KINEMATIC_OBJECT;
     } else {
-        c.object = std::make_unique<btCollisionObject>();
+        c.object = make_pooled<btCollisionObject>(object_pool);
         c.object->setCollisionShape(c.shape.get());
     }
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -419,7 +432,7 @@ void WorldImpl::flush_leaving() {
     if (leaving.empty()) return;
     btDbvt& fixed = broadphase.m_sets[1];
     constexpr int fixed_stage = btDbvtBroadphase::STAGECOUNT;
-    auto proxy_of = [](const std::unique_ptr<btCollisionObject>& object) {
+    auto proxy_of = [](const Pooled<btCollisionObject>& object) {
         return static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
     };
     std::size_t in_fixed = 0;
