@@ -111,15 +111,7 @@ void render_frame_baseline(benchmark::State& state) {
     for (int i = 0; i < 6; ++i)
         meshes[static_cast<std::size_t>(i)] = gl::upload(primitive_mesh(shapes[i]));
 
-    const GLuint white = [] {
-        GLuint t = 0;
-        const std::uint32_t pixel = 0xFFFFFFFFu;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        return t;
-    }();
+    const GLuint white = gl::solid_texture(0xFFFFFFFFu);
     // The same pictures the back-end shows, uploaded once (as they are stored,
     // upside down for GL: the cost is the same).
     ArtShelf art(ArtShelf::default_dir());
@@ -174,15 +166,7 @@ void render_frame_baseline(benchmark::State& state) {
     // Render textures are colour textures, so a mirror's picture is sampled
     // where its material shows it; black until its pass has drawn.
     std::map<const Texture*, GLuint> target_colors;
-    const GLuint black = [] {
-        GLuint t = 0;
-        const std::uint32_t pixel = 0xFF000000u;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        return t;
-    }();
+    const GLuint black = gl::solid_texture(0xFF000000u);
     // The mesh and its place in the order; none for a mesh item without a mesh.
     auto mesh_of = [&](const DrawItem& item) -> std::pair<const gl::GpuMesh*, int> {
         if (item.shape != DrawShape::mesh) {

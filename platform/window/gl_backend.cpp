@@ -123,16 +123,6 @@ struct GlRenderBackend::Impl {
 
     Stats* stats = nullptr;
 
-    GLuint solid(std::uint32_t rgba) {
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &rgba);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        return t;
-    }
-
     void init() {
         lit = gl::program(gl::lit_vertex, gl::lit_fragment, "lit");
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
@@ -171,8 +161,8 @@ struct GlRenderBackend::Impl {
                                      DrawShape::cylinder, DrawShape::plane,  DrawShape::quad};
         for (int i = 0; i < 6; ++i)
             primitives[static_cast<std::size_t>(i)] = gl::upload(primitive_mesh(shapes[i]));
-        white = solid(0xFFFFFFFFu);
-        black = solid(0xFF000000u);
+        white = gl::solid_texture(0xFFFFFFFFu);
+        black = gl::solid_texture(0xFF000000u);
         glGenSamplers(1, &ui_sampler);
         glSamplerParameteri(ui_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glSamplerParameteri(ui_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

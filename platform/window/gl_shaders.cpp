@@ -246,6 +246,16 @@ GLuint compile(GLenum kind, const char* source, const std::string& name) {
 
 } // namespace
 
+GLuint solid_texture(std::uint32_t rgba) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return t;
+}
+
 GLuint program(const char* vertex, const char* fragment, const std::string& name) {
     const GLuint v = compile(GL_VERTEX_SHADER, vertex, name);
     const GLuint f = compile(GL_FRAGMENT_SHADER, fragment, name);

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <string>
 
 namespace furrow::gl {
@@ -42,6 +43,9 @@ void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& 
 
 // Compiles and links; throws std::runtime_error with the driver's log.
 GLuint program(const char* vertex, const char* fragment, const std::string& name);
+
+// A 1x1 texture of one RGBA pixel: the plain colour drawn where no picture is bound.
+GLuint solid_texture(std::uint32_t rgba);
 
 struct GpuMesh {
     GLuint vao = 0, vertices = 0, indices = 0;
