@@ -490,7 +490,6 @@ void Engine::destroy_component_now(Component& c) {
     if (it == list.end()) return;
     auto owned = std::move(*it);
     list.erase(it);
-    ++c.object_->components_version_;
     ++component_changes_;
 }
 

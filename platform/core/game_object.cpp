@@ -220,7 +220,6 @@ Component* GameObject::add_component(const ComponentType& type) {
     c->engine_ = engine_;
     c->type_ = &type;
     components_.push_back(std::move(owned));
-    ++components_version_;
     engine_->attach(*c);
     return c;
 }

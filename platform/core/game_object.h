@@ -151,9 +151,6 @@ public:
     }
     Component* get_component(std::string_view class_name) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    // Changes whenever a component is added or removed, so what was worked out from the list
-    // can be kept until then.
-    std::uint32_t components_version() const { return components_version_; }
 
 private:
     friend class Engine;
@@ -197,7 +194,6 @@ private:
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
     int moved_slot_ = -1; // index in the engine's MovedObjects, or -1 when not listed
-    std::uint32_t components_version_ = 1;
     mutable Mat4 world_matrix_;
     mutable Quat world_rotation_;
     mutable bool world_matrix_kept_ = false;
