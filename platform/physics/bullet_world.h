@@ -212,10 +212,17 @@ struct WorldImpl {
     std::vector<Event> step_events, step_enters;
     std::vector<Ref<Component>> delivery_targets;
     bool delivering = false;
-    // Static colliders that left the world, their broadphase entries still to go.
-    std::vector<Pooled<btCollisionObject>> leaving;
+    // Broadphase entries of static colliders that left the world, whose leaves
+    // are still to go from the broadphase's trees. Each names `gone_object` as
+    // its collision object until then, and matches no filter group.
+    std::vector<btDbvtProxy*> leaving;
+    std::size_t leaving_fixed = 0;  // of them, in the tree of entries that stand still
     std::size_t statics_placed = 0; // static colliders in the broadphase
+    btCollisionObject gone_object;
+    btBroadphaseProxy gone_proxy;
     void flush_leaving();
+    void free_nodes(btDbvt& tree);
+    std::vector<btDbvtNode*> node_queue;
     // Shapes a body's compound may still point at until it is rebuilt.
     std::vector<Pooled<btCollisionShape>> graveyard;
 

@@ -100,6 +100,12 @@ WorldImpl::WorldImpl(Engine& e)
     world.setForceUpdateAllAabbs(false);
     pair_filter = std::make_unique<PairFilter>(*this);
     world.getPairCache()->setOverlapFilterCallback(pair_filter.get());
+    // What a static collider's leaf names once it has left: an object in no
+    // world, whose entry no query or pair accepts.
+    gone_proxy.m_clientObject = &gone_object;
+    gone_proxy.m_collisionFilterGroup = 0;
+    gone_proxy.m_collisionFilterMask = 0;
+    gone_object.setBroadphaseHandle(&gone_proxy);
 }
 
 WorldImpl::~WorldImpl() {
@@ -412,60 +418,80 @@ void WorldImpl::leave_world(ColliderState& c) {
         world.removeCollisionObject(&object);
         return;
     }
-    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
     if (!proxy) return;
     --statics_placed;
     // Taking a leaf out of Bullet's tree walks up the tree each time; a level
     // torn down takes thousands at once. So a static collider leaves at once
-    // for every pair, ray and sweep (no filter group matches it any more), and
-    // its entry goes with the others at the end of the frame.
+    // for every pair, ray and sweep, and its leaf goes with the others at the
+    // end of the frame. Until then the leaf's entry matches no filter group
+    // and names a stand-in, as the collision object goes now: while it and
+    // its entry are still warm from this, not read again cold in a farm's
+    // worth of others.
     world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     proxy->m_collisionFilterGroup = 0;
     proxy->m_collisionFilterMask = 0;
-    object.setUserPointer(nullptr);
-    object.setUserIndex(0);
-    // Its shape stays with the collider: nothing reads it before the entry goes.
-    leaving.push_back(std::move(c.object));
+    proxy->m_clientObject = &gone_object;
+    // Off its stage's list, so the broadphase never moves it between trees.
+    btDbvtProxy*& list = broadphase.m_stageRoots[proxy->stage];
+    if (proxy->links[0])
+        proxy->links[0]->links[1] = proxy->links[1];
+    else
+        list = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->links[0] = proxy->links[1] = nullptr;
+    if (proxy->stage == btDbvtBroadphase::STAGECOUNT) ++leaving_fixed;
+    object.setBroadphaseHandle(nullptr);
+    leaving.push_back(proxy);
+}
+
+void WorldImpl::free_nodes(btDbvt& tree) {
+    // Breadth first, each node's children fetched as it is reached and freed
+    // a level later: freeing depth first, as the tree's own clear() does, waits
+    // on one cold node after another. (That also leaves the tree's count of
+    // leaves as it was.)
+    std::vector<btDbvtNode*>& queue = node_queue;
+    queue.clear();
+    if (tree.m_root) queue.push_back(tree.m_root);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        btDbvtNode* node = queue[i];
+        if (node->isinternal()) {
+            __builtin_prefetch(node->childs[0]);
+            __builtin_prefetch(node->childs[1]);
+            queue.push_back(node->childs[0]);
+            queue.push_back(node->childs[1]);
+        }
+        btAlignedFree(node);
+    }
+    tree.m_root = nullptr;
+    tree.clear(); // its spare node and search state
+    tree.m_leaves = 0;
 }
 
 void WorldImpl::flush_leaving() {
     if (leaving.empty()) return;
     btDbvt& fixed = broadphase.m_sets[1];
     constexpr int fixed_stage = btDbvtBroadphase::STAGECOUNT;
-    auto proxy_of = [](const Pooled<btCollisionObject>& object) {
-        return static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
-    };
-    std::size_t in_fixed = 0;
-    for (const auto& object : leaving)
-        in_fixed += proxy_of(object)->stage == fixed_stage ? 1 : 0;
     // Many at once: the tree of colliders that stand still is built again
     // from those that stay, which costs those that stay, not those that go.
-    const bool rebuild = in_fixed >= 64 && in_fixed * 4 >= static_cast<std::size_t>(fixed.m_leaves);
-    for (const auto& object : leaving) {
-        btDbvtProxy* proxy = proxy_of(object);
-        object->setBroadphaseHandle(nullptr);
-        if (!rebuild || proxy->stage != fixed_stage) {
-            broadphase.destroyProxy(proxy, &dispatcher);
-            continue;
-        }
-        btDbvtProxy*& list = broadphase.m_stageRoots[fixed_stage];
-        if (proxy->links[0])
-            proxy->links[0]->links[1] = proxy->links[1];
-        else
-            list = proxy->links[1];
-        if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
-        // Its leaf goes with the tree below, which never reads the proxy.
+    const bool rebuild =
+        leaving_fixed >= 64 && leaving_fixed * 4 >= static_cast<std::size_t>(fixed.m_leaves);
+    for (btDbvtProxy* proxy : leaving) {
+        const bool in_fixed = proxy->stage == fixed_stage;
+        // A leaf of the fixed tree goes with the tree below, which never reads the proxy.
+        if (!rebuild || !in_fixed) broadphase.m_sets[in_fixed ? 1 : 0].remove(proxy->leaf);
         proxy->~btDbvtProxy();
         btAlignedFree(proxy);
     }
     if (rebuild) {
-        fixed.clear();
+        free_nodes(fixed);
         for (btDbvtProxy* p = broadphase.m_stageRoots[fixed_stage]; p; p = p->links[1])
             p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
         fixed.optimizeTopDown();
-        broadphase.m_needcleanup = true;
     }
+    broadphase.m_needcleanup = true;
     leaving.clear();
+    leaving_fixed = 0;
 }
 
 void WorldImpl::unplace(ColliderState& c) {

@@ -44,6 +44,7 @@ struct RecordPool::Header {
 static_assert(sizeof(void*) * 2 <= header_bytes);
 
 struct RecordPool::Slab {
+    RecordPool* pool = nullptr;
     Header* free = nullptr;
     std::size_t used = 0;
     std::size_t open_slot = SIZE_MAX; // in RecordPool::open_, or SIZE_MAX
@@ -72,6 +73,7 @@ RecordPool::Slab* RecordPool::make_slab() {
     auto* raw = static_cast<unsigned char*>(
         ::operator new (head + per_slab_ * stride_, std::align_val_t{16}));
     auto* slab = ::new (raw) Slab;
+    slab->pool = this;
     slab->records = raw + head;
     // Linked so the first record is taken first: a farm's records follow the
     // order it was placed in.
@@ -125,6 +127,11 @@ void* RecordPool::take() {
     void* record = reinterpret_cast<unsigned char*>(h) + header_bytes;
     FURROW_UNPOISON(record, size_);
     return record;
+}
+
+RecordPool& RecordPool::owner_of(void* record) {
+    return *reinterpret_cast<Header*>(static_cast<unsigned char*>(record) - header_bytes)
+                ->slab->pool;
 }
 
 void RecordPool::give(void* record) {

@@ -34,6 +34,8 @@ public:
     void give(void* record);
 
     std::size_t record_size() const { return size_; }
+    // The pool a record was taken from, read from the record's header.
+    static RecordPool& owner_of(void* record);
     // Records taken and not given back, for tests.
     std::size_t live() const { return live_; }
     std::size_t slabs() const { return slab_count_; }

@@ -66,6 +66,37 @@ TEST_F(PhysicsScaleTest, TeardownIsLinearInTheColliders) {
     EXPECT_LE(impl().entries_moved - before, 2000u);
 }
 
+TEST_F(PhysicsScaleTest, CollidersGoneBeforeTheEndOfTheFrameAreSeenByNothing) {
+    // Enough at once that the broadphase's tree of still colliders is built
+    // again at the end of the frame, and one left of them to find after.
+    std::vector<GameObject*> row = rocks(300);
+    world().fixed_step(0.02f);
+    world().fixed_step(0.02f); // settled into the tree of colliders that stand still
+    GameObject* ball = make("Ball");
+    ball->set_position({3.0f * 150, 1.2f, 0}); // just above a rock
+    ball->add_component<SphereCollider>();
+    ball->add_component<Rigidbody>();
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (i != 200) row[i]->get_component<BoxCollider>()->set_enabled(false);
+
+    // Gone at once for rays, sweeps, overlaps and the step, before their
+    // leaves have left the tree.
+    EXPECT_FALSE(hit_at(3.0f * 100));
+    EXPECT_FALSE(world().sphere_cast({3.0f * 100, 10, 0}, 0.4f, {0, -1, 0}, 20));
+    EXPECT_TRUE(world().overlap_sphere({3.0f * 100, 0, 0}, 1).empty());
+    for (int i = 0; i < 20; ++i)
+        world().fixed_step(0.02f);
+    EXPECT_LT(ball->position().y, 0.9f); // fell through where a rock was
+
+    frames(1);
+    EXPECT_TRUE(hit_at(3.0f * 200));
+    EXPECT_FALSE(hit_at(3.0f * 199));
+    // The tree holds the one that stayed, and knows it.
+    const btDbvt& still = impl().broadphase.m_sets[1];
+    EXPECT_EQ(still.m_leaves, 1);
+    EXPECT_TRUE(still.m_root && still.m_root->isleaf());
+}
+
 TEST_F(PhysicsScaleTest, CollidersThatFilledAGapStayInTheWorldAndMove) {
     std::vector<GameObject*> row = rocks(10);
     world().fixed_step(0.02f);
