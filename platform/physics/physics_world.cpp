@@ -422,17 +422,18 @@ void WorldImpl::leave_world(ColliderState& c) {
     if (!proxy) return;
     --statics_placed;
     // Taking a leaf out of Bullet's tree walks up the tree each time; a level
-    // torn down takes thousands at once. So a static collider leaves at once
-    // for every pair, ray and sweep, and its leaf goes with the others at the
-    // end of the frame. Until then the leaf's entry matches no filter group
-    // and names a stand-in, as the collision object goes now: while it and
-    // its entry are still warm from this, not read again cold in a farm's
-    // worth of others.
+    // torn down takes thousands at once. So a static collider leaves every
+    // pair, ray and sweep now, and its leaf goes with the others at the end
+    // of the frame. Everything else goes now, while it is still in the cache:
+    // the collision object (the leaf's entry names a stand-in until then and
+    // matches no filter group) and the entry's place in its stage's list.
+    // Left for the end of the frame, a farm's worth of them would be read
+    // again from memory.
     world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     proxy->m_collisionFilterGroup = 0;
     proxy->m_collisionFilterMask = 0;
     proxy->m_clientObject = &gone_object;
-    // Off its stage's list, so the broadphase never moves it between trees.
+    // Off its stage's list, so the broadphase never moves it to another tree.
     btDbvtProxy*& list = broadphase.m_stageRoots[proxy->stage];
     if (proxy->links[0])
         proxy->links[0]->links[1] = proxy->links[1];
@@ -447,9 +448,8 @@ void WorldImpl::leave_world(ColliderState& c) {
 
 void WorldImpl::free_nodes(btDbvt& tree) {
     // Breadth first, each node's children fetched as it is reached and freed
-    // a level later: freeing depth first, as the tree's own clear() does, waits
-    // on one cold node after another. (That also leaves the tree's count of
-    // leaves as it was.)
+    // a level later. The tree's own clear() frees depth first, waiting on one
+    // cold node after another, and leaves the tree's count of leaves as it was.
     std::vector<btDbvtNode*>& queue = node_queue;
     queue.clear();
     if (tree.m_root) queue.push_back(tree.m_root);

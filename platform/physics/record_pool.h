@@ -1,5 +1,5 @@
 // Inside the engine only: fixed-size records for the physics world's own
-// per-collider objects, made in slabs.
+// per-collider objects (and for Bullet's small blocks), made in slabs.
 //
 // A farm's colliders each need a few small objects (our state, Bullet's shape
 // and collision object). Made one by one on the heap they are scattered
@@ -9,7 +9,8 @@
 // back to their slab's own free list, and a slab left empty goes back to the
 // heap in one piece.
 //
-// One pool belongs to one world and is used from the thread that runs it.
+// A pool is used from one thread at a time: a world's pools from the thread
+// that runs it, the slabs Bullet's memory comes from under their own locks.
 // Under AddressSanitizer a record given back is poisoned until taken again,
 // so a use after its removal is still caught.
 #pragma once
