@@ -165,6 +165,12 @@ public:
     int pixel_light_count() const { return pixel_lights_; }
     void set_pixel_light_count(int count) { pixel_lights_ = count < 0 ? 0 : count; }
 
+    // The player's graphics choices: the 3D view drawn at this fraction of the
+    // window and scaled up (the UI stays at full size), and whether the sun casts
+    // shadows.
+    float render_scale = 1;
+    bool shadows = true;
+
 private:
     int level_ = level_count - 1;
     bool apply_expensive_ = true;
