@@ -258,7 +258,7 @@ private:
         in.set_axis("Vertical", 0);
         in.set_axis("Horizontal", 0);
         const NextTarget point = targets_.next();
-        detail_ = point.detail;
+        detail_ = point.detail();
         if (!point.reachable()) return; // boarding: the sequence runs by itself
         GameObject& self = walker.game_object();
         const float turn =
@@ -277,7 +277,7 @@ private:
             return std::nullopt;
         }
         const NextTarget t = targets_.next();
-        detail_ = t.detail;
+        detail_ = t.detail();
         if (!t.reachable()) return std::nullopt;
         return t.position;
     }

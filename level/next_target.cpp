@@ -77,15 +77,6 @@ template <class T> T* live(const Ref<T>& c) {
     return t && t->is_active_and_enabled() ? t : nullptr;
 }
 
-std::vector<GameObject*> active_of(const std::vector<Ref<GameObject>>& objects,
-                                   const GameObject* vehicle = nullptr) {
-    std::vector<GameObject*> out;
-    for (const auto& r : objects)
-        if (GameObject* o = r.get(); active(o) && !(vehicle && o->is_descendant_of(*vehicle)))
-            out.push_back(o);
-    return out;
-}
-
 GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from) {
     GameObject* best = nullptr;
     float best_d = std::numeric_limits<float>::infinity();
@@ -150,13 +141,29 @@ GameObject* TargetFinder::player() const {
     return vehicle();
 }
 
+std::string NextTarget::detail() const {
+    std::string out(what);
+    if (named) out += " " + named->path();
+    if (kind == Kind::field_patch) out += " (" + std::to_string(left) + " left)";
+    return out;
+}
+
+void TargetFinder::gather(const std::vector<Ref<GameObject>>& objects,
+                          std::vector<GameObject*>& out, const GameObject* vehicle) {
+    out.clear();
+    for (const auto& r : objects)
+        if (GameObject* o = r.get(); active(o) && !(vehicle && o->is_descendant_of(*vehicle)))
+            out.push_back(o);
+}
+
 NextTarget TargetFinder::aim(NextTarget::Kind kind, GameObject* o, std::string_view what) {
     NextTarget t;
     if (!o) return t;
     t.kind = kind;
     t.object = o;
+    t.named = o;
     t.position = o->position();
-    t.detail = std::string(what) + " " + o->path();
+    t.what = what;
     return t;
 }
 
@@ -173,9 +180,9 @@ NextTarget TargetFinder::next() {
     if (FirstPersonWalk* on_foot = walker()) {
         if (on_foot->m_WalkSpeed <= 0) return {Kind::wait, nullptr, {}, "boarding the vehicle"};
         GameObject& self = on_foot->game_object();
+        gather(boarding_points_, found_);
         if (NextTarget t =
-                aim(Kind::boarding_point, nearest(active_of(boarding_points_), self.position()),
-                    "boarding point");
+                aim(Kind::boarding_point, nearest(found_, self.position()), "boarding point");
             t.reachable())
             return t;
         return {Kind::none, nullptr, {}, "a boarding point (FarmerPoint) to walk to"};
@@ -185,12 +192,14 @@ NextTarget TargetFinder::next() {
     const Vec3 at = car->position();
     // The route first, nearest mark first: arrows (which open the next stretch of
     // checkpoints) and checkpoints.
-    const std::vector<GameObject*> arrows = active_of(arrows_);
-    std::vector<GameObject*> route = arrows;
-    for (GameObject* o : active_of(checkpoints_))
-        route.push_back(o);
-    if (GameObject* mark = nearest(route, at)) {
-        const bool is_arrow = std::find(arrows.begin(), arrows.end(), mark) != arrows.end();
+    gather(arrows_, route_);
+    const std::size_t arrows = route_.size();
+    gather(checkpoints_, found_);
+    route_.insert(route_.end(), found_.begin(), found_.end());
+    if (GameObject* mark = nearest(route_, at)) {
+        const bool is_arrow =
+            std::find(route_.begin(), route_.begin() + static_cast<std::ptrdiff_t>(arrows), mark) !=
+            route_.begin() + static_cast<std::ptrdiff_t>(arrows);
         return is_arrow ? aim(Kind::route_arrow, mark, "route arrow")
                         : aim(Kind::checkpoint, mark, "checkpoint");
     }
@@ -199,23 +208,22 @@ NextTarget TargetFinder::next() {
         milkingcomplete* milk = live(m);
         if (!milk) continue;
         if (active(milk->complete.get()))
-            return {Kind::wait, nullptr, {}, "the milking at " + milk->game_object().path()};
+            return {Kind::wait, nullptr, {}, "the milking at", &milk->game_object()};
         if (carries(*car, milk_cans_))
             return aim(Kind::milking_spot, &milk->game_object(), "milking spot");
     }
     if (carries(*car, ploughs_)) {
-        std::vector<GameObject*> spots;
+        found_.clear();
         for (const auto& a : drop_offs_)
-            if (ActiveProps* p = live(a)) spots.push_back(&p->game_object());
-        if (NextTarget t = aim(Kind::plough_drop_off, nearest(spots, at), "plough drop-off");
+            if (ActiveProps* p = live(a)) found_.push_back(&p->game_object());
+        if (NextTarget t = aim(Kind::plough_drop_off, nearest(found_, at), "plough drop-off");
             t.reachable())
             return t;
     }
     if (car->get_component<MaterialChanger>() || car->get_component<MaterialChangertractor>())
         if (NextTarget t = next_patch(at); t.reachable()) return t;
-    if (NextTarget t = aim(Kind::finish, nearest(active_of(finishes_, car), at), "finish");
-        t.reachable())
-        return t;
+    gather(finishes_, found_, car);
+    if (NextTarget t = aim(Kind::finish, nearest(found_, at), "finish"); t.reachable()) return t;
     return {Kind::none, nullptr, {}, "nothing left to drive to"};
 }
 
@@ -240,7 +248,7 @@ NextTarget TargetFinder::next_patch(Vec3 at) {
             if (!next) next = p.get();
         }
     NextTarget t = aim(NextTarget::Kind::field_patch, next, "field patch");
-    if (t.reachable()) t.detail += " (" + std::to_string(left) + " left)";
+    t.left = static_cast<int>(left);
     return t;
 }
 

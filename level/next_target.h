@@ -29,9 +29,14 @@ struct NextTarget {
     Kind kind = Kind::none;
     GameObject* object = nullptr; // null for none and wait
     Vec3 position;                // the object's position when there is one
-    // What it is, as a player or a log would name it ("checkpoint /Levels/Level0/Checkpoint").
-    std::string detail;
+    // What it is, as a player or a log would name it: a fixed phrase and the object it names
+    // (the target, or what the level waits on), joined by detail().
+    std::string_view what;
+    GameObject* named = nullptr;
+    int left = 0; // field patches: how many are still to be worked
 
+    // "checkpoint /Levels/Level0/Checkpoint", "field patch /Levels/Level2/Patch3 (12 left)".
+    std::string detail() const;
     bool reachable() const { return object != nullptr; }
 };
 
@@ -55,6 +60,10 @@ public:
 
 private:
     NextTarget aim(NextTarget::Kind kind, GameObject* o, std::string_view what);
+    // The live ones of `objects` (none under `vehicle`) into `out`, whose room is kept from
+    // frame to frame: the HUD asks every frame.
+    static void gather(const std::vector<Ref<GameObject>>& objects, std::vector<GameObject*>& out,
+                       const GameObject* vehicle = nullptr);
     NextTarget next_patch(Vec3 at);
     bool carries(const GameObject& car, const std::vector<Ref<GameObject>>& things) const;
 
@@ -64,6 +73,7 @@ private:
     std::vector<Ref<milkingcomplete>> milkings_;
     std::vector<Ref<ActiveProps>> drop_offs_;
     std::vector<Ref<GameObject>> boarding_points_, finishes_, patches_, milk_cans_, ploughs_;
+    std::vector<GameObject*> route_, found_;
     bool field_planned_ = false;
     std::vector<Ref<GameObject>> field_;
 };

@@ -25,6 +25,7 @@ inline constexpr std::string_view jump_key = "Space";    // went down: jump
 inline constexpr std::string_view run_key = "LeftShift"; // held: run
 inline constexpr std::string_view escape_key = "Escape"; // went down: pause, or back
 inline constexpr std::string_view help_key = "F1";       // went down: the controls on screen
+inline constexpr std::string_view map_key = "M";         // went down: the minimap hides or shows
 
 struct AxisName {
     std::string_view name;
@@ -34,7 +35,7 @@ inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 100
 // The vehicle's buttons beside the walker's.
 inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",    "Left",
                                                "Right",     "Handbrake", horn_button};
-inline constexpr std::string_view keys[] = {jump_key, run_key, escape_key, help_key};
+inline constexpr std::string_view keys[] = {jump_key, run_key, escape_key, help_key, map_key};
 
 // The axis of that name, or null.
 inline const AxisName* find_axis(std::string_view name) {

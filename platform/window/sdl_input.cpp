@@ -65,6 +65,9 @@ void SdlInput::key_event(int sym, bool down) {
     case SDLK_F1:
         queue(true, input_names::help_key, down);
         break;
+    case SDLK_m:
+        queue(true, input_names::map_key, down);
+        break;
     default:
         break;
     }
@@ -220,7 +223,7 @@ void SdlInput::release_all() {
     keys_held_.clear();
     looking_ = false;
     for (std::string_view k : {input_names::jump_key, input_names::run_key, input_names::escape_key,
-                               input_names::help_key})
+                               input_names::help_key, input_names::map_key})
         queue(true, k, false);
     for (std::string_view b :
          {input_names::jump_button, std::string_view("Handbrake"), input_names::horn_button})
