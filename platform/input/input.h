@@ -110,6 +110,11 @@ public:
     // Lets go of everything (a scene change does not, as on a device).
     void clear();
 
+    // Whether the player has a keyboard (a window on a computer) rather than only the touch
+    // screen of a phone: hints name keys or on-screen controls accordingly.
+    bool has_keyboard() const { return keyboard_; }
+    void set_keyboard(bool on) { keyboard_ = on; }
+
     // Sources polled at the start of every frame; not owned. Removing one
     // that was never added does nothing.
     void add_source(InputSource* source);
@@ -140,6 +145,7 @@ private:
     States buttons_;
     States keys_;
     std::vector<InputSource*> sources_;
+    bool keyboard_ = false;
 };
 
 } // namespace furrow

@@ -21,6 +21,7 @@ int finger_pointer(SDL_FingerID id) {
 } // namespace
 
 SdlInput::SdlInput(Engine& engine) : engine_(engine), pointers_(engine) {
+    Input::of(engine).set_keyboard(true);
     // Controllers plugged in before the start arrive as "added" events too.
     subsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!subsystem_) log_info(std::string("game controllers are not read: ") + SDL_GetError());
