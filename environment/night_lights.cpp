@@ -8,6 +8,7 @@ FURROW_COMPONENT(NightLights);
 
 void NightLights::declare(Declaration& d) {
     d.field("lights", lights).field("onAt", onAt).field("offAt", offAt).field("sky", sky);
+    d.field("castShadows", castShadows);
     d.field("isOn", isOn);
 }
 
@@ -23,6 +24,11 @@ void NightLights::Update() {
     if (!isOn && dark >= onAt) isOn = true;
     if (isOn && dark <= offAt) isOn = false;
     if (isOn != was) apply();
+    const QualitySettings& quality = QualitySettings::of(engine());
+    const bool shadows = castShadows && quality.shadows && quality.level() >= 2;
+    for (const auto& l : lights)
+        if (Light* light = l.get(); light && light->light_type == LightType::spot)
+            light->shadows = shadows;
 }
 
 void NightLights::apply() {

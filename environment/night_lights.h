@@ -1,5 +1,5 @@
 // Lights that come on as the sky dims towards night and go off in daylight: a vehicle's
-// headlights and the glow around it.
+// headlights (casting shadows where the quality allows) and the glow around it.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -19,6 +19,9 @@ public:
     float onAt = 0.15f;
     float offAt = 0.05f;
     Ref<SkyController> sky; // empty: the scene's sky, found when they start
+    // The spot lights cast shadows on the two better quality levels, when the player keeps
+    // shadows on.
+    bool castShadows = true;
 
     bool isOn = false; // run-time
 

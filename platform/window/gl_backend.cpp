@@ -476,17 +476,22 @@ struct GlRenderBackend::Impl {
         if (vw <= 0 || vh <= 0) return;
         ++stats->passes;
 
-        // The lights: the first directional light that casts shadows gets the map.
+        // The lights: the first directional light that casts shadows gets the map; while it
+        // lights nothing (night), the first spot light that casts shadows (a headlight).
         const DrawLight* sun = nullptr;
         const DrawLight* shadow_light = nullptr;
+        const DrawLight* shadow_spot = nullptr;
         const std::uint32_t light_end = std::min<std::uint32_t>(
             pass.first_light + pass.light_count, static_cast<std::uint32_t>(scene.lights.size()));
         for (std::uint32_t i = pass.first_light; i < light_end; ++i) {
             const DrawLight& l = scene.lights[i];
+            if (l.type == DrawLightType::spot && l.shadows && !shadow_spot) shadow_spot = &l;
             if (l.type != DrawLightType::directional) continue;
             if (!sun) sun = &l;
             if (l.shadows && !shadow_light) shadow_light = &l;
         }
+        if (shadow_spot && (!shadow_light || gl::lights_nothing(*shadow_light)))
+            shadow_light = shadow_spot;
         // Reflections and other texture passes stay cheap: no shadow map.
         if (pass.target) shadow_light = nullptr;
 

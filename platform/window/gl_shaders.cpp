@@ -70,6 +70,7 @@ uniform vec4 u_fog;               // rgb colour, density
 out vec4 o_color;
 
 float shadow() {
+    if (v_light_space.w <= 0.0) return 1.0; // behind a spot light
     vec3 p = v_light_space.xyz / v_light_space.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
@@ -309,7 +310,17 @@ void write_instance(float* out, const DrawItem& item) {
     out[36] = m.main_texture_offset.y;
 }
 
+bool lights_nothing(const DrawLight& light) {
+    return std::max({light.color.r, light.color.g, light.color.b}) * light.intensity < 0.02f;
+}
+
 Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light) {
+    if (light.type == DrawLightType::spot) {
+        // Seen from the lamp through its cone, out to its range.
+        const float cone = std::clamp(light.spot_angle, 1.0f, 170.0f);
+        return Mat4::perspective(cone, 1, 0.2f, std::max(light.range, 1.0f)) *
+               look_along(light.position, light.direction);
+    }
     const Vec3 forward =
         Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
     const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);

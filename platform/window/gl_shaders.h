@@ -32,8 +32,11 @@ extern const char* const ui_fragment;
 // One item's instance record.
 void write_instance(float* out, const DrawItem& item);
 // The sun's view and projection for a camera pass's shadow map: a square in
-// front of the camera, moved in whole texels so shadow edges do not crawl.
+// front of the camera, moved in whole texels so shadow edges do not crawl. For a
+// spot light, its cone seen from the lamp.
 Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light);
+// A light too dim to cast a shadow worth drawing (the sun at night).
+bool lights_nothing(const DrawLight& light);
 
 // The lit program's uniforms for a camera pass (the program in use): camera,
 // lights (the shadow map's sun marked, null without one), ambient, fog and the
