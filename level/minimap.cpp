@@ -56,9 +56,16 @@ void Minimap::LateUpdate() {
     if (GameObject* g = goal.get()) {
         g->set_active(next.reachable());
         const auto* face_rect = face ? face->get_component<RectTransform>() : nullptr;
+        const auto* map_rect =
+            picture ? picture->game_object().get_component<RectTransform>() : nullptr;
         if (next.reachable() && cam && face_rect) {
-            // World metres to map units: the camera sees twice its size across.
-            const float half = face_rect->size_delta.x / 2;
+            // World metres to map units: the camera sees twice its size across the picture,
+            // which spans the face less its frame.
+            float width = face_rect->size_delta.x;
+            if (map_rect)
+                width = width * (map_rect->anchor_max.x - map_rect->anchor_min.x) +
+                        map_rect->size_delta.x;
+            const float half = width / 2;
             const float scale = half / std::max(cam->orthographic_size, 1e-3f);
             Vec2 p{(next.position.x - at.x) * scale, (next.position.z - at.z) * scale};
             const float reach = half * 0.9f;
