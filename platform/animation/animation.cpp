@@ -54,6 +54,12 @@ void Animator::OnEnable() {
 void Animator::declare(Declaration& d) {
     d.field("parameters", parameters).field("speed", speed).field("ikPass", ik_pass);
     d.field("layerCount", layer_count);
+    // What the last IK pass left, so play scripts and the inspector can see a character's goals.
+    d.field("lookAtWeight", look_at_weight_).field("lookAtPosition", look_at_position_);
+    d.field("leftHandWeight", goal_(AvatarIKGoal::left_hand).position_weight)
+        .field("leftHandPosition", goal_(AvatarIKGoal::left_hand).position);
+    d.field("rightHandWeight", goal_(AvatarIKGoal::right_hand).position_weight)
+        .field("rightHandPosition", goal_(AvatarIKGoal::right_hand).position);
 }
 
 void AnimationSystem::run_ik_pass() {
