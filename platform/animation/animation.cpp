@@ -22,7 +22,11 @@ void Animator::set_bool(std::string_view name, bool value) {
                   std::string(name) + "\"");
         return;
     }
-    values_[std::string(name)] = value;
+    // Each parameter has its slot from the start (see OnEnable), so setting one allocates nothing.
+    if (auto it = values_.find(name); it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(name), value);
 }
 
 bool Animator::get_bool(std::string_view name) const {
@@ -46,6 +50,8 @@ void Animator::set_look_at_weight(float weight) {
 }
 
 void Animator::OnEnable() {
+    for (const std::string& name : parameters)
+        values_.try_emplace(name, false);
     auto& list = AnimationSystem::of(engine()).animators_;
     if (std::find(list.begin(), list.end(), Ref<Animator>(this)) == list.end())
         list.emplace_back(this);
