@@ -9,7 +9,9 @@ writes scenes/prefabs/scenery_MODE_N.json: a dirt road along the route, the
 hazard a player sees at the Fail object, the level's own trees, orchards,
 pastures and hay yards kept clear of the route and of the way into the Fail
 object, and over a level's field a camera zone that lifts the follow camera.
-Nothing in it has a solid collider, so no scenery stands in a driver's way.
+Trees, fences, bales and cows are solid (`SOLID` gives each its colliders), so
+the tractor stops against them and the follow camera pulls in before them;
+they keep ROUTE_CLEAR from the middle of the route, so none stands in the way.
 Each level object in the scene places its prefab as its "Scenery" child;
 the script adds that placement where it is missing and touches nothing else.
 
@@ -127,6 +129,19 @@ def in_box(p, box, margin):
     return box and box[0] - margin < p[0] < box[1] + margin and box[2] - margin < p[1] < box[3] + margin
 
 
+# The static colliders a piece of scenery stands with, in its prefab's own space: a tree's
+# trunk and crown, a pine's crown down to the chassis's height, a fence's rails a chassis
+# cannot ride over, a bale (its prefab lies turned on its side), a cow.
+SOLID = {
+    "model_tree": [{"type": "BoxCollider", "fields": {"center": [0, 1.6, 0], "size": [0.5, 3.2, 0.5]}},
+                   {"type": "CapsuleCollider", "fields": {"center": [0, 4, 0], "radius": 1.6, "height": 3.4}}],
+    "model_pine": [{"type": "CapsuleCollider", "fields": {"center": [0, 2.6, 0], "radius": 1.0, "height": 5.2}}],
+    "model_fence": [{"type": "BoxCollider", "fields": {"center": [0, 0.65, 0], "size": [3.0, 1.3, 0.2]}}],
+    "model_hay_bale": [{"type": "BoxCollider", "fields": {"size": [1, 2, 1]}}],
+    "model_cow": [{"type": "BoxCollider", "fields": {"center": [0, 0.85, 0.3], "size": [0.9, 1.7, 2.6]}}],
+}
+
+
 def place(prefab, x, z, yaw=0.0, name=None, scale=None):
     o = {"prefab": prefab, "position": [r1(x), 0, r1(z)]}
     if name:
@@ -135,6 +150,8 @@ def place(prefab, x, z, yaw=0.0, name=None, scale=None):
         o["rotation"] = [0, r1(yaw), 0]
     if scale:
         o["scale"] = scale
+    if prefab in SOLID:
+        o["components"] = SOLID[prefab]
     return o
 
 
@@ -396,7 +413,7 @@ def scenery_spots(scenery):
     """Where the level's scenery stands (roads and the camera zone left out)."""
     spots = []
     for c in scenery["children"]:
-        if c.get("prefab") == "model_road" or "components" in c:
+        if c.get("prefab") == "model_road" or ("prefab" not in c and "children" not in c):
             continue
         x, _, z = c.get("position", [0, 0, 0])
         if "children" in c:
