@@ -29,6 +29,9 @@ walker's `Arrow`: arrows over the road from the vehicle's start to the
 level's first mark, shown when the player boards, and an `ArrowP` trigger
 short of that mark that takes them away again. The dressing's route leaves
 them out, so the scenery does not move when they are added.
+
+And it writes scenes/prefabs/world_edge.json, the solid hedge round the
+playable ground that the farm scenery places.
 """
 
 import json
@@ -297,6 +300,33 @@ def dress(mode, index, level, start):
             if clear(cx, cz, 2):
                 children.append(place("model_hay_bale", cx, cz, rng.uniform(0, 360)))
     return {"name": "Scenery", "children": children}, route
+
+
+# The edge of the playable ground: a hedge round the square every level lies in, clear of the
+# farthest route by a good way, on the flat before the hills rise (they start at 250 m). Each
+# side is one solid wall a vehicle cannot push through or climb; the hedge itself is drawn in
+# lengths of slightly different heights so it does not read as one green slab.
+EDGE = 246.0
+EDGE_HEIGHT = 3.0     # the wall's collider: taller than any cab
+EDGE_THICKNESS = 2.0
+
+
+def world_edge():
+    rng = random.Random("edge")
+    pieces = 24
+    length = 2 * EDGE / pieces
+    sides = []
+    for name, (x, z, yaw) in {"North": (0, EDGE, 0), "South": (0, -EDGE, 180), "East": (EDGE, 0, 90), "West": (-EDGE, 0, 270)}.items():
+        hedge = []
+        for i in range(pieces):
+            h = r1(rng.uniform(2.1, 2.7))
+            hedge.append({"name": f"Hedge{i}", "position": [r1(-EDGE + length * (i + 0.5)), r1(h / 2), r1(rng.uniform(-0.2, 0.2))],
+                          "scale": [r1(length + 0.6), h, r1(rng.uniform(1.4, 1.8))],
+                          "components": [{"type": "MeshRenderer", "fields": {"shape": 1, "materials": ["leaves"]}}]})
+        sides.append({"name": name, "position": [x, 0, z], "rotation": [0, yaw, 0],
+                      "components": [{"type": "BoxCollider", "fields": {"center": [0, EDGE_HEIGHT / 2, 0], "size": [2 * EDGE + EDGE_THICKNESS, EDGE_HEIGHT, EDGE_THICKNESS]}}],
+                      "children": hedge})
+    return {"name": "WorldEdge", "children": sides}
 
 
 def scene_levels(scene):
@@ -624,6 +654,7 @@ def shown_props(scene, mode):
 
 
 def main():
+    write_prefab("world_edge", world_edge())
     for mode, scene in MODES.items():
         levels, points = scene_levels(scene)
         names = []
