@@ -49,7 +49,10 @@ public:
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Iteration && medians.contains(name)) continue;
             if (median) medians.insert(name);
-            figures[name] = run.GetAdjustedRealTime();
+            // A benchmark that counts "cpu" is timed by the CPU of every
+            // thread (a software GPU's among them), not by the wall clock.
+            figures[name] =
+                run.counters.contains("cpu") ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
             units[name] = benchmark::GetTimeUnitString(run.time_unit);
             // A frame rate, where a benchmark counts one, is shown beside its row.
             if (auto fps = run.counters.find("fps"); fps != run.counters.end())
@@ -78,13 +81,15 @@ void report_figure(const std::string& name, double value, double goal) {
 
 int main(int argc, char** argv) {
     using namespace furrow::bench;
-    // Five repetitions each unless told otherwise; the table uses the medians.
+    // Five repetitions each unless told otherwise, interleaved in a random
+    // order so a slow spell on a shared machine falls on both sides of a
+    // comparison; the table uses the medians.
     // --rows=FILE is ours: where the raw rows go.
     std::vector<char*> args{argv[0]};
     std::string repetitions = "--benchmark_repetitions=5";
     std::filesystem::path rows_path =
         std::filesystem::temp_directory_path() / "furrow-bench-rows.txt";
-    bool told = false;
+    bool told = false, interleaving_told = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.starts_with("--rows=")) {
@@ -92,9 +97,12 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg.starts_with("--benchmark_repetitions")) told = true;
+        if (arg.starts_with("--benchmark_enable_random_interleaving")) interleaving_told = true;
         args.push_back(argv[i]);
     }
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
     if (!told) args.push_back(repetitions.data());
+    if (!interleaving_told) args.push_back(interleaving.data());
     args.push_back(nullptr);
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();

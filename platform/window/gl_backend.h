@@ -30,6 +30,9 @@ public:
         int draw_calls = 0;
         int instances = 0;
         int passes = 0;
+        // Draws that would have sampled the texture they draw into (a fault:
+        // none should reach the back-end).
+        int feedback_binds = 0;
     };
     const Stats& stats() const { return stats_; }
     // Why text is not drawn, when the font could not be read; empty when fine.
