@@ -79,8 +79,10 @@ struct DrawItem {
     bool casts_shadows = true;
     // False for a shadow caster outside the view: drawn into the shadow map only.
     bool in_view = true;
-    // World-space bounds (a box around the drawn shape or mesh).
-    Vec3 bounds_min, bounds_max;
+    // World-space bounds (a box around the drawn shape or mesh). A list
+    // built by hand without them reaches everywhere: never culled, lit by
+    // every light.
+    Vec3 bounds_min{-1e30f, -1e30f, -1e30f}, bounds_max{1e30f, 1e30f, 1e30f};
 };
 
 enum class DrawLightType : std::uint8_t { directional, point, spot };

@@ -21,11 +21,11 @@ const char* const shader_prelude = "#version 330 core\n"
                                    "#define LOC_EMISSION 12\n"
                                    "#define LOC_UV_TRANSFORM 13\n"
                                    "#define LOC_LIGHTS 14\n"
-                                   "#define MAX_LIGHTS 8\n";
+                                   "#define MAX_LIGHTS 16\n";
 static_assert(attribute::position == 0 && attribute::normal == 1 && attribute::uv == 2 &&
                   attribute::color == 3 && attribute::model == 4 && attribute::normal_matrix == 8 &&
                   attribute::tint == 11 && attribute::emission == 12 &&
-                  attribute::uv_transform == 13 && attribute::lights == 14 && max_lights == 8,
+                  attribute::uv_transform == 13 && attribute::lights == 14 && max_lights == 16,
               "the prelude's locations follow the attribute constants");
 static_assert(sizeof(Instance) == 39 * 4, "the instance record is packed");
 
@@ -336,7 +336,7 @@ void write_instance(Instance& out, const DrawItem& item, const PassLights& light
     out.uv_transform[2] = m.main_texture_offset.x;
     out.uv_transform[3] = m.main_texture_offset.y;
     std::uint32_t count = 0, slots = 0;
-    for (int i = 0; i < lights.count; ++i)
+    for (int i = 0; i < lights.count && count < max_item_lights; ++i)
         if (reaches(*lights.slots[static_cast<std::size_t>(i)], item)) {
             slots |= static_cast<std::uint32_t>(i) << (4 * count);
             ++count;

@@ -16,7 +16,10 @@
 
 namespace furrow::gl {
 
-inline constexpr int max_lights = 8;
+// Lights a camera pass shades with, and of those the most one item is lit
+// by (their slots are packed 4 bits each in one word).
+inline constexpr int max_lights = 16;
+inline constexpr std::uint32_t max_item_lights = 8;
 inline constexpr int shadow_size = shadow_map_size;
 
 // Vertex attribute locations: 0-3 from the mesh, the rest per instance.
@@ -66,7 +69,7 @@ struct PassLights {
 PassLights pass_lights(const DrawList& scene, const CameraPass& pass);
 
 // One item's instance record, with the slots of the lights whose range
-// touches its bounds.
+// touches its bounds (the first `max_item_lights` of them).
 void write_instance(Instance& out, const DrawItem& item, const PassLights& lights);
 
 // The lit program and its uniforms, looked up once.

@@ -181,6 +181,18 @@ TEST_F(MirrorTest, TheReflectionIsDrawnIntoItsTextureBeforeThePassThatShowsIt) {
     EXPECT_EQ(list.items_of(reflected).size(), 1u);
 }
 
+TEST_F(MirrorTest, AMirrorOutOfViewRendersNoReflection) {
+    frames(1);
+    ASSERT_EQ(reflection()->render_count(), 1);
+    viewer->game_object().set_euler_angles({0, 180, 0}); // the water behind the camera
+    frames(3);
+    EXPECT_EQ(reflection()->render_count(), 1);
+    EXPECT_EQ(RenderSystem::of(engine).draw_list().passes.size(), 1u);
+    viewer->game_object().set_euler_angles({0, 0, 0});
+    frames(1);
+    EXPECT_EQ(reflection()->render_count(), 2);
+}
+
 TEST_F(MirrorTest, FlippedOrTurnedPlanesMirrorTheCameraAboutTheirFacingSide) {
     struct Case {
         Vec3 rotation;
