@@ -23,6 +23,7 @@ std::vector<std::pair<std::string, double>>& goals() {
 
 struct Figure {
     double value, goal;
+    bool at_least = false;
 };
 std::map<std::string, Figure>& figures() {
     static std::map<std::string, Figure> list;
@@ -74,13 +75,18 @@ Goal::Goal(std::string name, double goal) {
 }
 
 void report_figure(const std::string& name, double value, double goal) {
-    figures()[name] = {value, goal};
+    figures()[name] = {value, goal, false};
+}
+
+void report_figure_at_least(const std::string& name, double value, double goal) {
+    figures()[name] = {value, goal, true};
 }
 
 } // namespace furrow::bench
 
 int main(int argc, char** argv) {
     using namespace furrow::bench;
+    if (argc == 2 && std::string(argv[1]) == "--frame-rate-child") return frame_rate_child();
     // Five repetitions each unless told otherwise, interleaved in a random
     // order so a slow spell on a shared machine falls on both sides of a
     // comparison; the table uses the medians.
@@ -154,10 +160,12 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     for (const auto& [name, figure] : figures()) {
-        const bool within = figure.value <= figure.goal;
+        const bool within =
+            figure.at_least ? figure.value >= figure.goal : figure.value <= figure.goal;
         if (!within) ++outside;
-        std::printf("%-28s %14.3g %14s %8s %6.0f  %s\n", name.c_str(), figure.value, "", "",
-                    figure.goal, within ? "within goal" : "OUTSIDE GOAL");
+        std::printf("%-28s %14.4g %14s %8s %6.0f  %s%s\n", name.c_str(), figure.value, "", "",
+                    figure.goal, within ? "within goal" : "OUTSIDE GOAL",
+                    figure.at_least ? " (at least)" : "");
     }
     std::printf("raw rows: %s\n", rows_path.c_str());
     return outside == 0 ? 0 : 1;

@@ -17,12 +17,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +70,29 @@ Setup& setup() {
         return made;
     }();
     return s;
+}
+
+// Frames drawn by ours in a second of wall clock, the median of five runs of
+// thirty frames after a warm-up.
+double frames_per_second(Setup& s) {
+    const furrow::RenderSystem& render = furrow::RenderSystem::of(*s.engine);
+    const furrow::UiList no_ui;
+    auto frame = [&] {
+        s.backend->present(render.draw_list(), no_ui);
+        glFinish();
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    std::vector<double> rates;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 30; ++i)
+            frame();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        rates.push_back(30 / took.count());
+    }
+    std::sort(rates.begin(), rates.end());
+    return rates[2];
 }
 
 void render_frame_ours(benchmark::State& state) {
@@ -296,4 +323,55 @@ BENCHMARK(render_frame_baseline)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
+// llvmpipe reads its thread count when the process first opens the display,
+// so the two-thread row runs this program again with LP_NUM_THREADS=2 and
+// reads the child's frame rate (a weak phone's GPU and CPU stand-in).
+constexpr double two_thread_goal = 30; // frames per second, at least
+
+void render_frame_two_threads(benchmark::State& state) {
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find this program to run it again");
+        return;
+    }
+    const std::string command = "LP_NUM_THREADS=2 '" +
+                                std::string(exe, static_cast<std::size_t>(n)) +
+                                "' --frame-rate-child 2>/dev/null";
+    double fps = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        if (!child) break;
+        char line[256] = {};
+        while (std::fgets(line, sizeof line, child))
+            std::sscanf(line, "frames/s %lf", &fps);
+        pclose(child);
+    }
+    if (fps <= 0) {
+        state.SkipWithError("the two-thread run drew no frames");
+        return;
+    }
+    state.counters["fps"] = fps;
+    furrow::bench::report_figure_at_least("render frame, 2 threads", fps, two_thread_goal);
+}
+BENCHMARK(render_frame_two_threads)
+    ->Name("render frame, 2 threads")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(1);
+
 } // namespace
+
+namespace furrow::bench {
+
+int frame_rate_child() {
+    Setup& s = setup();
+    if (!s.window) {
+        std::fprintf(stderr, "no window: %s\n", s.error.c_str());
+        return 1;
+    }
+    std::printf("frames/s %.2f\n", frames_per_second(s));
+    return 0;
+}
+
+} // namespace furrow::bench
