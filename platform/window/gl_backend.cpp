@@ -591,31 +591,11 @@ struct GlRenderBackend::Impl {
             glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
-        case DrawClear::sky: {
+        case DrawClear::sky:
+            // The sky goes in after the opaque items, on the far plane: its
+            // shader then runs only where nothing else covers the screen.
             glClear(GL_DEPTH_BUFFER_BIT);
-            Mat4 rotation = pass.view;
-            rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
-            const Mat4 inverse = (pass.projection * rotation).inverse();
-            glUseProgram(sky);
-            glUniformMatrix4fv(sky_inverse, 1, GL_FALSE, &inverse.m[0][0]);
-            glUniform3f(sky_tint, pass.sky_tint.r * 2, pass.sky_tint.g * 2, pass.sky_tint.b * 2);
-            glUniform1f(sky_exposure, pass.sky_exposure);
-            glUniform1i(sky_has_sun, sun ? 1 : 0);
-            if (sun) {
-                const Vec3 d = sun->direction.normalized();
-                glUniform3f(sky_sun_direction, d.x, d.y, d.z);
-                glUniform3f(sky_sun_color, sun->color.r * sun->intensity,
-                            sun->color.g * sun->intensity, sun->color.b * sun->intensity);
-            }
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glBindVertexArray(sky_vao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats->draw_calls;
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
             break;
-        }
         case DrawClear::depth:
             glClear(GL_DEPTH_BUFFER_BIT);
             break;
@@ -632,6 +612,30 @@ struct GlRenderBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, shadow_map);
         invert_ = pass.invert_culling;
         draw_batches(0, opaque_batches, false);
+        if (pass.clear == DrawClear::sky) {
+            Mat4 rotation = pass.view;
+            rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
+            const Mat4 inverse = (pass.projection * rotation).inverse();
+            glUseProgram(sky);
+            glUniformMatrix4fv(sky_inverse, 1, GL_FALSE, &inverse.m[0][0]);
+            glUniform3f(sky_tint, pass.sky_tint.r * 2, pass.sky_tint.g * 2, pass.sky_tint.b * 2);
+            glUniform1f(sky_exposure, pass.sky_exposure);
+            glUniform1i(sky_has_sun, sun ? 1 : 0);
+            if (sun) {
+                const Vec3 d = sun->direction.normalized();
+                glUniform3f(sky_sun_direction, d.x, d.y, d.z);
+                glUniform3f(sky_sun_color, sun->color.r * sun->intensity,
+                            sun->color.g * sun->intensity, sun->color.b * sun->intensity);
+            }
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(sky_vao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats->draw_calls;
+            glEnable(GL_CULL_FACE);
+            glDepthMask(GL_TRUE);
+            glUseProgram(lit.id);
+        }
         if (transparent_batches > opaque_batches) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

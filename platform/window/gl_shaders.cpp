@@ -89,13 +89,9 @@ out vec4 o_color;
 float shadow() {
     vec3 p = v_light_space.xyz / v_light_space.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
-    float lit = 0.0;
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z));
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z));
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z));
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z));
-    return lit * 0.25;
+    // One filtered look-up: the map's linear filter blends the four nearest
+    // comparisons, soft enough at this map's 4 cm texels.
+    return texture(u_shadow_map, p);
 }
 
 void main() {
@@ -165,7 +161,7 @@ void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vec4 far = u_inverse_view_projection * vec4(p, 1.0, 1.0);
     v_ray = far.xyz / far.w;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0); // on the far plane: only where nothing was drawn
 }
 )";
 
