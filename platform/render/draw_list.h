@@ -197,6 +197,10 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual void present(const DrawList& scene, const UiList& ui) = 0;
+    // Called while a loading screen shows: readies what a level's first
+    // frame would otherwise stall on (pictures decoded and uploaded, shader
+    // variants compiled). Drawing nothing on screen.
+    virtual void prepare() {}
     // The last presented frame as a picture; false where nothing is drawn
     // (headless).
     virtual bool capture(PixelImage& /*out*/) { return false; }

@@ -107,6 +107,8 @@ struct GlRenderBackend::Impl {
     int screen_w = 0, screen_h = 0;
     // The 3D view below full size (render scale under 1), scaled up onto the screen.
     Target scaled;
+    // Whether prepare() has run.
+    bool prepared = false;
     // The sun's shadow map.
     GLuint shadow_fbo = 0, shadow_map = 0;
 
@@ -787,6 +789,52 @@ GlRenderBackend::~GlRenderBackend() = default;
 
 const std::string& GlRenderBackend::art_error() const {
     return impl_->art.error();
+}
+
+void GlRenderBackend::prepare() {
+    Impl& g = *impl_;
+    if (g.prepared) return;
+    g.prepared = true;
+    for (const std::string& name : g.art.names())
+        g.picture(name);
+    // A small scene of every kind of surface, drawn into a target of the
+    // screen's format: the software GL compiles a variant per state it meets.
+    DrawList scene;
+    CameraPass& pass = scene.passes.emplace_back();
+    pass.view = Mat4::identity();
+    pass.view.at(2, 3) = -5;
+    pass.projection = Mat4::perspective(60, 1, 0.3f, 100);
+    pass.eye = {0, 0, 5};
+    pass.clear = DrawClear::sky;
+    DrawLight sun;
+    sun.type = DrawLightType::directional;
+    sun.direction = Vec3{0.3f, -1, 0.2f}.normalized();
+    sun.shadows = true;
+    scene.lights.push_back(sun);
+    pass.light_count = 1;
+    Texture painted;
+    const std::vector<std::string> names = g.art.names();
+    if (!names.empty()) painted.set_name(names.front());
+    for (int kind = 0; kind < 4; ++kind) {
+        DrawItem& item = scene.items.emplace_back();
+        item.shape = DrawShape::cube;
+        item.world =
+            Mat4::trs({static_cast<float>(kind) - 1.5f, 0, 0}, Quat::identity(), Vec3::one());
+        item.material.main_texture = kind == 1 ? &painted : nullptr;
+        item.material.transparent = kind == 2;
+        if (kind == 2) item.material.color.a = 0.5f;
+        item.material.unlit = kind == 3;
+    }
+    pass.item_count = static_cast<std::uint32_t>(scene.items.size());
+    Target warm;
+    Impl::make_target(warm, 16, 16, true);
+    Stats stats;
+    g.stats = &stats;
+    g.draw_pass(scene, pass, warm);
+    glFinish();
+    Impl::release(warm);
+    g.stats = &stats_;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {

@@ -20,6 +20,11 @@ public:
     ~GlRenderBackend() override;
 
     void present(const DrawList& scene, const UiList& ui) override;
+    // Uploads every painted picture and draws a small frame off screen with
+    // each kind of surface (plain, textured, see-through, unlit, under the
+    // sun's shadow map, over a sky), so the software GL compiles the shader
+    // variants a level's first frame needs. Done once.
+    void prepare() override;
     bool capture(PixelImage& out) override;
 
     // Tests and the benchmark draw without showing every frame.

@@ -277,6 +277,21 @@ TEST_F(GlBackendTest, ARenderScaleDrawsTheViewSmallerAndTheUiAtFullSize) {
     EXPECT_TRUE(blended);
 }
 
+TEST_F(GlBackendTest, PreparingDrawsNothingOnScreenAndLeavesTheStatsAlone) {
+    camera({0, 0, -5}, {0, 0, 0});
+    item(DrawShape::cube, {0, 0, 0}, {2, 2, 2}, {1, 0, 0, 1}).material.unlit = true;
+    draw();
+    const GlRenderBackend::Stats before = backend->stats();
+    backend->prepare();
+    backend->prepare(); // once is enough; again does nothing
+    EXPECT_EQ(backend->stats().instances, before.instances);
+    EXPECT_EQ(backend->stats().passes, before.passes);
+    PixelImage image;
+    ASSERT_TRUE(backend->capture(image));
+    EXPECT_EQ(image.pixel(640, 360), Color(255, 0, 0, 255)) << "the last frame still shows";
+    EXPECT_EQ(draw().pixel(640, 360), Color(255, 0, 0, 255));
+}
+
 TEST_F(GlBackendTest, SameMaterialPrimitivesGoOutInOneCall) {
     camera({0, 30, -30}, {0, 0, 0});
     for (int x = 0; x < 40; ++x)
