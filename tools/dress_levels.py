@@ -2,14 +2,18 @@
 """Writes each level's scenery prefab from the level as its scene lays it out.
 
 Run from the repository root after moving a level's checkpoints, finish, fail
-object or field: `python3 tools/dress_levels.py`. It reads the three level
+object or field: `python3 tools/dress_levels.py`. With `--check` it writes
+nothing and fails, naming the files, when a committed file differs from what
+it would write (ctest runs it so). It reads the three level
 scenes, follows each level's route the way a driver takes it (nearest mark
 first, the next stretch after a route arrow, then the level's task), and
 writes scenes/prefabs/scenery_MODE_N.json: a dirt road along the route, the
 hazard a player sees at the Fail object, the level's own trees, orchards,
 pastures and hay yards kept clear of the route and of the way into the Fail
 object, and over a level's field a camera zone that lifts the follow camera.
-Nothing in it has a solid collider, so no scenery stands in a driver's way.
+Trees, fences, bales and cows are solid (`SOLID` gives each its colliders), so
+the tractor stops against them and the follow camera pulls in before them;
+they keep ROUTE_CLEAR from the middle of the route, so none stands in the way.
 Each level object in the scene places its prefab as its "Scenery" child;
 the script adds that placement where it is missing and touches nothing else.
 
@@ -27,6 +31,9 @@ walker's `Arrow`: arrows over the road from the vehicle's start to the
 level's first mark, shown when the player boards, and an `ArrowP` trigger
 short of that mark that takes them away again. The dressing's route leaves
 them out, so the scenery does not move when they are added.
+
+And it writes scenes/prefabs/world_edge.json, the solid hedge round the
+playable ground that the farm scenery places.
 """
 
 import json
@@ -36,6 +43,10 @@ import re
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+# With --check nothing is written: files are kept here as they would be written, and compared
+# with the committed ones at the end.
+PENDING = {}
+CHECK = False
 SCENES = ROOT / "scenes"
 MODES = {"story": "StoryMode", "tractor": "TractorMode", "cargo": "CargoMode"}
 
@@ -127,6 +138,19 @@ def in_box(p, box, margin):
     return box and box[0] - margin < p[0] < box[1] + margin and box[2] - margin < p[1] < box[3] + margin
 
 
+# The static colliders a piece of scenery stands with, in its prefab's own space: a tree's
+# trunk and crown, a pine's crown down to the chassis's height, a fence's rails a chassis
+# cannot ride over, a bale (its prefab lies turned on its side), a cow.
+SOLID = {
+    "model_tree": [{"type": "BoxCollider", "fields": {"center": [0, 1.6, 0], "size": [0.5, 3.2, 0.5]}},
+                   {"type": "CapsuleCollider", "fields": {"center": [0, 4, 0], "radius": 1.6, "height": 3.4}}],
+    "model_pine": [{"type": "CapsuleCollider", "fields": {"center": [0, 2.6, 0], "radius": 1.0, "height": 5.2}}],
+    "model_fence": [{"type": "BoxCollider", "fields": {"center": [0, 0.65, 0], "size": [3.0, 1.3, 0.2]}}],
+    "model_hay_bale": [{"type": "BoxCollider", "fields": {"size": [1, 2, 1]}}],
+    "model_cow": [{"type": "BoxCollider", "fields": {"center": [0, 0.85, 0.3], "size": [0.9, 1.7, 2.6]}}],
+}
+
+
 def place(prefab, x, z, yaw=0.0, name=None, scale=None):
     o = {"prefab": prefab, "position": [r1(x), 0, r1(z)]}
     if name:
@@ -135,6 +159,8 @@ def place(prefab, x, z, yaw=0.0, name=None, scale=None):
         o["rotation"] = [0, r1(yaw), 0]
     if scale:
         o["scale"] = scale
+    if prefab in SOLID:
+        o["components"] = SOLID[prefab]
     return o
 
 
@@ -282,8 +308,35 @@ def dress(mode, index, level, start):
     return {"name": "Scenery", "children": children}, route
 
 
+# The edge of the playable ground: a hedge round the square every level lies in, clear of the
+# farthest route by a good way, on the flat before the hills rise (they start at 250 m). Each
+# side is one solid wall a vehicle cannot push through or climb; the hedge itself is drawn in
+# lengths of slightly different heights so it does not read as one green slab.
+EDGE = 246.0
+EDGE_HEIGHT = 3.0     # the wall's collider: taller than any cab
+EDGE_THICKNESS = 2.0
+
+
+def world_edge():
+    rng = random.Random("edge")
+    pieces = 24
+    length = 2 * EDGE / pieces
+    sides = []
+    for name, (x, z, yaw) in {"North": (0, EDGE, 0), "South": (0, -EDGE, 180), "East": (EDGE, 0, 90), "West": (-EDGE, 0, 270)}.items():
+        hedge = []
+        for i in range(pieces):
+            h = r1(rng.uniform(2.1, 2.7))
+            hedge.append({"name": f"Hedge{i}", "position": [r1(-EDGE + length * (i + 0.5)), r1(h / 2), r1(rng.uniform(-0.2, 0.2))],
+                          "scale": [r1(length + 0.6), h, r1(rng.uniform(1.4, 1.8))],
+                          "components": [{"type": "MeshRenderer", "fields": {"shape": 1, "materials": ["leaves"]}}]})
+        sides.append({"name": name, "position": [x, 0, z], "rotation": [0, yaw, 0],
+                      "components": [{"type": "BoxCollider", "fields": {"center": [0, EDGE_HEIGHT / 2, 0], "size": [2 * EDGE + EDGE_THICKNESS, EDGE_HEIGHT, EDGE_THICKNESS]}}],
+                      "children": hedge})
+    return {"name": "WorldEdge", "children": sides}
+
+
 def scene_levels(scene):
-    data = json.loads((SCENES / f"{scene}.json").read_text())
+    data = json.loads(read_file(SCENES / f"{scene}.json"))
     levels = points = None
     for o in data["objects"]:
         if o.get("name") == "Levels":
@@ -295,7 +348,7 @@ def scene_levels(scene):
 
 def add_placements(scene, mode, names):
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     for n in names:
         prefab = f"scenery_{mode}_{n}"
         if f'"{prefab}"' in text:
@@ -307,7 +360,18 @@ def add_placements(scene, mode, names):
         indent = m.group(2) + "  "
         line = f'{indent}{{"prefab": "{prefab}", "name": "Scenery"}},\n'
         text = text[: m.end()] + line + text[m.end():]
-    path.write_text(text)
+    write_file(path, text)
+
+
+def read_file(path):
+    return PENDING[path] if path in PENDING else path.read_text()
+
+
+def write_file(path, text):
+    if CHECK:
+        PENDING[path] = text
+    else:
+        path.write_text(text)
 
 
 def write_prefab(name, obj):
@@ -316,7 +380,7 @@ def write_prefab(name, obj):
         sep = "," if i + 1 < len(obj["children"]) else ""
         lines.append("    " + json.dumps(c) + sep)
     lines.append("]}")
-    (SCENES / "prefabs" / f"{name}.json").write_text("\n".join(lines) + "\n")
+    write_file(SCENES / "prefabs" / f"{name}.json", "\n".join(lines) + "\n")
 
 
 # Props, each a small group of pieces around its middle: (prefab or object, dx, dz, yaw),
@@ -396,7 +460,7 @@ def scenery_spots(scenery):
     """Where the level's scenery stands (roads and the camera zone left out)."""
     spots = []
     for c in scenery["children"]:
-        if c.get("prefab") == "model_road" or "components" in c:
+        if c.get("prefab") == "model_road" or ("prefab" not in c and "children" not in c):
             continue
         x, _, z = c.get("position", [0, 0, 0])
         if "children" in c:
@@ -513,7 +577,7 @@ def first_mark(level_obj, start):
 
 
 def boarding_arrows(level_obj, start):
-    (mx, _, mz), path = first_mark(level_obj, start)
+    (mx, _, mz), _ = first_mark(level_obj, start)
     dx, dz = mx - start[0], mz - start[2]
     length = math.hypot(dx, dz)
     ux, uz = dx / length, dz / length
@@ -533,7 +597,10 @@ def boarding_arrows(level_obj, start):
         "rotation": [0, yaw, 0],
         "components": [
             {"type": "BoxCollider", "fields": {"size": [10, 3, 3], "is_trigger": True}},
-            {"type": "ArrowP", "fields": {"Arrow": "..", "chackpoitnt": "../../" + path}},
+            # The group it shows is the level itself, already shown: naming the first
+            # mark would show that checkpoint again, and pay it again, when a tractor that
+            # went round the arrows crosses this trigger after passing it.
+            {"type": "ArrowP", "fields": {"Arrow": "..", "chackpoitnt": "../.."}},
         ],
     })
     return {"name": "BoardingArrows", "children": children}
@@ -542,7 +609,7 @@ def boarding_arrows(level_obj, start):
 def add_level_children(scene, names, line_of):
     """Places a line after each level's Scenery placement where it is missing."""
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     for n in names:
         line = line_of(n)
         if line.strip().rstrip(",") in text:
@@ -552,22 +619,22 @@ def add_level_children(scene, names, line_of):
         if not m:
             raise SystemExit(f"{scene}: no Level{n} object laid out as expected")
         text = text[: m.end()] + m.group(2) + "  " + line + "\n" + text[m.end():]
-    path.write_text(text)
+    write_file(path, text)
 
 
 def place_props(scene, mode, names):
     """Each shown PropN takes the level's props prefab."""
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     for n in names:
         text = re.sub(r'\{"prefab": "[a-z_0-9]+", "name": "Prop%d", "active": false\}' % n,
                       '{"prefab": "props_%s_%d", "name": "Prop%d", "active": false}' % (mode, n, n), text)
-    path.write_text(text)
+    write_file(path, text)
 
 
 def set_walker_arrows(scene, names):
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     m = re.search(r'\n(\s*)"type": "bl_FirstPersonController",\n\s*"fields": \{\n(\s*)', text)
     if not m:
         raise SystemExit(f"{scene}: no story walker laid out as expected")
@@ -578,12 +645,12 @@ def set_walker_arrows(scene, names):
     existing = re.compile(r'"Arrow": \[[^\]]*\],\n\s*')
     e = existing.match(text, body_start)
     text = text[:body_start] + block + text[e.end() if e else body_start:]
-    path.write_text(text)
+    write_file(path, text)
 
 
 def shown_props(scene, mode):
     """The PropN objects the level code shows, one per level number."""
-    data = json.loads((SCENES / f"{scene}.json").read_text())
+    data = json.loads(read_file(SCENES / f"{scene}.json"))
     lists = []
 
     def visit(o):
@@ -607,6 +674,7 @@ def shown_props(scene, mode):
 
 
 def main():
+    write_prefab("world_edge", world_edge())
     for mode, scene in MODES.items():
         levels, points = scene_levels(scene)
         names = []
@@ -636,5 +704,25 @@ def main():
             set_walker_arrows(scene, names)
 
 
+def check():
+    """True when every file the script writes is as committed; names the others."""
+    stale = [p for p, text in PENDING.items() if not p.exists() or p.read_text() != text]
+    for p in sorted(stale):
+        print(f"dress_levels: {p.relative_to(ROOT)} differs from what the script writes")
+    if stale:
+        print("dress_levels: run python3 tools/dress_levels.py and commit what it writes")
+    return not stale
+
+
 if __name__ == "__main__":
+    import sys
+
+    CHECK = "--check" in sys.argv[1:]
+    if CHECK:
+        import contextlib
+        import io
+
+        with contextlib.redirect_stdout(io.StringIO()):
+            main()
+        sys.exit(0 if check() else 1)
     main()
