@@ -280,6 +280,11 @@ void Store::configure() {
     if (const int rc = check_shape(db_, problem); rc != SQLITE_OK) {
         const int primary = rc & 0xff;
         if (primary == SQLITE_CORRUPT) damaged(sqlite3_errmsg(db_));
+        // A store in write-ahead mode cannot even be read without its -wal and -shm files.
+        if (primary == SQLITE_READONLY)
+            throw StoreError("store " + path_.string() + " cannot be written: " +
+                             sqlite3_errmsg(db_) + " (its folder " + path_.parent_path().string() +
+                             " must let the game keep its -wal and -shm files there)");
         fail(primary == SQLITE_NOTADB ? "is not a valid database" : "cannot be read");
     }
     if (!problem.empty())

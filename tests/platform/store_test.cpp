@@ -511,6 +511,53 @@ TEST_F(StoreFileTest, AStoreThatCannotBeWrittenIsRefusedAtOpen) {
     EXPECT_EQ(Store(path).get("totalBalance"), 150);
 }
 
+// A folder that refuses new files: the store's -wal and -shm files cannot be made beside it.
+// Checked as an unprivileged user, since root may write anywhere.
+TEST_F(StoreFileTest, AStoreInAFolderThatRefusesFilesIsRefusedAtOpen) {
+    const fs::path folder = dir_ / "locked";
+    const fs::path path = folder / "progress.db";
+    { Store(path).set("totalBalance", 150); }
+    // The file itself may be written by anyone; only the folder refuses.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::string message = "opened";
+        try {
+            Store store(path);
+        } catch (const StoreError& e) {
+            message = e.what();
+        }
+        const bool sent =
+            write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        _exit(sent ? 0 : 4);
+    }
+    close(fds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(message, "store " + path.string() +
+                           " cannot be written: attempt to write a readonly database (its folder " +
+                           folder.string() +
+                           " must let the game keep its -wal and -shm files there)");
+    EXPECT_EQ(Store(path).get("totalBalance"), 150);
+}
+
 // A key with a control character could break a line of anything that lists the keys (a
 // recording, `inspect`); it is refused on every path, and shown escaped.
 TEST(StoreMemoryTest, KeysWithControlCharactersAreRefused) {
