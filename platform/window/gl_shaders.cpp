@@ -229,7 +229,9 @@ Mat4 look_along(Vec3 eye, Vec3 direction) {
 
 GLuint compile(GLenum kind, const char* source, const std::string& name) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const std::string text = with_shader_header(source);
+    const char* lines = text.c_str();
+    glShaderSource(s, 1, &lines, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

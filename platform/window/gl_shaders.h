@@ -4,7 +4,7 @@
 
 #include "platform/window/meshes.h"
 
-#include <epoxy/gl.h>
+#include "platform/window/gl_api.h"
 
 #include <cstdint>
 #include <string>
