@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +23,49 @@ namespace furrow {
 namespace {
 
 constexpr std::int64_t keep_unused_frames = 600;
+
+// FURROW_GL_CHECKS=1 (the window tests set it) checks every draw against GL's own state.
+bool gl_checks_wanted() {
+    const char* value = std::getenv("FURROW_GL_CHECKS");
+    return value && *value && std::string_view(value) != "0";
+}
+
+// A texture attached to the draw framebuffer (colour or depth), or 0.
+GLuint attached(GLenum attachment) {
+    GLint type = GL_NONE, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return static_cast<GLuint>(name);
+}
+
+// The draw about to be made must not sample, on any of the program's first `units` units, a
+// texture it renders into: WebGL refuses such a draw and desktop GL leaves it undefined. A
+// fault here is the back-end's, so the check stops the run.
+void check_no_feedback(int units, const char* draw) {
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) return;
+    const GLuint colour = attached(GL_COLOR_ATTACHMENT0), depth = attached(GL_DEPTH_ATTACHMENT);
+    GLint active = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (int unit = 0; unit < units; ++unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        const auto texture = static_cast<GLuint>(bound);
+        if (texture != 0 && (texture == colour || texture == depth)) {
+            std::fprintf(stderr,
+                         "furrow: GL check: the %s draw samples texture %u on unit %d while "
+                         "rendering into it\n",
+                         draw, texture, unit);
+            std::abort();
+        }
+    }
+    glActiveTexture(static_cast<GLenum>(active));
+}
 
 struct Texture2D {
     GLuint id = 0;
@@ -112,6 +158,10 @@ struct GlRenderBackend::Impl {
     std::unique_ptr<GlyphFont> font;
 
     std::int64_t frame = 0;
+    const bool gl_checks = gl_checks_wanted();
+    // The colour texture of the camera target being drawn, 0 on the screen: a batch that
+    // would sample it (a mirror seen in its own reflection) samples nothing in its place.
+    GLuint drawing_into = 0;
     std::vector<Entry> opaque, transparent, casters;
     std::vector<Batch> batches;
     std::vector<float> instances;
@@ -443,12 +493,16 @@ struct GlRenderBackend::Impl {
             glBindVertexArray(batch.key.mesh->vao);
             gl::bind_instances(instance_buffer, batch.first);
             if (!shadow_pass) {
+                const bool own_picture = drawing_into && batch.key.texture == drawing_into;
+                const GLuint reflection =
+                    batch.key.reflection == drawing_into ? 0 : batch.key.reflection;
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, batch.key.texture);
+                glBindTexture(GL_TEXTURE_2D, own_picture ? black : batch.key.texture);
                 glActiveTexture(GL_TEXTURE2);
-                glBindTexture(GL_TEXTURE_2D, batch.key.reflection ? batch.key.reflection : black);
-                glUniform1i(u.has_reflection, batch.key.reflection ? 1 : 0);
+                glBindTexture(GL_TEXTURE_2D, reflection ? reflection : black);
+                glUniform1i(u.has_reflection, reflection ? 1 : 0);
                 glUniform1i(u.unlit, batch.key.unlit ? 1 : 0);
+                if (gl_checks) check_no_feedback(3, "mesh");
             }
             glFrontFace(batch.key.flipped != invert_ ? GL_CCW : GL_CW);
             glDrawElementsInstanced(GL_TRIANGLES, batch.key.mesh->index_count, GL_UNSIGNED_INT,
@@ -469,6 +523,7 @@ struct GlRenderBackend::Impl {
             tw = t->width;
             th = t->height;
         }
+        drawing_into = 0;
         const int vx = static_cast<int>(std::lround(pass.viewport.x * static_cast<float>(tw)));
         const int vy = static_cast<int>(std::lround(pass.viewport.y * static_cast<float>(th)));
         const int vw = static_cast<int>(std::lround(pass.viewport.z * static_cast<float>(tw)));
@@ -615,6 +670,7 @@ struct GlRenderBackend::Impl {
             break;
         }
 
+        if (pass.target) drawing_into = target_for(*pass.target)->color;
         glUseProgram(lit);
         gl::set_pass_uniforms(lit, scene, pass, light_matrix, shadowed ? shadow_light : nullptr,
                               {static_cast<float>(vx), static_cast<float>(vy),
@@ -632,6 +688,7 @@ struct GlRenderBackend::Impl {
             glDisable(GL_BLEND);
         }
         invert_ = false;
+        drawing_into = 0;
         glFrontFace(GL_CW);
         glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
@@ -751,6 +808,7 @@ struct GlRenderBackend::Impl {
             // Glyph atlases and cameras' targets have no mip maps: they keep their own filter.
             glBindSampler(0, run.clamped ? ui_sampler : 0);
             glUniform1i(ui_coverage, run.coverage ? 1 : 0);
+            if (gl_checks) check_no_feedback(1, "UI");
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                          static_cast<GLsizei>(run.count));
             ++stats->draw_calls;
