@@ -1,5 +1,9 @@
 #include "platform/store/store.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/persist.h"
+#endif
+
 #include <sqlite3.h>
 
 #include <pwd.h>
@@ -278,6 +282,10 @@ void Store::set(std::string_view key, int value) {
             throw;
         }
     }
+#ifdef __EMSCRIPTEN__
+    // The page's files live in memory: the committed write goes on to IndexedDB.
+    web::persist_files();
+#endif
 }
 
 void Store::fill_up() {
