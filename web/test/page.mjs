@@ -76,6 +76,9 @@ export async function openTab(browser, viewport) {
     if (/WebGL|GL_INVALID|Feedback loop/i.test(m.text())) tab.problems.push(line);
   });
   page.on("pageerror", (e) => tab.problems.push(`page error: ${e.message}`));
+  page.on("response", (r) => {
+    if (r.status() >= 400) tab.problems.push(`HTTP ${r.status()} for ${r.url()}`);
+  });
   return tab;
 }
 
