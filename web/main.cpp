@@ -6,6 +6,7 @@
 #include "app/window/window_frontend.h"
 #include "platform/core/engine.h"
 #include "platform/core/shared_state.h"
+#include "platform/input/input.h"
 #include "platform/services/ad_face.h"
 #include "platform/services/remote_config.h"
 #include "platform/store/store.h"
@@ -162,6 +163,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* furrow_object(const char* path) {
         for (float v : {rect->x, rect->y, rect->width, rect->height})
             answer += ' ' + std::to_string(v);
     return answer.c_str();
+}
+
+// The game's input this frame: an axis's value, whether a key is held.
+extern "C" EMSCRIPTEN_KEEPALIVE double furrow_axis(const char* name) {
+    using namespace furrow;
+    return page && page->engine ? Input::of(*page->engine).axis(name) : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int furrow_key(const char* name) {
+    using namespace furrow;
+    return page && page->engine && Input::of(*page->engine).key(name) ? 1 : 0;
 }
 
 // A remote setting as the game reads it: "remote TEXT", "default TEXT" or "static TEXT".

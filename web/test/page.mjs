@@ -99,6 +99,28 @@ export const storeValue = (page, key) =>
 export const saves = (page) =>
   page.evaluate(() => (Module.calledRun ? Module.ccall("furrow_store_saves", "number", [], []) : 0));
 
+export const axis = (page, name) =>
+  page.evaluate((name) => Module.ccall("furrow_axis", "number", ["string"], [name]), name);
+export const key = (page, name) =>
+  page.evaluate((name) => Module.ccall("furrow_key", "number", ["string"], [name]), name);
+
+// Fingers on the screen at once, through the browser's own touch events; points are
+// {x, y, id} in CSS pixels. "touchStart" and "touchMove" list every finger down after the
+// event (a new id lands); "touchEnd" lifts the fingers it lists, or all when it lists none.
+const sessions = new WeakMap();
+export async function touches(page, type, points) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  await sessions.get(page).send("Input.dispatchTouchEvent", { type, touchPoints: points });
+}
+
+export async function centre(page, path) {
+  const o = await until(async () => {
+    const o = await object(page, path);
+    return o && o.active && o.rect ? o : null;
+  }, `${path} on the screen`);
+  return { x: o.rect.x + o.rect.width / 2, y: o.rect.y + o.rect.height / 2 };
+}
+
 // An object by path: null, {active: false}, or {active: true, rect} with the rectangle in
 // the page's CSS pixels.
 export async function object(page, path) {

@@ -82,6 +82,33 @@ for (const [viewport, size] of [
   });
 }
 
+test("two fingers at once: the stick pushed forward while Run is held", async () => {
+  const t = await tab(p.phone, "?level=story,1");
+  await p.until(async () => (await p.scene(t.page)) === "StoryMode", "the story level scene");
+  const stick = await p.centre(t.page, "/Canvas/WalkControls/Group/Stick");
+  const run = await p.centre(t.page, "/Canvas/WalkControls/Run");
+  const pushed = { x: stick.x, y: stick.y - 60, id: 1 };
+  const held = { ...run, id: 2 };
+  await p.touches(t.page, "touchStart", [{ ...stick, id: 1 }]);
+  await p.touches(t.page, "touchMove", [pushed]);
+  await p.touches(t.page, "touchStart", [pushed, held]);
+  await p.until(
+    async () => (await p.axis(t.page, "Vertical")) > 0.3 && (await p.key(t.page, "LeftShift")) === 1,
+    "the stick and Run held together",
+    30,
+  );
+  // The stick's finger lifts; Run's stays down.
+  await p.touches(t.page, "touchEnd", [pushed]);
+  await p.until(
+    async () => (await p.axis(t.page, "Vertical")) === 0 && (await p.key(t.page, "LeftShift")) === 1,
+    "the stick let go while Run is held",
+    30,
+  );
+  await p.touches(t.page, "touchEnd", []);
+  await p.until(async () => (await p.key(t.page, "LeftShift")) === 0, "Run let go", 30);
+  await t.page.close();
+});
+
 test("the autopilot completes story level 1 in the page and is paid for it", { timeout: 400_000 }, async () => {
   const t = await tab(p.phone, "?autoplay=story,1&fps=30");
   const { code } = await p.until(
