@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace furrow::testing {
 namespace {
@@ -111,7 +112,9 @@ TEST_F(NightDriveTest, TheHeadlightsLightTheRoadAheadAndTheNextGateGlows) {
                 night.mean(static_cast<int>(px->x) - 3, static_cast<int>(px->y) - 3, 6, 6));
             ++samples;
         }
-    EXPECT_GE(sum / static_cast<float>(samples), 60.0f);
+    const float road = sum / static_cast<float>(samples);
+    RecordProperty("road_luminance", std::to_string(road));
+    EXPECT_GE(road, 60.0f);
 
     // The next gate: the brightest pixel where its arch stands.
     GameObject& gate = find("/Levels/Level0/Checkpoint");
@@ -125,6 +128,7 @@ TEST_F(NightDriveTest, TheHeadlightsLightTheRoadAheadAndTheNextGateGlows) {
         for (int x = static_cast<int>(std::min(left->x, right->x));
              x <= static_cast<int>(std::max(left->x, right->x)); ++x)
             if (night.contains(x, y)) brightest = std::max(brightest, luminance(night.pixel(x, y)));
+    RecordProperty("gate_brightest", std::to_string(brightest));
     EXPECT_GE(brightest, 180.0f);
 
     // Daylight again switches them off.
