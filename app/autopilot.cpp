@@ -2,20 +2,11 @@
 
 #include "characters/first_person_walk.h"
 #include "level/cargo_level_manager.h"
-#include "level/cargo_vehicle_triggers.h"
-#include "level/checkpoints.h"
-#include "level/field_work.h"
-#include "level/milking_complete.h"
-#include "level/plough_trigger.h"
-#include "level/route_arrows.h"
+#include "level/next_target.h"
 #include "level/story_level_manager.h"
-#include "level/story_vehicle_triggers.h"
-#include "level/tractor_field_work.h"
 #include "level/tractor_level_manager.h"
-#include "level/tractor_vehicle_triggers.h"
 #include "menu/level_selection.h"
 #include "platform/input/input.h"
-#include "platform/physics/collider.h"
 #include "platform/services/ad_network.h"
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -23,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace furrow {
 
@@ -110,51 +100,10 @@ int level_count(Engine& engine, AutoplayMode mode) {
     return 0;
 }
 
-float signed_heading_deg(Vec3 forward, Vec3 to_target) {
-    const float sin_part = forward.z * to_target.x - forward.x * to_target.z;
-    const float cos_part = forward.x * to_target.x + forward.z * to_target.z;
-    if (sin_part == 0 && cos_part == 0) return 0;
-    return std::atan2(sin_part, cos_part) * rad_to_deg;
-}
-
 bool inside_turning_circle(Vec3 local, float radius) {
     const float side = local.x >= 0 ? radius : -radius;
     const float dx = local.x - side, dz = local.z;
     return dx * dx + dz * dz < radius * radius;
-}
-
-std::vector<std::size_t> serpentine_order(const std::vector<Vec3>& points, Vec3 start,
-                                          float row_gap) {
-    std::vector<std::size_t> by_z(points.size());
-    std::iota(by_z.begin(), by_z.end(), std::size_t{0});
-    std::stable_sort(by_z.begin(), by_z.end(),
-                     [&](std::size_t a, std::size_t b) { return points[a].z < points[b].z; });
-    std::vector<std::vector<std::size_t>> rows;
-    for (std::size_t i : by_z) {
-        if (rows.empty() || points[i].z - points[rows.back().front()].z > row_gap * 0.5f)
-            rows.emplace_back();
-        rows.back().push_back(i);
-    }
-    if (rows.empty()) return {};
-    const auto row_z = [&](const std::vector<std::size_t>& row) { return points[row.front()].z; };
-    if (std::abs(row_z(rows.back()) - start.z) < std::abs(row_z(rows.front()) - start.z))
-        std::reverse(rows.begin(), rows.end());
-    // The first row runs away from the end nearer to the start; each next one turns back.
-    const auto& first = rows.front();
-    const auto [lo, hi] =
-        std::minmax_element(first.begin(), first.end(), [&](std::size_t a, std::size_t b) {
-            return points[a].x < points[b].x;
-        });
-    bool ascending = std::abs(points[*lo].x - start.x) <= std::abs(points[*hi].x - start.x);
-    std::vector<std::size_t> order;
-    for (auto& row : rows) {
-        std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
-            return ascending ? points[a].x < points[b].x : points[a].x > points[b].x;
-        });
-        order.insert(order.end(), row.begin(), row.end());
-        ascending = !ascending;
-    }
-    return order;
 }
 
 namespace {
@@ -175,11 +124,6 @@ bool active(const GameObject* o) {
 
 bool active(const Ref<GameObject>& o) {
     return active(o.get());
-}
-
-template <class T> T* live(const Ref<T>& c) {
-    T* t = c.get();
-    return t && t->is_active_and_enabled() ? t : nullptr;
 }
 
 // The active ones among `objects`, optionally leaving out those on `vehicle`.
@@ -205,26 +149,13 @@ GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from) {
     return best;
 }
 
-// A patch still to be worked: active, its box collider still on.
-bool unworked(const GameObject* patch) {
-    if (!active(patch)) return false;
-    const auto* box = patch->get_component<BoxCollider>();
-    return box && box->enabled();
-}
-
-// What the autopilot looks at in the level, gathered once when play starts
-// (inactive objects too: checkpoints and props appear as the level goes on).
-// The handles go empty as objects are removed.
+// What the autopilot looks at in the level besides its targets, gathered once
+// when play starts: the panels that end the run, and the "Fail" objects.
 struct LevelIndex {
     Ref<GameObject> failed_panel, complete_panel;
     Ref<GameObject> completing; // the picture shown while the completion sequence runs
     bool has_manager = false;
-    std::vector<Ref<FirstPersonWalk>> walkers;
-    std::vector<Ref<Component>> vehicles; // the player's vehicle triggers, whichever mode
-    std::vector<Ref<GameObject>> arrows, checkpoints;
-    std::vector<Ref<milkingcomplete>> milkings;
-    std::vector<Ref<ActiveProps>> drop_offs;
-    std::vector<Ref<GameObject>> boarding_points, fails, finishes, patches, milk_cans, ploughs;
+    std::vector<Ref<GameObject>> fails;
 
     explicit LevelIndex(Engine& engine) {
         engine.for_each_object([this](GameObject& o) { add(o); });
@@ -244,30 +175,15 @@ private:
             if (auto* m = component_cast<GameManagertracOld>(p)) manager(*m);
             if (auto* m = component_cast<GameManagerTractorMode>(p)) manager(*m);
             if (auto* m = component_cast<GameManagecARGO>(p)) manager(*m);
-            if (auto* w = component_cast<FirstPersonWalk>(p)) walkers.emplace_back(w);
-            if (component_cast<PlayerController>(p) || component_cast<PlayerController1>(p) ||
-                component_cast<PlayerCargo>(p))
-                vehicles.emplace_back(p);
-            if (component_cast<arrow>(p) || component_cast<arrowchange>(p) ||
-                component_cast<ArrowP>(p))
-                arrows.emplace_back(&o);
-            if (component_cast<CheckpointsNC>(p)) checkpoints.emplace_back(&o);
-            if (auto* m = component_cast<milkingcomplete>(p)) milkings.emplace_back(m);
-            if (auto* a = component_cast<ActiveProps>(p)) drop_offs.emplace_back(a);
         }
-        const std::pair<std::string_view, std::vector<Ref<GameObject>>*> tags[] = {
-            {"FarmerPoint", &boarding_points}, {"Fail", &fails},        {"Finish", &finishes},
-            {"MaterialChange", &patches},      {"milkcom", &milk_cans}, {"PlowTrigger", &ploughs},
-        };
-        for (const auto& [tag, list] : tags)
-            if (o.compare_tag(tag)) list->emplace_back(&o);
+        if (o.compare_tag("Fail")) fails.emplace_back(&o);
     }
 };
 
 class Pilot {
 public:
     Pilot(Engine& engine, const LevelIndex& level, AutoplayGoal goal)
-        : engine_(engine), level_(level), goal_(goal) {}
+        : engine_(engine), level_(level), goal_(goal), targets_(engine) {}
 
     // Sets this frame's input from what the level shows.
     void update() {
@@ -275,14 +191,13 @@ public:
         close_ads();
         in.set_axis("Mouse X", 0);
         in.set_axis("Mouse Y", 0);
-        for (const auto& w : level_.walkers)
-            if (FirstPersonWalk* walker = live(w)) {
-                drive_nothing();
-                walk(*walker);
-                return;
-            }
+        if (FirstPersonWalk* walker = targets_.walker()) {
+            drive_nothing();
+            walk(*walker);
+            return;
+        }
         in.set_axis("Horizontal", 0);
-        GameObject* car = vehicle();
+        GameObject* car = targets_.vehicle();
         if (!car) {
             detail_ = "a vehicle to drive";
             drive_nothing();
@@ -342,105 +257,29 @@ private:
         Input& in = Input::of(engine_);
         in.set_axis("Vertical", 0);
         in.set_axis("Horizontal", 0);
-        if (walker.m_WalkSpeed <= 0) {
-            detail_ = "boarding the vehicle";
-            return; // boarding: the sequence runs by itself
-        }
+        const NextTarget point = targets_.next();
+        detail_ = point.detail();
+        if (!point.reachable()) return; // boarding: the sequence runs by itself
         GameObject& self = walker.game_object();
-        GameObject* point = nearest(active_of(level_.boarding_points), self.position());
-        if (!point) {
-            detail_ = "a boarding point (FarmerPoint) to walk to";
-            return;
-        }
-        detail_ = "boarding point " + point->path();
         const float turn =
-            signed_heading_deg(self.forward(), flat(point->position() - self.position()));
+            signed_heading_deg(self.forward(), flat(point.position - self.position()));
         in.set_axis("Mouse X", std::clamp(turn / 2.0f, -5.0f, 5.0f));
         if (std::abs(turn) < 15) in.set_axis("Vertical", 1);
     }
 
-    GameObject* vehicle() const {
-        for (const auto& v : level_.vehicles)
-            if (Component* c = live(v)) return &c->game_object();
-        return nullptr;
-    }
-
-    bool carries(const GameObject& car, const std::vector<Ref<GameObject>>& things) const {
-        for (const auto& r : things)
-            if (GameObject* o = r.get(); active(o) && o != &car && o->is_descendant_of(car))
-                return true;
-        return false;
-    }
-
-    std::optional<Vec3> aim(GameObject* o, std::string_view what) {
-        if (!o) return std::nullopt;
-        detail_ = std::string(what) + " " + o->path();
-        return o->position();
-    }
-
     std::optional<Vec3> choose_target(GameObject& car) {
-        const Vec3 at = car.position();
         if (goal_ == AutoplayGoal::fail) {
-            if (auto t = aim(nearest(active_of(level_.fails, &car), at), "fail object")) return t;
+            if (GameObject* o = nearest(active_of(level_.fails, &car), car.position())) {
+                detail_ = "fail object " + o->path();
+                return o->position();
+            }
             detail_ = "a Fail object to drive into";
             return std::nullopt;
         }
-        // The route first, nearest mark first: arrows (which open the next
-        // stretch of checkpoints) and checkpoints.
-        const std::vector<GameObject*> arrows = active_of(level_.arrows);
-        std::vector<GameObject*> route = arrows;
-        for (GameObject* o : active_of(level_.checkpoints))
-            route.push_back(o);
-        if (GameObject* mark = nearest(route, at)) {
-            const bool is_arrow = std::find(arrows.begin(), arrows.end(), mark) != arrows.end();
-            return aim(mark, is_arrow ? "route arrow" : "checkpoint");
-        }
-        // Then the level's task.
-        for (const auto& m : level_.milkings) {
-            milkingcomplete* milk = live(m);
-            if (!milk) continue;
-            if (active(milk->complete)) {
-                detail_ = "the milking at " + milk->game_object().path();
-                return std::nullopt; // the milking scene completes the level by itself
-            }
-            if (carries(car, level_.milk_cans)) return aim(&milk->game_object(), "milking spot");
-        }
-        if (carries(car, level_.ploughs)) {
-            std::vector<GameObject*> spots;
-            for (const auto& a : level_.drop_offs)
-                if (ActiveProps* p = live(a)) spots.push_back(&p->game_object());
-            if (auto t = aim(nearest(spots, at), "plough drop-off")) return t;
-        }
-        if (car.get_component<MaterialChanger>() || car.get_component<MaterialChangertractor>())
-            if (auto t = next_patch(at)) return t;
-        if (auto t = aim(nearest(active_of(level_.finishes, &car), at), "finish")) return t;
-        detail_ = "nothing left to drive to";
-        return std::nullopt;
-    }
-
-    std::optional<Vec3> next_patch(Vec3 at) {
-        if (!field_planned_) {
-            std::vector<GameObject*> patches;
-            for (const auto& r : level_.patches)
-                if (unworked(r.get())) patches.push_back(r.get());
-            std::vector<Vec3> points;
-            for (GameObject* o : patches)
-                points.push_back(o->position());
-            for (std::size_t i : serpentine_order(points, at, 4.0f))
-                field_.emplace_back(patches[i]);
-            // Before the level has started its field may not be out yet: plan again then.
-            field_planned_ = !field_.empty();
-        }
-        std::size_t left = 0;
-        GameObject* next = nullptr;
-        for (const auto& p : field_)
-            if (unworked(p.get())) {
-                ++left;
-                if (!next) next = p.get();
-            }
-        if (!next) return std::nullopt;
-        detail_ = "field patch " + next->path() + " (" + std::to_string(left) + " left)";
-        return next->position();
+        const NextTarget t = targets_.next();
+        detail_ = t.detail();
+        if (!t.reachable()) return std::nullopt;
+        return t.position;
     }
 
     float turning_radius(const VehicleController& vc) const {
@@ -507,9 +346,8 @@ private:
     const LevelIndex& level_;
     AutoplayGoal goal_;
     std::string detail_ = "the level to start";
+    TargetFinder targets_;
     std::optional<double> ad_seen_at_;
-    bool field_planned_ = false;
-    std::vector<Ref<GameObject>> field_;
     std::optional<double> progress_at_;
     Vec3 progress_pos_;
     double unstick_until_ = -1;

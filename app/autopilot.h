@@ -3,6 +3,7 @@
 // and the vehicle physics move everything; nothing is teleported).
 #pragma once
 
+#include "level/next_target.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 
@@ -79,21 +80,11 @@ bool is_level_scene(Engine& engine);
 // the scene has none.
 int level_count(Engine& engine, AutoplayMode mode);
 
-// Steering and planning pieces of the autopilot.
-
-// The angle in degrees, in the ground plane, from `forward` to `to_target`:
-// positive when the target lies to the right (+x of a +z forward), in -180..180.
-float signed_heading_deg(Vec3 forward, Vec3 to_target);
+// Steering pieces of the autopilot (its targets and their order: level/next_target.h).
 
 // Whether a point given in the vehicle's own space (+z forward, +x right) lies
 // inside the full-lock turning circle on its side, so driving forward with
 // any steering cannot reach it.
 bool inside_turning_circle(Vec3 local, float radius);
-
-// Visiting order for field patches: rows along x (patches whose z lie within
-// half `row_gap` of the row's first), starting with the end row nearer to
-// `start` and, in it, the end nearer to `start`, then back and forth.
-std::vector<std::size_t> serpentine_order(const std::vector<Vec3>& points, Vec3 start,
-                                          float row_gap);
 
 } // namespace furrow

@@ -1,10 +1,12 @@
 #include "app/screenshots_command.h"
 
 #include "app/autopilot.h"
+#include "environment/sky_controller.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/image.h"
 #include "platform/store/store.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -33,6 +35,16 @@ bool shoot(Engine& engine, const std::filesystem::path& file, std::ostream& out,
     }
     out << file.string() << '\n';
     return true;
+}
+
+// The level's sky at the darkest moment of its night: the bottom of the darkening, the
+// sun's colour run down to black.
+void make_night(Engine& engine) {
+    SkyController* sky = engine.find_component<SkyController>();
+    if (!sky) return;
+    sky->changeskyexp = 0.352f;
+    sky->r = sky->g = sky->b = 0;
+    engine.run_frames(3);
 }
 
 } // namespace
@@ -80,6 +92,14 @@ int run_screenshots(Engine& engine, const RunnerOptions& options, std::ostream& 
             const std::string name =
                 std::string(mode_word(mode)) + "-level-" + std::to_string(level + 1) + ".png";
             if (!shoot(engine, dir / name, out, err)) return exit_failed;
+            // One night of each mode, on its second level (the first story level starts with
+            // the tractor out of sight).
+            if (level == std::min(1, count - 1)) {
+                make_night(engine);
+                const std::string night = std::string(mode_word(mode)) + "-level-" +
+                                          std::to_string(level + 1) + "-night.png";
+                if (!shoot(engine, dir / night, out, err)) return exit_failed;
+            }
         }
     }
     return all ? exit_ok : exit_failed;

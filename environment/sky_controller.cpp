@@ -19,6 +19,11 @@ void SkyController::declare(Declaration& d) {
     d.field("r", r).field("g", g).field("b", b).field("count", count);
 }
 
+float SkyController::darkness() const {
+    return std::clamp((light_threshold - changeskyexp) / (light_threshold - bottom_exposure), 0.0f,
+                      1.0f);
+}
+
 void SkyController::Start() {
     Inc = false;
     Dec = false;

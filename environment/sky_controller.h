@@ -25,6 +25,11 @@ public:
     Sequence StopForRain();
     Sequence StopForDayRain();
 
+    // How far the sky has dimmed: 0 while the sun is at full strength, rising as the
+    // exposure falls below where the sun starts to dim, 1 at the darkest. Lamps, headlights
+    // and glowing markers follow it.
+    float darkness() const;
+
 private:
     void write_exposure();
     void set_light();

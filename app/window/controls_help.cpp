@@ -19,6 +19,7 @@ const std::vector<std::string>& ControlsHelpOverlay::lines() {
         "Right mouse button held look around",
         "H                       horn",
         "Escape                  pause, or back",
+        "M                       minimap on or off",
         "Left mouse, fingers     buttons and on-screen controls",
         "Gamepad: left stick move and steer, right stick look,",
         "  triggers throttle and brake, A jump or handbrake, Start pause",

@@ -29,6 +29,7 @@ inline constexpr std::string_view jump_key = "Space";    // went down: jump
 inline constexpr std::string_view run_key = "LeftShift"; // held: run
 inline constexpr std::string_view escape_key = "Escape"; // went down: pause, or back
 inline constexpr std::string_view help_key = "F1";       // went down: the controls on screen
+inline constexpr std::string_view map_key = "M";         // went down: the minimap hides or shows
 
 struct AxisName {
     std::string_view name;
@@ -39,7 +40,7 @@ inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 100
 inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",     "Left",
                                                "Right",     "Handbrake", horn_button, reset_button,
                                                view_button, look_button};
-inline constexpr std::string_view keys[] = {jump_key, run_key, escape_key, help_key};
+inline constexpr std::string_view keys[] = {jump_key, run_key, escape_key, help_key, map_key};
 
 // The axis of that name, or null.
 inline const AxisName* find_axis(std::string_view name) {
@@ -114,6 +115,11 @@ public:
     // Lets go of everything (a scene change does not, as on a device).
     void clear();
 
+    // Whether the player has a keyboard (a window on a computer) rather than only the touch
+    // screen of a phone: hints name keys or on-screen controls accordingly.
+    bool has_keyboard() const { return keyboard_; }
+    void set_keyboard(bool on) { keyboard_ = on; }
+
     // Sources polled at the start of every frame; not owned. Removing one
     // that was never added does nothing.
     void add_source(InputSource* source);
@@ -144,6 +150,7 @@ private:
     States buttons_;
     States keys_;
     std::vector<InputSource*> sources_;
+    bool keyboard_ = false;
 };
 
 } // namespace furrow

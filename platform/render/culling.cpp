@@ -100,9 +100,20 @@ Mat4 look_along(Vec3 eye, Vec3 direction) {
     return v;
 }
 
+// A light too dim to cast a shadow worth drawing (the sun at night).
+bool lights_nothing(const DrawLight& light) {
+    return std::max({light.color.r, light.color.g, light.color.b}) * light.intensity < 0.02f;
+}
+
 } // namespace
 
 Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light) {
+    if (light.type == DrawLightType::spot) {
+        // Seen from the lamp through its cone, out to its range.
+        const float cone = std::clamp(light.spot_angle, 1.0f, 170.0f);
+        return Mat4::perspective(cone, 1, 0.2f, std::max(light.range, 1.0f)) *
+               look_along(light.position, light.direction);
+    }
     const Vec3 forward =
         Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
     const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);
@@ -120,10 +131,17 @@ const DrawLight* shadow_light_of(const DrawList& list, const CameraPass& pass) {
     if (pass.target || !pass.shadows) return nullptr;
     const std::size_t end =
         std::min<std::size_t>(pass.first_light + pass.light_count, list.lights.size());
-    for (std::size_t i = pass.first_light; i < end; ++i)
-        if (list.lights[i].type == DrawLightType::directional && list.lights[i].shadows)
-            return &list.lights[i];
-    return nullptr;
+    const DrawLight* sun = nullptr;
+    const DrawLight* spot = nullptr;
+    for (std::size_t i = pass.first_light; i < end; ++i) {
+        const DrawLight& l = list.lights[i];
+        if (!l.shadows) continue;
+        if (l.type == DrawLightType::directional && !sun) sun = &l;
+        if (l.type == DrawLightType::spot && !spot) spot = &l;
+    }
+    // At night the sun lights nothing: a headlight's shadow is the one worth the map.
+    if (spot && (!sun || lights_nothing(*sun))) return spot;
+    return sun;
 }
 
 } // namespace furrow

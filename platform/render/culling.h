@@ -37,12 +37,14 @@ private:
 };
 
 // The sun's view and projection for a camera pass's shadow map: a square in
-// front of the camera, moved in whole texels so shadow edges do not crawl.
+// front of the camera, moved in whole texels so shadow edges do not crawl. For a
+// spot light, its cone seen from the lamp.
 inline constexpr int shadow_map_size = 2048;    // texels a side
 inline constexpr float shadow_half_extent = 40; // metres either side of its centre
 Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light);
 
-// The pass's first directional light that casts shadows, or null.
+// The pass's first directional light that casts shadows; while that lights nothing (night),
+// the first spot light that casts shadows (a headlight). Null when none does.
 const DrawLight* shadow_light_of(const DrawList& list, const CameraPass& pass);
 
 } // namespace furrow

@@ -87,6 +87,7 @@ uniform vec4 u_fog;               // rgb colour, density
 out vec4 o_color;
 
 float shadow() {
+    if (v_light_space.w <= 0.0) return 1.0; // behind a spot light
     vec3 p = v_light_space.xyz / v_light_space.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     // One filtered look-up: the map's linear filter blends the four nearest

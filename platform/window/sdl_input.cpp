@@ -21,6 +21,7 @@ int finger_pointer(SDL_FingerID id) {
 } // namespace
 
 SdlInput::SdlInput(Engine& engine) : engine_(engine), pointers_(engine) {
+    Input::of(engine).set_keyboard(true);
     // Controllers plugged in before the start arrive as "added" events too.
     subsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!subsystem_) log_info(std::string("game controllers are not read: ") + SDL_GetError());
@@ -70,6 +71,9 @@ void SdlInput::key_event(int sym, bool down) {
         break;
     case SDLK_F1:
         queue(true, input_names::help_key, down);
+        break;
+    case SDLK_m:
+        queue(true, input_names::map_key, down);
         break;
     default:
         break;
@@ -237,7 +241,7 @@ void SdlInput::release_all() {
     looking_ = false;
     stick_looking_ = false;
     for (std::string_view k : {input_names::jump_key, input_names::run_key, input_names::escape_key,
-                               input_names::help_key})
+                               input_names::help_key, input_names::map_key})
         queue(true, k, false);
     for (std::string_view b :
          {input_names::jump_button, std::string_view("Handbrake"), input_names::horn_button,

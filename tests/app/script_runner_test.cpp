@@ -92,7 +92,8 @@ TEST_F(ScriptRunTest, BadTargetsAndValuesAreScriptErrors) {
         {"expect active Sampler maybe", "expected true or false, not \"maybe\""},
         {"key Space pressed", "expected down or up, not \"pressed\""},
         {"key Spcae down",
-         "unknown key \"Spcae\" (the keys are \"Space\", \"LeftShift\", \"Escape\", \"F1\")"},
+         "unknown key \"Spcae\" (the keys are \"Space\", \"LeftShift\", \"Escape\", \"F1\", "
+         "\"M\")"},
         {"axis Horizontl 1", "unknown axis \"Horizontl\" (the axes are \"Horizontal\", "
                              "\"Vertical\", \"Mouse X\", \"Mouse Y\")"},
         {"axis Vertical 1e308", "number out of range: 1e308"},

@@ -1,4 +1,5 @@
 // The sky's day-and-rain cycle and the quality level chosen from device memory.
+#include "environment/night_lights.h"
 #include "environment/quality_by_memory.h"
 #include "environment/sky_controller.h"
 #include "platform/device/device.h"
@@ -172,6 +173,46 @@ TEST_F(QualityTest, LevelFollowsMemoryAndExactBoundsKeepTheLevel) {
         }
         engine.destroy(chooser);
     }
+}
+
+// Headlights follow the sky's darkness with a gap between on and off, and their beams cast
+// shadows only where the quality allows.
+TEST_F(SkyTest, NightLightsComeOnAsTheSkyDimsAndCastShadowsWhereQualityAllows) {
+    auto* beam = make_with<Light>("Beam");
+    beam->light_type = LightType::spot;
+    auto* glow = make_with<Light>("Glow");
+    auto* lights = make_with<NightLights>("Headlights");
+    lights->lights = {beam, glow};
+    frames(1);
+    EXPECT_FALSE(beam->enabled());
+    EXPECT_FALSE(glow->enabled());
+    struct Case {
+        float exposure;
+        bool on;
+    };
+    // Down through dusk to night, then back up: off again only once well lit.
+    const Case cases[] = {{8, false},   {1.45f, false}, {1.3f, true}, {0.35f, true},
+                          {1.4f, true}, {1.45f, false}, {3, false}};
+    for (const Case& c : cases) {
+        sky->Inc = sky->Dec = false;
+        sky->changeskyexp = c.exposure;
+        frames(1);
+        EXPECT_EQ(lights->isOn, c.on) << c.exposure;
+        EXPECT_EQ(beam->enabled(), c.on) << c.exposure;
+        EXPECT_EQ(glow->enabled(), c.on) << c.exposure;
+    }
+    QualitySettings& quality = QualitySettings::of(engine);
+    quality.set_level(3);
+    frames(1);
+    EXPECT_TRUE(beam->shadows);
+    EXPECT_FALSE(glow->shadows); // only the beams
+    quality.set_level(1);
+    frames(1);
+    EXPECT_FALSE(beam->shadows);
+    quality.set_level(3);
+    quality.shadows = false;
+    frames(1);
+    EXPECT_FALSE(beam->shadows);
 }
 
 } // namespace

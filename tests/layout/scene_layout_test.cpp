@@ -148,7 +148,9 @@ protected:
                     << view << ": " << o.path() << " at " << describe(*rect)
                     << " leaves the screen";
             }
-            if (image && image->is_active_and_enabled() && image->sprite.get()) {
+            // A camera's render texture (the minimap) is drawn by the game, not painted.
+            if (image && image->is_active_and_enabled() && image->sprite.get() &&
+                !dynamic_cast<const RenderTexture*>(image->sprite->texture.get())) {
                 EXPECT_TRUE(pictures.count(image->sprite->name()))
                     << view << ": " << o.path() << " shows \"" << image->sprite->name()
                     << "\", which no generator paints";

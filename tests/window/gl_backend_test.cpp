@@ -217,6 +217,33 @@ TEST_F(GlBackendTest, PointAndSpotLightsLightWhatIsNearAndInsideTheCone) {
     EXPECT_LT(brightness(at(image, on_screen(pass, {3, 0, 3}))), 5); // outside the cone
 }
 
+TEST_F(GlBackendTest, AtNightAHeadlightCastsTheShadowTheDarkSunCannot) {
+    CameraPass& pass = camera({0, 12, -6}, {0, 0, 4});
+    pass.ambient = Color::black();
+    item(DrawShape::plane, {0, 0, 5}, {2, 1, 2});
+    item(DrawShape::cube, {0, 0.5f, 3}, {1, 1, 1}, {0.8f, 0.8f, 0.8f, 1});
+    // The sun has gone dark; a lamp low in front of the box shines along the ground.
+    sun(Vec3{1, -1, 1}).color = Color::black();
+    DrawLight lamp;
+    lamp.type = DrawLightType::spot;
+    lamp.position = {0, 1, 0};
+    lamp.direction = Vec3{0, -0.15f, 1}.normalized();
+    lamp.range = 30;
+    lamp.spot_angle = 70;
+    lamp.intensity = 3;
+    lamp.shadows = true;
+    scene.lights.push_back(lamp);
+    ++scene.passes[0].light_count;
+    const Vec3 behind{0, 0, 6}, beside{3, 0, 6};
+    const PixelImage image = draw();
+    EXPECT_GT(brightness(at(image, on_screen(pass, beside))), 40);
+    EXPECT_LT(brightness(at(image, on_screen(pass, behind))), 10);
+    // A lamp that casts none lights the ground behind the box too.
+    scene.lights.back().shadows = false;
+    const PixelImage unshadowed = draw();
+    EXPECT_GT(brightness(at(unshadowed, on_screen(pass, behind))), 40);
+}
+
 TEST_F(GlBackendTest, APointLightLightsOnlyTheItemsItsRangeReaches) {
     CameraPass& pass = camera({0, 10, -0.01f}, {0, 0, 0});
     pass.ambient = Color::black();

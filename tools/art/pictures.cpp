@@ -434,6 +434,24 @@ void paint_pad_arrow(Canvas& c, float dir) {
     c.fill(arrow_right(mid(c), w * 0.56f, dir), white);
 }
 
+// The HUD's pointer and the minimap's tractor: a bold arrow pointing up (ahead), outlined so
+// it reads over a bright sky and a dark night alike.
+Shape arrow_up(P m, float s) {
+    return shape::polygon({{m.x, m.y - s * 0.5f},
+                           {m.x + s * 0.42f, m.y + s * 0.02f},
+                           {m.x + s * 0.16f, m.y + s * 0.02f},
+                           {m.x + s * 0.16f, m.y + s * 0.46f},
+                           {m.x - s * 0.16f, m.y + s * 0.46f},
+                           {m.x - s * 0.16f, m.y + s * 0.02f},
+                           {m.x - s * 0.42f, m.y + s * 0.02f}});
+}
+
+void paint_pointer_arrow(Canvas& c) {
+    const float w = fw(c);
+    c.fill(arrow_up(mid(c), w * 0.96f), ink);
+    c.fill(arrow_up(mid(c), w * 0.8f), straw);
+}
+
 void paint_pedal(Canvas& c, Rgba face) {
     const float w = fw(c), h = fh(c);
     c.fill(shape::rounded_box(mid(c), {w / 2 - 4, h / 2 - 4}, w * 0.2f), ink);
@@ -592,6 +610,7 @@ std::vector<Picture> build() {
     add("JoystickKnob", "joystick_knob", 128, 128, paint_joystick_knob);
     add("PadArrow", "pad_arrow", 128, 128, [](Canvas& c) { paint_pad_arrow(c, 1); });
     add("PadArrowLeft", "pad_arrow_left", 128, 128, [](Canvas& c) { paint_pad_arrow(c, -1); });
+    add("PointerArrow", "pointer_arrow", 128, 128, paint_pointer_arrow);
     add("PedalGas", "pedal_gas", 128, 192, [](Canvas& c) { paint_pedal(c, meadow); });
     add("PedalBrake", "pedal_brake", 128, 192, [](Canvas& c) { paint_pedal(c, barn); });
     add("HornButton", "horn_button", 128, 128, paint_horn);

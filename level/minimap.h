@@ -1,0 +1,42 @@
+// The minimap in a corner of the HUD: a camera looking straight down on the player draws the
+// road and the field into a texture of its own, with the player's arrow turned to its heading
+// and a dot at the next target (on the map's edge while it is further off). M hides and
+// shows it; it is off while a panel has stopped the game.
+#pragma once
+
+#include "level/next_target.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+
+#include <memory>
+
+namespace furrow {
+
+class Minimap : public Component {
+public:
+    Ref<Camera> view;       // the top-down camera; the map keeps it over the player
+    Ref<GameObject> face;   // the map on the HUD, with the markers under it
+    Ref<Image> picture;     // shows what the camera draws
+    Ref<GameObject> marker; // the player's arrow, at the map's centre
+    Ref<GameObject> goal;   // the next target's dot
+    Ref<Text> patches;      // "12 patches left" on field levels, empty otherwise
+    float height = 80;      // the camera's height above the player
+    int textureSize = 256;  // pixels a side
+
+    bool shown = true; // run-time: M flips it
+
+    void declare(Declaration& d) override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    void place(bool on);
+    std::unique_ptr<TargetFinder> finder_;
+    std::unique_ptr<RenderTexture> texture_;
+    std::unique_ptr<Sprite> sprite_;
+    int patches_left_ = 0;
+};
+
+} // namespace furrow

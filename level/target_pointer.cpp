@@ -1,0 +1,45 @@
+#include "level/target_pointer.h"
+
+#include <cmath>
+
+namespace furrow {
+
+FURROW_COMPONENT(TargetPointer);
+
+void TargetPointer::declare(Declaration& d) {
+    d.field("arrow", arrow).field("distance", distance);
+    d.field("goal", goal).field("heading", heading).field("metres", metres);
+}
+
+void TargetPointer::Start() {
+    // The level's marks are all in the scene by now, shown or not.
+    finder_ = std::make_unique<TargetFinder>(engine());
+}
+
+void TargetPointer::LateUpdate() {
+    if (!finder_) return;
+    const NextTarget next = finder_->next();
+    GameObject* player = finder_->player();
+    goal.reset(next.object);
+    // Off while a panel has stopped the game, like the rest of the driving HUD.
+    if (!next.reachable() || !player || engine().time().time_scale() <= 0) {
+        show(false);
+        return;
+    }
+    const Vec3 to = next.position - player->position();
+    heading = signed_heading_deg(player->forward(), to);
+    // Turned clockwise as seen for a target to the right.
+    if (GameObject* a = arrow.get()) a->set_local_euler_angles({0, 0, -heading});
+    const int m = static_cast<int>(std::lround(std::hypot(to.x, to.z)));
+    if (m != metres)
+        if (Text* t = distance.get()) t->text = std::to_string(m) + " m";
+    metres = m;
+    show(true);
+}
+
+void TargetPointer::show(bool on) {
+    if (GameObject* a = arrow.get()) a->set_active(on);
+    if (Text* t = distance.get()) t->game_object().set_active(on);
+}
+
+} // namespace furrow

@@ -1,0 +1,33 @@
+// The HUD's pointer: an arrow turned towards what the player should reach next, and how far
+// it is in metres. On foot that is the vehicle's boarding point; driving, the route.
+#pragma once
+
+#include "level/next_target.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
+#include <memory>
+
+namespace furrow {
+
+class TargetPointer : public Component {
+public:
+    Ref<GameObject> arrow; // points up when the target is straight ahead
+    Ref<Text> distance;    // "42 m"
+
+    // Run-time: what it points at (empty while there is nothing to reach), the turn from the
+    // player's heading (degrees, + to the right) and the distance.
+    Ref<GameObject> goal;
+    float heading = 0;
+    int metres = -1;
+
+    void declare(Declaration& d) override;
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    void show(bool on);
+    std::unique_ptr<TargetFinder> finder_;
+};
+
+} // namespace furrow

@@ -1,0 +1,18 @@
+#include "level/tutorial_hint.h"
+
+#include "platform/input/input.h"
+
+namespace furrow {
+
+FURROW_COMPONENT(TutorialHint);
+
+void TutorialHint::declare(Declaration& d) {
+    d.field("hint", hint).field("keysText", keysText);
+}
+
+void TutorialHint::OnEnable() {
+    if (Text* t = hint.get(); t && Input::of(engine()).has_keyboard() && !keysText.empty())
+        t->text = keysText;
+}
+
+} // namespace furrow
