@@ -39,6 +39,12 @@ inline constexpr std::string_view music = "Music";           // 0 = typewriter l
 inline constexpr std::string_view tutorial = "Tutorial";     // 2 = story tutorial shown
 inline constexpr std::string_view permission = "permission"; // 1 = policy accepted
 
+// Keys of our own, beside the game's. Best time of a level, word + level number = whole
+// milliseconds of the fastest completed run (0: none yet).
+inline constexpr std::string_view best_time_story = "BestTimeStory";
+inline constexpr std::string_view best_time_tractor = "BestTimeTractor";
+inline constexpr std::string_view best_time_cargo = "BestTimeCargo";
+
 // Word then number in plain decimal: ("LevelPlayed", 7) gives "LevelPlayed7".
 // A negative number is a caller bug and throws std::invalid_argument.
 std::string word_number(std::string_view word, int n);
