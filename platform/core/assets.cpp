@@ -1,5 +1,6 @@
 #include "platform/core/assets.h"
 
+#include "platform/core/json_strict.h"
 #include "platform/core/json_value.h"
 #include "platform/core/reflection.h"
 #include "platform/core/scene_loader.h"
@@ -96,7 +97,9 @@ bool AssetRegistry::load_catalogue(const std::filesystem::path& file) {
         if (!in) throw CatalogueError{label + ": cannot read the file"};
         nlohmann::json doc;
         try {
-            doc = nlohmann::json::parse(text.str());
+            doc = parse_json_strict(text.str());
+        } catch (const JsonDuplicateKey& e) {
+            throw CatalogueError{label + ": " + e.message()};
         } catch (const nlohmann::json::parse_error& e) {
             std::string what = e.what();
             if (auto pos = what.find("parse error"); pos != std::string::npos)
