@@ -68,6 +68,7 @@ private:
     std::map<std::string, float, std::less<>> written_;
     bool looking_ = false; // the right mouse button is held
     float look_dx_ = 0, look_dy_ = 0;
+    float wheel_ = 0; // notches since the last poll
     bool subsystem_ = false;
 };
 
