@@ -53,7 +53,9 @@ TEST(SdlAudioSink, AlsaWithoutACardPrintsNothingOfItsOwn) {
     const std::string printed((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove(file);
     EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
-    if (!sink) EXPECT_EQ(log.lines().size(), 1u);
+    if (!sink) {
+        EXPECT_EQ(log.lines().size(), 1u) << "our one line";
+    }
 }
 
 TEST(SdlAudioSink, QueuedFramesReachTheDevice) {
