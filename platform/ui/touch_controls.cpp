@@ -184,7 +184,15 @@ void TouchSteeringWheel::pointer_up() {
 }
 
 void TouchSteeringWheel::Update() {
-    if (held_ || angle_ == 0) return;
+    if (held_) return;
+    if (angle_ == 0) {
+        // At rest the picture follows whatever else steers (the keys, a gamepad), as the
+        // wheel in the cab would; the axis is theirs, so nothing is written to it.
+        if (axis_name.empty()) return;
+        const float other = std::clamp(Input::of(engine()).axis(axis_name), -1.0f, 1.0f);
+        game_object().set_local_euler_angles({0, 0, -other * max_angle});
+        return;
+    }
     const float step = return_speed * engine().time().unscaled_delta_time();
     angle_ =
         return_speed <= 0 || std::abs(angle_) <= step ? 0 : angle_ - std::copysign(step, angle_);
