@@ -71,51 +71,65 @@ constexpr double game_interstitial_cap = 60;
 constexpr double idle_hint_seconds = 30;
 
 int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
-    const auto& scenes = engine.build_list();
-    if (scenes.empty()) {
-        err << "furrow: the build list names no start-up scene\n";
-        return exit_failed;
-    }
-    if (!options.level_mode.empty()) {
-        // Straight into the level, the way its level button leaves it.
-        const AutoplayMode mode = *autoplay_mode(options.level_mode);
-        choose_level(engine, mode, options.level_index);
-        if (!engine.load_scene_now(mode_scene(mode))) {
-            err << "furrow: the " << options.level_mode
-                << " level scene did not load: " << engine.last_load_error() << '\n';
-            return exit_failed;
-        }
-    } else if (!engine.load_scene_now(scenes.front())) {
-        err << "furrow: the start-up scene did not load: " << engine.last_load_error() << '\n';
-        return exit_failed;
-    }
-    const Device& device = Device::of(engine);
-    const double end =
-        options.seconds ? *options.seconds - 1e-6 : std::numeric_limits<double>::infinity();
-    // Headless, no player answers a screen that waits for one: a run with no end of its own
-    // says so once, when its scene has stood still for a while.
-    bool hinted = options.seconds.has_value() || options.window;
-    std::string scene = engine.active_scene().name();
-    double since = engine.time().real_time_precise();
-    while (!device.quit_requested() && !stop_requested && engine.time().real_time_precise() < end) {
-        engine.step();
-        const double now = engine.time().real_time_precise();
-        if (engine.active_scene().name() != scene) {
-            scene = engine.active_scene().name();
-            since = now;
-        } else if (!hinted && now - since >= idle_hint_seconds) {
-            err << "furrow: the game has waited " << idle_hint_seconds << " s in scene " << scene
-                << " for a player, and a headless run has none: it runs until the game quits. "
-                   "End it with Ctrl+C, or run with --seconds S, --script FILE, --session or "
-                   "--autoplay MODE LEVEL\n"
-                << std::flush;
-            hinted = true;
-        }
+    PlayLoop loop(engine, options, err);
+    if (auto code = loop.start()) return *code;
+    while (loop.frame()) {
     }
     return exit_ok;
 }
 
 } // namespace
+
+PlayLoop::PlayLoop(Engine& engine, const RunnerOptions& options, std::ostream& err)
+    : engine_(engine), options_(options), err_(err) {}
+
+std::optional<int> PlayLoop::start() {
+    const auto& scenes = engine_.build_list();
+    if (scenes.empty()) {
+        err_ << "furrow: the build list names no start-up scene\n";
+        return exit_failed;
+    }
+    if (!options_.level_mode.empty()) {
+        // Straight into the level, the way its level button leaves it.
+        const AutoplayMode mode = *autoplay_mode(options_.level_mode);
+        choose_level(engine_, mode, options_.level_index);
+        if (!engine_.load_scene_now(mode_scene(mode))) {
+            err_ << "furrow: the " << options_.level_mode
+                 << " level scene did not load: " << engine_.last_load_error() << '\n';
+            return exit_failed;
+        }
+    } else if (!engine_.load_scene_now(scenes.front())) {
+        err_ << "furrow: the start-up scene did not load: " << engine_.last_load_error() << '\n';
+        return exit_failed;
+    }
+    end_ = options_.seconds ? *options_.seconds - 1e-6 : std::numeric_limits<double>::infinity();
+    // Headless, no player answers a screen that waits for one: a run with no end of its own
+    // says so once, when its scene has stood still for a while.
+    hinted_ = options_.seconds.has_value() || options_.window;
+    scene_ = engine_.active_scene().name();
+    since_ = engine_.time().real_time_precise();
+    return std::nullopt;
+}
+
+bool PlayLoop::frame() {
+    const Device& device = Device::of(engine_);
+    if (device.quit_requested() || stop_requested || engine_.time().real_time_precise() >= end_)
+        return false;
+    engine_.step();
+    const double now = engine_.time().real_time_precise();
+    if (engine_.active_scene().name() != scene_) {
+        scene_ = engine_.active_scene().name();
+        since_ = now;
+    } else if (!hinted_ && now - since_ >= idle_hint_seconds) {
+        err_ << "furrow: the game has waited " << idle_hint_seconds << " s in scene " << scene_
+             << " for a player, and a headless run has none: it runs until the game quits. "
+                "End it with Ctrl+C, or run with --seconds S, --script FILE, --session or "
+                "--autoplay MODE LEVEL\n"
+             << std::flush;
+        hinted_ = true;
+    }
+    return true;
+}
 
 std::filesystem::path default_session_log() {
     std::error_code ec;
