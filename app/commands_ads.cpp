@@ -39,6 +39,12 @@ void ads_latency(ScriptRun& run, Args args) {
     AdNetwork::of(run.engine()).set_latency(run.non_negative(args[0]));
 }
 
+// `ads cap KIND SECONDS`: the network fills a kind at most once per that many seconds.
+void ads_cap(ScriptRun& run, Args args) {
+    AdNetwork::of(run.engine())
+        .set_frequency_cap(full_screen_kind(args[0]), run.non_negative(args[1]));
+}
+
 void ads_failshow(ScriptRun& run, Args args) {
     AdNetwork::of(run.engine()).fail_next_show(full_screen_kind(args[0]));
 }
@@ -107,6 +113,7 @@ void expect_banner(ScriptRun& run, Args args) {
 const CommandRegistration ads_commands{{
     {"ads fill", "ads fill on|off | ads fill KIND on|off", 1, 2, ads_fill},
     {"ads latency", "ads latency SECONDS", 1, 1, ads_latency},
+    {"ads cap", "ads cap KIND SECONDS", 2, 2, ads_cap},
     {"ads failshow", "ads failshow KIND", 1, 1, ads_failshow},
     {"ads close", "ads close", 0, 0, ads_close},
     {"ads reward", "ads reward", 0, 0, ads_reward},

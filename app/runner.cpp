@@ -16,6 +16,7 @@
 #include "platform/device/device.h"
 #include "platform/render/render.h"
 #include "platform/services/ad_face.h"
+#include "platform/services/ad_network.h"
 #include "platform/services/remote_config.h"
 #include "platform/store/store.h"
 
@@ -56,12 +57,15 @@ private:
     std::filesystem::path path_;
 };
 
-// Ctrl+C (or a polite kill) during a recorded run ends the game run at the end of its frame,
-// so the recording gets its closing checks.
+// Ctrl+C (or a polite kill) ends a game run at the end of its frame, as Quit does, so a
+// recording gets its closing checks and the window closes cleanly.
 volatile std::sig_atomic_t stop_requested = 0;
 extern "C" void request_stop(int) {
     stop_requested = 1;
 }
+
+// Seconds between interstitials in a game run.
+constexpr double game_interstitial_cap = 60;
 
 // Seconds of frames in one scene after which an endless run says what it waits for.
 constexpr double idle_hint_seconds = 30;
@@ -101,7 +105,7 @@ std::optional<int> PlayLoop::start() {
     end_ = options_.seconds ? *options_.seconds - 1e-6 : std::numeric_limits<double>::infinity();
     // Headless, no player answers a screen that waits for one: a run with no end of its own
     // says so once, when its scene has stood still for a while.
-    hinted_ = options_.seconds.has_value();
+    hinted_ = options_.seconds.has_value() || options_.window;
     scene_ = engine_.active_scene().name();
     since_ = engine_.time().real_time_precise();
     return std::nullopt;
@@ -407,6 +411,8 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         code = run_session(engine, options, out, err);
     } else {
         LogEcho echo(out);
+        // A player meets ads as a live unit serves them, not on every request.
+        AdNetwork::of(engine).set_frequency_cap(AdKind::interstitial, game_interstitial_cap);
         InputRecorder* recorder = nullptr;
         if (!options.record.empty()) {
             recorder = &engine.system<InputRecorder>();
@@ -415,10 +421,10 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
                 err << "furrow: " << error << '\n';
                 return exit_usage;
             }
-            stop_requested = 0;
-            std::signal(SIGINT, request_stop);
-            std::signal(SIGTERM, request_stop);
         }
+        stop_requested = 0;
+        std::signal(SIGINT, request_stop);
+        std::signal(SIGTERM, request_stop);
         try {
             code = play(engine, options, err);
         } catch (const StoreError& e) {
@@ -426,11 +432,9 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
             err << "furrow: " << e.what() << '\n';
             code = exit_failed;
         }
-        if (recorder) {
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGTERM, SIG_DFL);
-            recorder->finish();
-        }
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        if (recorder) recorder->finish();
     }
     if (audio_out) {
         AudioSystem::of(engine).remove_sink(&*audio_out);

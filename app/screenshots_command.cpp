@@ -1,6 +1,7 @@
 #include "app/screenshots_command.h"
 
 #include "app/autopilot.h"
+#include "app/script_runner.h"
 #include "environment/sky_controller.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/image.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace furrow {
@@ -45,6 +47,72 @@ void make_night(Engine& engine) {
     sky->changeskyexp = 0.352f;
     sky->r = sky->g = sky->b = 0;
     engine.run_frames(3);
+}
+
+// The panels a player meets, each reached the way a player reaches it (with no ads in the
+// way but the last); `DIR` stands for the
+// screenshot directory. A script, so each step is checked as it goes.
+constexpr std::string_view panel_script = R"(ads fill off
+store set LevelNo 0
+load StoryMode
+frames 20
+ads failshow interstitial
+tap /Canvas/Ui/Pause
+frames 120
+screenshot "DIR/pause.png"
+tap /Canvas/Panel1/Settings
+frames 5
+screenshot "DIR/settings.png"
+load StoryMode
+frames 20
+ads failshow interstitial
+enter PlayerController #Checkpoint
+enter PlayerController #Finish
+wait 6
+frames 120
+screenshot "DIR/complete.png"
+store set LevelNo 4
+load StoryMode
+frames 20
+ads failshow interstitial
+enter PlayerController #Fail
+frames 5
+screenshot "DIR/failed.png"
+load MySelection
+frames 20
+tap /Canvas/Panels/Home/RateUs
+frames 5
+screenshot "DIR/rate-us.png"
+tap /Canvas/RatePanel/Stars/Star5
+frames 5
+screenshot "DIR/rate-us-thanks.png"
+wait 3.5
+tap /Canvas/Panels/Home/Quit
+frames 5
+screenshot "DIR/quit.png"
+tap /Canvas/QuitPanel/Box/No
+ads fill on
+ads latency 3
+call MySelection.Levels 0
+frames 40
+screenshot "DIR/loading-ad.png"
+)";
+
+bool shoot_panels(Engine& engine, const std::filesystem::path& dir, std::ostream& out,
+                  std::ostream& err) {
+    std::string script(panel_script);
+    for (std::size_t at = script.find("DIR"); at != std::string::npos; at = script.find("DIR", at))
+        script.replace(at, 3, dir.string());
+    std::ostringstream log;
+    ScriptRun run(engine, log, err);
+    if (run.run(script) != 0) {
+        err << log.str();
+        return false;
+    }
+    for (const char* name : {"pause", "settings", "complete", "failed", "rate-us", "rate-us-thanks",
+                             "quit", "loading-ad"})
+        out << (dir / (std::string(name) + ".png")).string() << '\n';
+    return true;
 }
 
 } // namespace
@@ -102,6 +170,7 @@ int run_screenshots(Engine& engine, const RunnerOptions& options, std::ostream& 
             }
         }
     }
+    if (!shoot_panels(engine, dir, out, err)) all = false;
     return all ? exit_ok : exit_failed;
 }
 

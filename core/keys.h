@@ -62,6 +62,18 @@ bool is_game_key(std::string_view key);
 // joined with the number `key` starts or ends with, if any.
 std::vector<std::string> keys_like(std::string_view key);
 
+// Keys of our own, beside the game's. Best time of a level, word + level number = whole
+// milliseconds of the fastest completed run (0: none yet).
+inline constexpr std::string_view best_time_story = "BestTimeStory";
+inline constexpr std::string_view best_time_tractor = "BestTimeTractor";
+inline constexpr std::string_view best_time_cargo = "BestTimeCargo";
+// The settings panel's volumes: tenths of full volume plus one (0: never set, full volume).
+inline constexpr std::string_view music_volume = "MusicVolume";
+inline constexpr std::string_view effects_volume = "EffectsVolume";
+inline constexpr std::string_view shadows_off = "ShadowsOff";   // 1 = no shadows
+inline constexpr std::string_view render_scale = "RenderScale"; // 0 full, 1 three quarters, 2 half
+inline constexpr std::string_view show_fps = "ShowFps";         // 1 = frames per second shown
+
 // Word then number in plain decimal: ("LevelPlayed", 7) gives "LevelPlayed7".
 // A negative number is a caller bug and throws std::invalid_argument.
 std::string word_number(std::string_view word, int n);

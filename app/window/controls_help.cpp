@@ -4,6 +4,8 @@
 #include "platform/render/render.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace furrow {
 
@@ -16,7 +18,7 @@ const std::vector<std::string>& ControlsHelpOverlay::lines() {
         "A / Left, D / Right     walk sideways, steer",
         "Space                   jump, handbrake",
         "Left Shift              run",
-        "Right mouse button held look around",
+        "Right mouse held        look around",
         "H                       horn",
         "Escape                  pause, or back",
         "M                       minimap on or off",
@@ -50,16 +52,36 @@ void ControlsHelpOverlay::run(FramePhase) {
     back.color = {0, 0, 0, 0.8f};
     back.canvas = canvas + 1;
     ui.items.push_back(back);
-    for (std::size_t i = 0; i < lines().size(); ++i) {
-        UiItem t;
-        t.kind = UiItem::Kind::text;
-        t.rect = {x + 20 * scale, y + line_height * (static_cast<float>(i) + 0.5f), width,
-                  line_height};
-        t.color = Color::white();
-        t.text = &lines()[i];
-        t.font_size = 18 * scale;
-        t.canvas = canvas + 1;
-        ui.items.push_back(t);
+    // Keys in one column and what they do in the next: the font is proportional, so the
+    // spaces that line them up in the text do not line them up on screen.
+    static const std::vector<std::pair<std::string, std::string>> columns = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& line : lines()) {
+            const std::size_t text = line.find_first_not_of(' ');
+            const std::size_t gap = line.find("  ", text);
+            if (text == std::string::npos || gap == std::string::npos) {
+                out.emplace_back(line, "");
+                continue;
+            }
+            out.emplace_back(line.substr(0, gap), line.substr(line.find_first_not_of(' ', gap)));
+        }
+        return out;
+    }();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto& [keys, action] = columns[i];
+        for (const std::string* part : {&keys, &action}) {
+            if (part->empty()) continue;
+            const float indent = part == &keys ? 20 : 270;
+            UiItem t;
+            t.kind = UiItem::Kind::text;
+            t.rect = {x + indent * scale, y + line_height * (static_cast<float>(i) + 0.5f),
+                      width - indent * scale, line_height};
+            t.color = Color::white();
+            t.text = part;
+            t.font_size = 18 * scale;
+            t.canvas = canvas + 1;
+            ui.items.push_back(t);
+        }
     }
 }
 

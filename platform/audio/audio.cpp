@@ -129,7 +129,8 @@ float AudioSource::time() const {
 
 float AudioSource::audible_volume() const {
     if (mute) return 0;
-    return clamp01(volume) * AudioListener::of(engine()).volume();
+    const AudioListener& ears = AudioListener::of(engine());
+    return clamp01(volume) * ears.volume() * (music ? ears.music_volume() : ears.effects_volume());
 }
 
 void AudioSource::play_one_shot(AudioClip* one, float volume_scale) {
@@ -148,7 +149,7 @@ void AudioSource::OnDisable() {
 
 void AudioSource::declare(Declaration& d) {
     d.field("clip", clip).field("volume", volume).field("pitch", pitch).field("loop", loop);
-    d.field("playOnAwake", play_on_awake).field("mute", mute);
+    d.field("playOnAwake", play_on_awake).field("mute", mute).field("music", music);
     d.field("spatialBlend", spatial_blend)
         .field("minDistance", min_distance)
         .field("maxDistance", max_distance);

@@ -6,6 +6,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +56,11 @@ public:
 
     float volume() const { return volume_; }
     void set_volume(float volume); // clamped to 0..1
+    // The player's mix: music sources and every other sound apart, each 0..1, under volume().
+    float music_volume() const { return music_volume_; }
+    float effects_volume() const { return effects_volume_; }
+    void set_music_volume(float v) { music_volume_ = std::clamp(v, 0.0f, 1.0f); }
+    void set_effects_volume(float v) { effects_volume_ = std::clamp(v, 0.0f, 1.0f); }
     // While paused every source holds where it is, and goes on when unpaused.
     bool paused() const { return paused_; }
     void set_paused(bool paused) { paused_ = paused; }
@@ -64,6 +70,8 @@ public:
 
 private:
     float volume_ = 1;
+    float music_volume_ = 1;
+    float effects_volume_ = 1;
     bool paused_ = false;
     Ref<GameObject> ear_;
 };
@@ -120,6 +128,7 @@ public:
     bool loop = false;
     bool play_on_awake = true;
     bool mute = false;
+    bool music = false; // the music's volume setting governs it, not the effects' one
     // 0: heard the same wherever it is (music, clicks); 1: a sound in the world,
     // quieter with distance from the listener and panned to its side.
     float spatial_blend = 0;

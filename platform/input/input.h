@@ -19,6 +19,7 @@ inline constexpr std::string_view horizontal = "Horizontal"; // sticks: -1 to 1
 inline constexpr std::string_view vertical = "Vertical";
 inline constexpr std::string_view look_x = "Mouse X"; // look: a frame's turn
 inline constexpr std::string_view look_y = "Mouse Y";
+inline constexpr std::string_view scroll_wheel = "Mouse ScrollWheel"; // a frame's notches, up +
 inline constexpr std::string_view jump_button = "Jump";
 inline constexpr std::string_view horn_button = "Horn"; // went down: the vehicle's horn
 // went down: the driven vehicle back on the route
@@ -35,7 +36,8 @@ struct AxisName {
     std::string_view name;
     float limit; // values run from -limit to limit
 };
-inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 1000}, {look_y, 1000}};
+inline constexpr AxisName axes[] = {
+    {horizontal, 1}, {vertical, 1}, {look_x, 1000}, {look_y, 1000}, {scroll_wheel, 100}};
 // The vehicle's buttons beside the walker's.
 inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",     "Left",
                                                "Right",     "Handbrake", horn_button, reset_button,

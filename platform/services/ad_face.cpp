@@ -11,7 +11,7 @@ namespace furrow {
 
 namespace {
 
-const Color card_colour{0.08f, 0.09f, 0.12f, 0.97f};
+const Color card_colour{0.08f, 0.09f, 0.12f, 1};
 const Color creative_colour{0.93f, 0.93f, 0.93f, 1};
 const Color ink{0.15f, 0.15f, 0.18f, 1};
 const Color paper{0.97f, 0.96f, 0.92f, 1};

@@ -142,6 +142,10 @@ bool AdNetwork::network_reachable() const {
 std::optional<AdError> AdNetwork::load_outcome(AdKind kind) const {
     if (!network_reachable()) return error(AdError::network_error, "Network error.");
     if (!fill_[index(kind)]) return error(AdError::no_fill, "No ad to show.");
+    const std::optional<double>& last = last_shown_[index(kind)];
+    if (cap_seconds_[index(kind)] > 0 && last &&
+        engine_.time().real_time_precise() - *last < cap_seconds_[index(kind)])
+        return error(AdError::no_fill, "No ad to show.");
     return std::nullopt;
 }
 
@@ -193,6 +197,7 @@ void AdNetwork::show(FullScreenAd& ad, std::function<void(const Reward&)> on_rew
         return;
     }
     ad.on_reward_ = std::move(on_reward);
+    last_shown_[index(ad.kind_)] = engine_.time().real_time_precise();
     on_screen_.push_back(self);
     const AdValue value = paid_value_;
     later(self, 0, [this, value, pauses = pauses_application_](FullScreenAd& a) {

@@ -234,6 +234,12 @@ public:
     bool fill(AdKind kind) const { return fill_[index(kind)]; }
     void set_latency(double seconds) { latency_ = seconds < 0 ? 0 : seconds; }
     double latency() const { return latency_; }
+    // At most one ad of the kind per `seconds` of real time, as a live unit's frequency cap:
+    // a load answered within that time of the kind's last show gets no fill. 0: no cap.
+    void set_frequency_cap(AdKind kind, double seconds) {
+        cap_seconds_[index(kind)] = seconds < 0 ? 0 : seconds;
+    }
+    double frequency_cap(AdKind kind) const { return cap_seconds_[index(kind)]; }
     // The next show of that kind fails to open.
     void fail_next_show(AdKind kind) { fail_show_[index(kind)] = true; }
     // Loaded ads of that kind can no longer be shown (they went stale).
@@ -294,6 +300,8 @@ private:
     bool initialized_ = false;
     std::array<bool, ad_kind_count> fill_{true, true, true, true, true};
     std::array<bool, ad_kind_count> fail_show_{};
+    std::array<double, ad_kind_count> cap_seconds_{};
+    std::array<std::optional<double>, ad_kind_count> last_shown_{}; // real time
     double latency_ = 0.5;
     double display_seconds_ = 5;
     bool pauses_application_ = false;

@@ -19,19 +19,8 @@ void Canvas::OnDisable() {
 }
 
 void Canvas::declare(Declaration& d) {
-    d.field("sortingOrder", sort_order);
+    d.field("sortingOrder", sort_order).field("overrideSorting", override_sorting);
 }
-
-// A rectangle being laid out: its corners in screen pixels with y up (the
-// canvas's own direction), and the pixels one canvas unit spans inside it.
-// A turned rectangle stands where its centre is, corners as if unturned,
-// turned by `angle` (radians, counter-clockwise) about that centre; its
-// children are laid out in the unturned rectangle and turn with it.
-struct UiSystem::Frame {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    float sx = 1, sy = 1;
-    float angle = 0;
-};
 
 namespace {
 
@@ -168,25 +157,48 @@ const std::vector<Canvas*>& UiSystem::drawing_order() const {
 
 template <class Visit> void UiSystem::walk(Visit&& visit) const {
     const Vec2 screen = screen_size();
+    std::vector<Deferred>& later = later_;
     for (const Canvas* canvas : drawing_order()) {
         const Frame root = root_frame(*canvas, screen);
         const GameObject& object = canvas->game_object();
         for (const auto& c : object.components())
             visit(object, *c, root, canvas->sort_order);
+        later.clear();
         for (const auto& child : object.children())
-            walk_object(*child, root, canvas->sort_order, visit);
+            walk_object(*child, root, canvas->sort_order, visit, later);
+        // Overriding canvases, lowest sort order first, in the order met among equals; one
+        // met inside a deferred one joins the queue.
+        for (std::size_t done = 0; done < later.size(); ++done) {
+            std::size_t pick = done;
+            for (std::size_t i = done + 1; i < later.size(); ++i)
+                if (later[i].sort_order < later[pick].sort_order) pick = i;
+            std::rotate(later.begin() + static_cast<std::ptrdiff_t>(done),
+                        later.begin() + static_cast<std::ptrdiff_t>(pick),
+                        later.begin() + static_cast<std::ptrdiff_t>(pick) + 1);
+            const Deferred d = later[done];
+            const Frame frame = place_in(*d.object, d.parent);
+            for (const auto& c : d.object->components())
+                visit(*d.object, *c, frame, canvas->sort_order);
+            for (const auto& child : d.object->children())
+                walk_object(*child, frame, canvas->sort_order, visit, later);
+        }
     }
 }
 
 template <class Visit>
-void UiSystem::walk_object(const GameObject& object, const Frame& parent, int canvas,
-                           Visit& visit) const {
+void UiSystem::walk_object(const GameObject& object, const Frame& parent, int canvas, Visit& visit,
+                           std::vector<Deferred>& later) const {
     if (!object.active_self()) return;
+    if (const auto* own = object.get_component<Canvas>();
+        own && own->override_sorting && own->enabled()) {
+        later.push_back({&object, parent, own->sort_order});
+        return;
+    }
     const Frame frame = place_in(object, parent);
     for (const auto& c : object.components())
         visit(object, *c, frame, canvas);
     for (const auto& child : object.children())
-        walk_object(*child, frame, canvas, visit);
+        walk_object(*child, frame, canvas, visit, later);
 }
 
 std::optional<ScreenRect> UiSystem::screen_rect(const GameObject& object) const {

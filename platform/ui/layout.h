@@ -13,10 +13,14 @@
 namespace furrow {
 
 // The root of a UI tree drawn over the screen. Canvases draw in rising sort
-// order; of equal ones, the one that came alive first draws first.
+// order; of equal ones, the one that came alive first draws first. A canvas
+// inside another draws as part of it, in its place among its siblings, unless
+// it overrides sorting: then it draws after the rest of the outer canvas, in
+// rising sort order, and takes presses before it (a panel over the controls).
 class Canvas : public Component {
 public:
     int sort_order = 0;
+    bool override_sorting = false;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -65,8 +69,16 @@ public:
     UiHit press_at(Vec2 point);
     static UiHit press_at(Engine& engine, Vec2 point) { return of(engine).press_at(point); }
 
-    // A rectangle being laid out (layout.cpp).
-    struct Frame;
+    // A rectangle being laid out: its corners in screen pixels with y up (the
+    // canvas's own direction), and the pixels one canvas unit spans inside it.
+    // A turned rectangle stands where its centre is, corners as if unturned,
+    // turned by `angle` (radians, counter-clockwise) about that centre; its
+    // children are laid out in the unturned rectangle and turn with it.
+    struct Frame {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        float sx = 1, sy = 1;
+        float angle = 0;
+    };
 
     // The list the render pass built this frame: the render system's, which
     // this system fills in the render phase after the cameras.
@@ -80,13 +92,21 @@ public:
 private:
     friend class Canvas;
     template <class Visit> void walk(Visit&& visit) const;
+    // A nested canvas that draws after the rest of its outer one.
+    struct Deferred {
+        const GameObject* object;
+        Frame parent;
+        int sort_order;
+    };
     template <class Visit>
-    void walk_object(const GameObject& object, const Frame& parent, int canvas, Visit& visit) const;
+    void walk_object(const GameObject& object, const Frame& parent, int canvas, Visit& visit,
+                     std::vector<Deferred>& later) const;
     const std::vector<Canvas*>& drawing_order() const;
 
     Engine& engine_;
     std::vector<Ref<Canvas>> canvases_; // in the order they came alive
     mutable std::vector<Canvas*> order_;
+    mutable std::vector<Deferred> later_; // kept, so a frame's walk takes no memory
 };
 
 } // namespace furrow

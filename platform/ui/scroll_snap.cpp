@@ -1,6 +1,8 @@
 #include "platform/ui/scroll_snap.h"
 
 #include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/ui/layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@ void ScrollSnap::declare(Declaration& d) {
         .field("page_spacing", page_spacing)
         .field("start_page", start_page)
         .field("snap_time", snap_time)
+        .field("position", position)
         .operation("go_to_page", &ScrollSnap::go_to_page_op)
         .operation("next_page", &ScrollSnap::next_page)
         .operation("previous_page", &ScrollSnap::previous_page);
@@ -88,7 +91,36 @@ void ScrollSnap::Start() {
     set_offset(target_offset());
 }
 
+void ScrollSnap::pointer_down(Vec2 screen) {
+    pointer_x_ = screen.x;
+}
+
+void ScrollSnap::pointer_drag(Vec2 screen) {
+    // Screen pixels to the canvas units the content moves in.
+    float scale = 1;
+    for (const GameObject* o = &game_object(); o; o = o->parent())
+        if (const auto* scaler = o->get_component<CanvasScaler>()) {
+            scale = scaler->scale_factor(UiSystem::of(engine()).screen_size());
+            break;
+        }
+    drag((screen.x - pointer_x_) / (scale > 0 ? scale : 1));
+    pointer_x_ = screen.x;
+}
+
+void ScrollSnap::pointer_up() {
+    if (dragging_) end_drag();
+}
+
 void ScrollSnap::Update() {
+    const Input& input = Input::of(engine());
+    const float h = input.axis(input_names::horizontal);
+    const int key = h > 0.5f ? 1 : h < -0.5f ? -1 : 0;
+    if (key != held_key_ && key != 0 && !dragging_) key > 0 ? next_page() : previous_page();
+    held_key_ = key;
+    const float wheel = input.axis(input_names::scroll_wheel);
+    if (wheel != 0 && !dragging_) wheel < 0 ? next_page() : previous_page();
+    if (Text* t = position.get())
+        t->text = std::to_string(page_ + 1) + " / " + std::to_string(page_count());
     if (dragging_ || !content) return;
     const float target = target_offset();
     const float distance = target - offset();

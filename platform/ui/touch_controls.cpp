@@ -184,7 +184,15 @@ void TouchSteeringWheel::pointer_up() {
 }
 
 void TouchSteeringWheel::Update() {
-    if (held_ || angle_ == 0) return;
+    if (held_) return;
+    if (angle_ == 0) {
+        // At rest the picture follows whatever else steers (the keys, a gamepad), as the
+        // wheel in the cab would; the axis is theirs, so nothing is written to it.
+        if (axis_name.empty()) return;
+        const float other = std::clamp(Input::of(engine()).axis(axis_name), -1.0f, 1.0f);
+        game_object().set_local_euler_angles({0, 0, -other * max_angle});
+        return;
+    }
     const float step = return_speed * engine().time().unscaled_delta_time();
     angle_ =
         return_speed <= 0 || std::abs(angle_) <= step ? 0 : angle_ - std::copysign(step, angle_);
@@ -241,30 +249,43 @@ UiHit TouchPointers::down(int id, Vec2 point) {
             auto* target = dynamic_cast<PointerTarget*>(c.get());
             if (!target || !c->is_active_and_enabled()) continue;
             target->pointer_down(y_up(point));
-            held_.push_back({id, Ref<Component>(c.get())});
+            held_.push_back({id, Ref<Component>(c.get()), point, false});
             return hit;
         }
         if (o->get_component<Canvas>()) break;
     }
-    hit = ui.press_at(point);
+    return press(point);
+}
+
+UiHit TouchPointers::press(Vec2 point) {
+    UiHit hit = UiSystem::of(engine_).press_at(point);
     if (hit.pressed && on_press)
         if (Button* button = hit.button.get()) on_press(button->game_object());
     return hit;
 }
 
 void TouchPointers::move(int id, Vec2 point) {
-    for (Held& h : held_)
-        if (h.id == id)
-            if (auto* target = dynamic_cast<PointerTarget*>(h.control.get()))
-                target->pointer_drag(y_up(point));
+    // Farther than this from where it landed, a pointer drags rather than taps.
+    constexpr float tap_slop = 12;
+    for (Held& h : held_) {
+        if (h.id != id) continue;
+        auto* target = dynamic_cast<PointerTarget*>(h.control.get());
+        if (!target) continue;
+        if (!h.dragged && target->taps_through() && (point - h.landed).length() < tap_slop)
+            continue;
+        h.dragged = true;
+        target->pointer_drag(y_up(point));
+    }
 }
 
 void TouchPointers::up(int id) {
     for (std::size_t i = 0; i < held_.size(); ++i) {
         if (held_[i].id != id) continue;
-        Ref<Component> control = held_[i].control;
+        const Held h = held_[i];
         held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (auto* target = dynamic_cast<PointerTarget*>(control.get())) target->pointer_up();
+        auto* target = dynamic_cast<PointerTarget*>(h.control.get());
+        if (target) target->pointer_up();
+        if (target && target->taps_through() && !h.dragged) press(h.landed);
         return;
     }
 }

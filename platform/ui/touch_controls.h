@@ -35,6 +35,9 @@ public:
     virtual void pointer_down(Vec2 screen) = 0;
     virtual void pointer_drag(Vec2 screen) = 0;
     virtual void pointer_up() = 0;
+    // A control that lets taps through (a scroll list over its buttons) takes a pointer only
+    // once it drags; one that lifts where it landed taps the button there instead.
+    virtual bool taps_through() const { return false; }
 };
 
 // A stick that centres where the finger lands. Each axis is the finger's offset from that
@@ -173,9 +176,12 @@ public:
 
 private:
     Vec2 y_up(Vec2 point) const;
+    UiHit press(Vec2 point);
     struct Held {
         int id;
         Ref<Component> control;
+        Vec2 landed{};        // screen pixels, y down, as given to down()
+        bool dragged = false; // moved past the tap slop: the control has it
     };
     Engine& engine_;
     std::vector<Held> held_;

@@ -51,11 +51,21 @@ void EngineSound::LateUpdate() {
         speed = vehicle->max_speed > 0 ? std::fabs(vehicle->speed_kmh()) / vehicle->max_speed : 0;
         throttle = std::fabs(vehicle->throttle());
     }
+    if (!std::isfinite(speed)) speed = 0;
+    if (!std::isfinite(throttle)) throttle = 0;
     const float ease = 1 - std::exp(-response * engine().time().delta_time());
     pitch_ += (target_pitch(speed, throttle) - pitch_) * ease;
     volume_ += (target_volume(speed, throttle) - volume_) * ease;
+    // One bad frame must not silence the engine for good: start again from idle.
+    if (!std::isfinite(pitch_) || !std::isfinite(volume_)) {
+        pitch_ = target_pitch(0, 0);
+        volume_ = target_volume(0, 0);
+    }
     s->pitch = pitch_;
     s->volume = volume_;
+    // The engine runs whenever this does: a hum something stopped starts again, one held
+    // for a pause is left to its unpause.
+    if (s->loop && s->clip && !s->is_playing() && !s->is_paused()) s->play();
 }
 
 } // namespace furrow

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -29,9 +30,23 @@ void silent(const std::string& why) {
     log_info("sound: " + why + "; the game runs silently");
 }
 
+// ALSA prints its own error lines for every device it fails to find; the player gets our
+// one line instead. Its library is loaded by SDL when it tries the ALSA driver; loading it
+// first (and keeping it loaded) lets the quiet handler be set before that.
+extern "C" void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NODELETE);
+    if (!alsa) return; // no ALSA here: nothing to quieten
+    if (auto* set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(quiet_alsa_error);
+}
+
 } // namespace
 
 std::unique_ptr<SdlAudioSink> SdlAudioSink::open() {
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         silent(std::string("no sound device (") + SDL_GetError() + ")");
         return nullptr;

@@ -125,6 +125,10 @@ bool SdlInput::handle(const SDL_Event& e, float sx, float sy) {
             pointers_.move(mouse_pointer, {static_cast<float>(e.motion.x) * sx,
                                            static_cast<float>(e.motion.y) * sy});
         return true;
+    case SDL_MOUSEWHEEL:
+        wheel_ += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                 : e.wheel.y);
+        return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -233,6 +237,8 @@ void SdlInput::poll(Input& input) {
     }
     write_axis(input, input_names::look_x, look_x);
     write_axis(input, input_names::look_y, look_y);
+    write_axis(input, input_names::scroll_wheel, wheel_);
+    wheel_ = 0;
 }
 
 void SdlInput::release_all() {

@@ -70,6 +70,7 @@ private:
     bool looking_ = false;       // the right mouse button is held
     bool stick_looking_ = false; // the right stick is off centre
     float look_dx_ = 0, look_dy_ = 0;
+    float wheel_ = 0; // notches since the last poll
     bool subsystem_ = false;
 };
 

@@ -197,8 +197,20 @@ int Window::height() const {
 }
 
 void Window::set_fullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        fullscreen_ = on;
+    if (on == fullscreen_) return;
+    SDL_Window* w = impl_->window;
+    if (on) {
+        SDL_GetWindowPosition(w, &windowed_x_, &windowed_y_);
+        SDL_GetWindowSize(w, &windowed_w_, &windowed_h_);
+    }
+    if (SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = on;
+    // Back in a window: the size and place it had, so the picture is not left cropped to
+    // the desktop's size until the player resizes it.
+    if (!on && windowed_w_ > 0 && windowed_h_ > 0) {
+        SDL_SetWindowSize(w, windowed_w_, windowed_h_);
+        SDL_SetWindowPosition(w, windowed_x_, windowed_y_);
+    }
 }
 
 std::string Window::gl_version() const {

@@ -70,6 +70,7 @@ private:
     std::unique_ptr<Impl> impl_;
     bool vsync_ = false;
     bool fullscreen_ = false;
+    int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0; // before F11
     SdlInput* input_ = nullptr;
 };
 

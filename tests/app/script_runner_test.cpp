@@ -95,7 +95,7 @@ TEST_F(ScriptRunTest, BadTargetsAndValuesAreScriptErrors) {
          "unknown key \"Spcae\" (the keys are \"Space\", \"LeftShift\", \"Escape\", \"F1\", "
          "\"M\")"},
         {"axis Horizontl 1", "unknown axis \"Horizontl\" (the axes are \"Horizontal\", "
-                             "\"Vertical\", \"Mouse X\", \"Mouse Y\")"},
+                             "\"Vertical\", \"Mouse X\", \"Mouse Y\", \"Mouse ScrollWheel\")"},
         {"axis Vertical 1e308", "number out of range: 1e308"},
         {"axis Vertical 1.5", "expected a number from -1 to 1, not 1.5"},
         {"axis \"Mouse X\" -2000", "expected a number from -1000 to 1000, not -2000"},

@@ -140,6 +140,18 @@ TEST_F(HeardTest, TheEnginePitchRisesWithSpeed) {
     EXPECT_GT(rms(heard, fast, 24000), rms(heard, idle, 24000)); // and it works harder
 }
 
+TEST_F(HeardTest, TheEngineIdlesOnAfterAHandbrakeStop) {
+    const auto heard = hear(driving() + "drive 1 0 3\n"
+                                        "button Handbrake down\n"
+                                        "wait 3\n"
+                                        "button Handbrake up\n"
+                                        "frames 60\n");
+    const double idling = rms(heard, heard.size() - 30 * per_frame, 30 * per_frame);
+    const double before = rms(heard, 0, 30 * per_frame);
+    EXPECT_GT(idling, 0.01) << "the hum is heard after the stop";
+    EXPECT_GT(idling, before / 4) << idling << " after, " << before << " before the drive";
+}
+
 TEST_F(HeardTest, AFarSourceIsQuieterThanANearOne) {
     // The same horn, once 3 m from the camera and once 60 m away.
     auto scene = [&](const std::string& name, int distance) {

@@ -14,9 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,6 +104,25 @@ bool overlap(const ScreenRect& a, const ScreenRect& b) {
     return w > 0.5f && h > 0.5f;
 }
 
+// The box the glyphs of a drawn text cover, or nothing when it draws no ink.
+std::optional<ScreenRect> ink(const UiItem& item) {
+    std::vector<GlyphQuad> quads;
+    game_font().layout(*item.text, item.rect, item.font_size, item.align, quads);
+    if (quads.empty()) return std::nullopt;
+    float x0 = quads[0].rect.x, y0 = quads[0].rect.y, x1 = x0, y1 = y0;
+    for (const GlyphQuad& q : quads) {
+        x0 = std::min(x0, q.rect.x), y0 = std::min(y0, q.rect.y);
+        x1 = std::max(x1, q.rect.x + q.rect.z), y1 = std::max(y1, q.rect.y + q.rect.w);
+    }
+    return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool covers_all(const ScreenRect& outer, const ScreenRect& inner) {
+    return outer.x <= inner.x + 0.5f && outer.y <= inner.y + 0.5f &&
+           outer.x + outer.width >= inner.x + inner.width - 0.5f &&
+           outer.y + outer.height >= inner.y + inner.height - 0.5f;
+}
+
 bool under_canvas(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (p->get_component<Canvas>()) return true;
@@ -115,6 +136,42 @@ bool on_a_scrolled_page(const GameObject& o) {
             list && list->content.get() && &list->content->game_object() == p)
             return true;
     return false;
+}
+
+bool inside(const GameObject& o, const GameObject& root) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
+// The name without its trailing number: "Info12" and "Info0" are one family.
+std::string stem(const std::string& name) {
+    std::size_t end = name.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
+        --end;
+    return name.substr(0, end);
+}
+
+// What the game hides when it shows `part` (shown): the others of its family (one level's
+// info, one vehicle's specs, one numbered panel), the other pages of the menu, and a
+// button whose place it takes (Buy where Select stood).
+std::vector<GameObject*> shown_in_place_of(GameObject& part) {
+    std::vector<GameObject*> out;
+    GameObject* parent = part.parent();
+    if (!parent) return out;
+    UiSystem& ui = UiSystem::of(part.engine());
+    const auto rect = ui.screen_rect(part);
+    for (const auto& child : parent->children()) {
+        GameObject* o = child.get();
+        if (o == &part || !o->active_self()) continue;
+        bool swap = parent->name() == "Panels" ||
+                    (!stem(o->name()).empty() && stem(o->name()) == stem(part.name()) &&
+                     o->name() != part.name());
+        if (!swap && o->get_component<Button>() && part.get_component<Button>() && rect)
+            if (const auto r = ui.screen_rect(*o)) swap = overlap(*r, *rect);
+        if (swap) out.push_back(o);
+    }
+    return out;
 }
 
 class SceneLayout : public testing::EngineTest,
@@ -187,6 +244,68 @@ protected:
                 << view << ": \"" << *item.text << "\" at " << item.font_size << " px in "
                 << describe(rect);
         }
+        check_presses(view, shown);
+        check_texts_apart(view, list);
+    }
+
+    // The centre of every button a player sees takes the press: nothing drawn over it, seen
+    // or not, catches it first. With a part shown, its own buttons.
+    void check_presses(const std::string& view, const GameObject* shown) {
+        UiSystem& ui = UiSystem::of(engine);
+        const Vec2 screen = ui.screen_size();
+        engine.for_each_object([&](GameObject& o) {
+            const auto* button = o.get_component<Button>();
+            if (!button || !button->is_active_and_enabled() || !button->interactable) return;
+            if (!under_canvas(o) || on_a_scrolled_page(o)) return;
+            if (shown && !inside(o, *shown)) return;
+            const auto rect = ui.screen_rect(o);
+            if (!rect || rect->width < 1 || rect->height < 1) return;
+            const Vec2 c = rect->center();
+            if (c.x < 0 || c.y < 0 || c.x >= screen.x || c.y >= screen.y) return;
+            const UiHit hit = ui.hit_test(c);
+            // A button inside it (a lock over a locked mode) may take it instead.
+            const bool own =
+                hit.button.get() == button || (hit.button && hit.target && inside(*hit.target, o));
+            EXPECT_TRUE(own) << view << ": a press on " << o.path() << " at " << describe(*rect)
+                             << " lands on "
+                             << (hit.target ? hit.target->path() : std::string("nothing"));
+        });
+    }
+
+    // No two texts that are not one inside the other share pixels, unless a solid picture
+    // drawn between them hides the lower one there.
+    void check_texts_apart(const std::string& view, const UiList& list) {
+        std::map<std::uint64_t, const GameObject*> owner;
+        engine.for_each_object([&](GameObject& o) {
+            for (const auto& c : o.components())
+                owner[static_cast<std::uint64_t>(c->instance_id())] = &o;
+        });
+        std::vector<std::pair<std::size_t, ScreenRect>> inked;
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            const UiItem& item = list.items[i];
+            if (item.kind != UiItem::Kind::text || !item.text || item.color.a <= 0) continue;
+            if (const GameObject* o = owner[item.source]; !o || on_a_scrolled_page(*o)) continue;
+            if (auto box = ink(item)) inked.emplace_back(i, *box);
+        }
+        for (std::size_t a = 0; a < inked.size(); ++a)
+            for (std::size_t b = a + 1; b < inked.size(); ++b) {
+                const auto& [ia, ra] = inked[a];
+                const auto& [ib, rb] = inked[b];
+                if (!overlap(ra, rb)) continue;
+                const GameObject* oa = owner[list.items[ia].source];
+                const GameObject* ob = owner[list.items[ib].source];
+                if (inside(*oa, *ob) || inside(*ob, *oa)) continue;
+                bool hidden = false;
+                for (std::size_t k = ia + 1; k < ib && !hidden; ++k) {
+                    const UiItem& cover = list.items[k];
+                    hidden =
+                        cover.kind == UiItem::Kind::image && cover.color.a >= 0.99f &&
+                        covers_all({cover.rect.x, cover.rect.y, cover.rect.z, cover.rect.w}, ra);
+                }
+                EXPECT_TRUE(hidden) << view << ": \"" << *list.items[ia].text << "\" ("
+                                    << oa->path() << ") and \"" << *list.items[ib].text << "\" ("
+                                    << ob->path() << ") are drawn over each other";
+            }
     }
 };
 
@@ -204,15 +323,14 @@ TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
     });
     for (GameObject* panel : hidden) {
         panel->set_active(true);
+        const std::vector<GameObject*> swapped = shown_in_place_of(*panel);
+        for (GameObject* o : swapped)
+            o->set_active(false);
         check(scene + " at " + shape().name + " with " + panel->path() + " shown", panel);
         panel->set_active(false);
+        for (GameObject* o : swapped)
+            o->set_active(true);
     }
-}
-
-bool inside(const GameObject& o, const GameObject& root) {
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (p == &root) return true;
-    return false;
 }
 
 class GameScenes : public testing::EngineTest {

@@ -157,6 +157,34 @@ TEST_F(AdNetworkTest, ShownAdSendsItsEventsOnceAndCannotBeShownAgain) {
     EXPECT_THAT(events, ElementsAre("failed 4"));
 }
 
+// A capped kind gets no fill for loads answered within the cap after its last show, as
+// "No ad to show."; other kinds and loads after the cap fill as before.
+TEST_F(AdNetworkTest, FrequencyCapRefusesFillUntilTheCapHasPassed) {
+    network.set_frequency_cap(AdKind::interstitial, 60);
+    auto first = loaded<InterstitialAd>();
+    ASSERT_TRUE(first) << "nothing shown yet: the cap does not apply";
+    first->show();
+    frames(1);
+    network.close_showing();
+    frames(1);
+
+    std::optional<AdError> error;
+    network.load<InterstitialAd>("unit", {}, [&](auto, auto e) { error = e; });
+    seconds(0.6);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "Code: 3, Message: No ad to show.");
+    EXPECT_TRUE(loaded<RewardedAd>()) << "other kinds are not capped";
+
+    seconds(60);
+    EXPECT_TRUE(loaded<InterstitialAd>()) << "the cap has passed";
+    network.set_frequency_cap(AdKind::interstitial, 0);
+    auto again = loaded<InterstitialAd>();
+    again->show();
+    frames(1);
+    network.close_showing();
+    EXPECT_TRUE(loaded<InterstitialAd>()) << "no cap";
+}
+
 TEST_F(AdNetworkTest, UnshowableAdsFailToOpen) {
     auto failing = loaded<AppOpenAd>();
     network.fail_next_show(AdKind::app_open);

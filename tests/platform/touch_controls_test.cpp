@@ -201,6 +201,9 @@ TEST_F(PointerTest, SteeringWheelTurnsWithTheFingerAndComesBack) {
     input().set_axis("Horizontal", 0.3f); // the keys steer while nobody holds the wheel
     frames(5);
     EXPECT_EQ(input().axis("Horizontal"), 0.3f);
+    EXPECT_NEAR(std::remainder(drawn_turn() + 0.3f * 180, 360.0f), 0, 1e-2)
+        << "the picture turns with the keys";
+    EXPECT_EQ(wheel->angle(), 0) << "the wheel itself is not held";
 }
 
 TEST_F(TouchControlsTest, KeyShortcutPressesTheFirstButtonThatCanTakeIt) {

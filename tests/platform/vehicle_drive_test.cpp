@@ -126,6 +126,37 @@ TEST_F(VehicleTest, EngineSoundRisesWithSpeedAndThrottle) {
     AudioSystem::of(engine).remove_sink(&heard);
 }
 
+// The hum goes on through a handbrake stop and comes back after anything stops it.
+TEST_F(VehicleTest, EngineHumResumesAfterEveryStop) {
+    SoundCapture heard;
+    AudioSystem::of(engine).add_sink(&heard);
+    tractor->set_active(false);
+    auto* source = tractor->add_component<AudioSource>();
+    source->clip = hum(engine, 100);
+    source->loop = true;
+    tractor->add_component<EngineSound>();
+    tractor->set_active(true);
+    auto loudness = [&] {
+        heard.samples.clear();
+        seconds(0.5);
+        return rms(mono(heard.samples));
+    };
+    drive_for(engine, 1, 0, 2);
+    Input::of(engine).set_button("Handbrake", true);
+    seconds(2);
+    Input::of(engine).set_button("Handbrake", false);
+    EXPECT_GT(loudness(), 0.01) << "idling after the handbrake stop";
+    source->stop();
+    frames(1);
+    EXPECT_TRUE(source->is_playing());
+    EXPECT_GT(loudness(), 0.01) << "back after a stop";
+    source->pause();
+    EXPECT_EQ(loudness(), 0) << "a pause holds it";
+    source->unpause();
+    EXPECT_GT(loudness(), 0.01);
+    AudioSystem::of(engine).remove_sink(&heard);
+}
+
 TEST_F(VehicleTest, HornSoundsOnlyWhileTheVehicleIsDriven) {
     GameObject& controls = *engine.create_object("DrivingControls");
     controls.set_active(false);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -172,7 +173,15 @@ protected:
         for (auto& root : scene["objects"])
             if (root.value("name", "") == "Canvas")
                 for (auto& panel : root["children"])
-                    if (panel.value("name", "") == "Panel2") panel.erase("children");
+                    if (panel.value("name", "") == "Panel2") {
+                        auto& kids = panel["children"];
+                        auto button = [](const nlohmann::json& c) {
+                            for (const auto& comp : c.value("components", nlohmann::json::array()))
+                                if (comp.value("type", "") == "Button") return true;
+                            return false;
+                        };
+                        kids.erase(std::remove_if(kids.begin(), kids.end(), button), kids.end());
+                    }
         std::ofstream(story) << scene.dump(2);
     }
     ~SessionWithoutPanelButtons() override {

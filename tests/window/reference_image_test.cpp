@@ -1,5 +1,6 @@
 // Scenes the player meets first, each against a reference picture kept in the
-// tests: the start of story level 1, the main menu and the shop. When a look
+// tests: the start of story level 1, the main menu and the shop, and the pause and
+// complete panels over story level 1. When a look
 // changes on purpose, FURROW_UPDATE_REFERENCES=1 writes the pictures anew (look
 // at them before committing them).
 #include "core/keys.h"
@@ -22,18 +23,21 @@ constexpr double tolerance = 3;
 struct ReferenceCase {
     const char* scene;
     const char* picture;
-    int story_level; // under the story key before loading; -1 leaves it unset
+    int story_level;             // under the story key before loading; -1 leaves it unset
+    const char* panel = nullptr; // shown over the scene once it has settled
 };
 
 constexpr ReferenceCase reference_cases[] = {
     {"StoryMode", "story-level-1.png", 0},
     {"MySelection", "main-menu.png", -1},
     {"Shop", "shop.png", -1},
+    {"StoryMode", "pause-panel.png", 0, "/Canvas/Panel1"},
+    {"StoryMode", "complete-panel.png", 0, "/Canvas/Panel2"},
 };
 
 TEST_F(WindowTest, ScenesMatchTheirReferencePictures) {
     for (const ReferenceCase& c : reference_cases) {
-        SCOPED_TRACE(c.scene);
+        SCOPED_TRACE(c.picture);
         EngineOptions options;
         options.scene_dir = std::filesystem::path(FURROW_SOURCE_DIR) / "scenes";
         Engine engine(options);
@@ -42,6 +46,12 @@ TEST_F(WindowTest, ScenesMatchTheirReferencePictures) {
         if (c.story_level >= 0) engine.store().set(std::string(keys::story_level), c.story_level);
         ASSERT_TRUE(engine.load_scene_now(c.scene)) << engine.last_load_error();
         engine.run_frames(20);
+        if (c.panel) {
+            GameObject* panel = engine.find(c.panel);
+            ASSERT_TRUE(panel) << c.panel;
+            panel->set_active(true);
+            engine.run_frames(2);
+        }
         PixelImage image;
         ASSERT_TRUE(backend->capture(image));
         engine.set_render_backend(nullptr);

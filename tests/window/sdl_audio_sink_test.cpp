@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +28,34 @@ TEST(SdlAudioSink, DummyDriverMeansSilenceAndOneInfoLine) {
     EXPECT_EQ(log.lines()[0].level, LogLevel::info);
     EXPECT_EQ(log.lines()[0].message,
               "sound: no sound device (the dummy audio driver); the game runs silently");
+}
+
+// On a machine with no sound card ALSA finds nothing: the terminal shows our one line,
+// not ALSA's own error lines.
+TEST(SdlAudioSink, AlsaWithoutACardPrintsNothingOfItsOwn) {
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CONFIG_PATH", "/dev/null", 1); // no card here, whatever the machine has
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("furrow-alsa-stderr-" + std::to_string(::getpid()) + ".txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(out);
+    ::dup2(::fileno(out), 2);
+    LogCapture log;
+    auto sink = SdlAudioSink::open();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(out);
+    ::unsetenv("ALSA_CONFIG_PATH");
+    std::ifstream in(file);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    if (!sink) {
+        EXPECT_EQ(log.lines().size(), 1u) << "our one line";
+    }
 }
 
 TEST(SdlAudioSink, QueuedFramesReachTheDevice) {

@@ -55,11 +55,15 @@ TEST(WindowEvents, LosingFocusPausesTheApplicationAndRegainingItResumes) {
 TEST(WindowEvents, F11TogglesFullScreen) {
     WindowFailure failure;
     std::string error;
-    auto window = Window::open({}, failure, error);
+    WindowOptions options;
+    options.width = 800; // smaller than any test display, so full screen is another size
+    options.height = 600;
+    auto window = Window::open(options, failure, error);
     ASSERT_TRUE(window) << error;
     WindowEvents events;
     window->poll(events);
     ASSERT_FALSE(window->fullscreen());
+    const int width = window->width(), height = window->height();
     push_key(SDLK_F11);
     push_key(SDLK_a);
     events.clear();
@@ -71,6 +75,9 @@ TEST(WindowEvents, F11TogglesFullScreen) {
     events.clear();
     window->poll(events);
     EXPECT_FALSE(window->fullscreen());
+    // Back to the window it was, not a desktop-sized drawable cropped by it.
+    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(window->height(), height);
 }
 
 } // namespace
