@@ -42,12 +42,18 @@ int play_one(Engine& engine, AutoplayMode mode, const std::string& level_word, b
         err << "furrow: --autoplay wants a level number of 0 or more, not " << level_word << '\n';
         return exit_usage;
     }
-    if (!load_level(engine, mode, level, err)) return exit_failed;
-    const int count = level_count(engine, mode);
+    // Checked before the level is stored, so a wrong number leaves the store as it was.
+    std::string error;
+    const int count = level_count_in_scene(engine, mode, error);
+    if (count < 0) {
+        err << "furrow: the " << mode_word(mode) << " level scene did not load: " << error << '\n';
+        return exit_failed;
+    }
     if (level >= count) {
         err << "furrow: " << mode_word(mode) << " mode has levels 0 to " << count - 1 << '\n';
         return exit_usage;
     }
+    if (!load_level(engine, mode, level, err)) return exit_failed;
     const AutoplayGoal goal = into_fail ? AutoplayGoal::fail : AutoplayGoal::complete;
     const AutoplayResult result = autoplay_level(engine, goal, level_time_limit);
     out << mode_word(mode) << ' ' << level << ": " << outcome_word(result.outcome) << " after "

@@ -4,6 +4,9 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -40,9 +43,30 @@ bool write_png(const std::filesystem::path& path, const PixelImage& image, std::
         error = "no picture to write to " + path.string();
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                        image.width * 4)) {
-        error = "cannot write " + path.string();
+    // The encoder hands its bytes over here, so a failed write (a full disk) is seen.
+    struct Sink {
+        std::FILE* file;
+        bool ok = true;
+    } sink{std::fopen(path.c_str(), "wb")};
+    if (!sink.file) {
+        error = "cannot write " + path.string() + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const auto put = [](void* context, void* data, int size) {
+        auto* s = static_cast<Sink*>(context);
+        if (s->ok && size > 0 &&
+            std::fwrite(data, 1, static_cast<std::size_t>(size), s->file) !=
+                static_cast<std::size_t>(size))
+            s->ok = false;
+    };
+    const bool encoded = stbi_write_png_to_func(put, &sink, image.width, image.height, 4,
+                                                image.rgba.data(), image.width * 4) != 0;
+    const bool flushed = sink.ok && std::fflush(sink.file) == 0;
+    const int code = errno;
+    const bool closed = std::fclose(sink.file) == 0;
+    if (!encoded || !flushed || !closed) {
+        error = "cannot write " + path.string() +
+                (encoded ? " (" + std::string(std::strerror(code)) + ")" : "");
         return false;
     }
     return true;
