@@ -97,5 +97,18 @@ TEST_F(PictureFileTest, AnythingButASmallEnoughPngIsRefusedNamingTheFile) {
     EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
 }
 
+// A screenshot to a full disk says so: the encoder's bytes are checked as they are written.
+TEST_F(PictureFileTest, AWriteToAFullDiskFailsNamingTheFile) {
+    PixelImage image;
+    image.width = 64;
+    image.height = 64;
+    image.rgba.assign(64 * 64 * 4, 0x80);
+    std::string error;
+    EXPECT_FALSE(write_png("/dev/full", image, error));
+    EXPECT_EQ(error, "cannot write /dev/full (No space left on device)");
+    EXPECT_FALSE(write_png(dir / "no-folder" / "shot.png", image, error));
+    EXPECT_NE(error.find("no-folder/shot.png"), std::string::npos) << error;
+}
+
 } // namespace
 } // namespace furrow
