@@ -28,20 +28,22 @@ bool load_level(Engine& engine, AutoplayMode mode, int level, std::ostream& err)
     return false;
 }
 
+// `number` counts from 1, as the level buttons show it; the store keeps `number - 1`.
 int play_one(Engine& engine, AutoplayMode mode, const std::string& level_word, bool into_fail,
              std::ostream& out, std::ostream& err) {
-    int level = -1;
+    int number = 0;
     try {
         std::size_t used = 0;
-        level = std::stoi(level_word, &used);
-        if (used != level_word.size()) level = -1;
+        number = std::stoi(level_word, &used);
+        if (used != level_word.size()) number = 0;
     } catch (const std::exception&) {
-        level = -1;
+        number = 0;
     }
-    if (level < 0) {
-        err << "furrow: --autoplay wants a level number of 0 or more, not " << level_word << '\n';
+    if (number < 1) {
+        err << "furrow: --autoplay wants a level number from 1, not " << level_word << '\n';
         return exit_usage;
     }
+    const int level = number - 1;
     // Checked before the level is stored, so a wrong number leaves the store as it was.
     std::string error;
     const int count = level_count_in_scene(engine, mode, error);
@@ -50,13 +52,13 @@ int play_one(Engine& engine, AutoplayMode mode, const std::string& level_word, b
         return exit_failed;
     }
     if (level >= count) {
-        err << "furrow: " << mode_word(mode) << " mode has levels 0 to " << count - 1 << '\n';
+        err << "furrow: " << mode_word(mode) << " mode has levels 1 to " << count << '\n';
         return exit_usage;
     }
     if (!load_level(engine, mode, level, err)) return exit_failed;
     const AutoplayGoal goal = into_fail ? AutoplayGoal::fail : AutoplayGoal::complete;
     const AutoplayResult result = autoplay_level(engine, goal, level_time_limit);
-    out << mode_word(mode) << ' ' << level << ": " << outcome_word(result.outcome) << " after "
+    out << mode_word(mode) << ' ' << number << ": " << outcome_word(result.outcome) << " after "
         << seconds_text(result.game_seconds) << " s, " << result.coins_paid << " coins";
     if (!reached(result, goal)) out << "; was trying to reach " << result.detail;
     out << '\n';
@@ -79,7 +81,7 @@ int play_all(Engine& engine, std::ostream& out, std::ostream& err) {
             const bool done = reached(result, AutoplayGoal::complete);
             all_completed = all_completed && done;
             std::snprintf(line, sizeof line, "%-8s %5d  %-10s %8s %6d  %s\n",
-                          std::string(mode_word(mode)).c_str(), level,
+                          std::string(mode_word(mode)).c_str(), level + 1,
                           std::string(outcome_word(result.outcome)).c_str(),
                           seconds_text(result.game_seconds).c_str(), result.coins_paid,
                           done ? "" : result.detail.c_str());

@@ -7,7 +7,7 @@
 #include "platform/store/store.h"
 
 #include <algorithm>
-#include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace furrow {
@@ -63,15 +63,42 @@ void component(Component& c, std::ostream& out) {
         out << "    " << op.name << "(" << argument_name(op.arg) << ")\n";
 }
 
-void object(GameObject& o, std::ostream& out) {
-    out << o.path();
-    if (!o.tag().empty() && o.tag() != "Untagged") out << "  #" << o.tag();
-    if (!o.active_self()) out << "  (inactive)";
-    out << '\n';
-    for (const auto& c : o.components())
-        component(*c, out);
+// Which objects and components a listing shows.
+struct Filter {
+    std::string prefix;               // a path: that object and those under it ("" for all)
+    std::string component;            // a class name ("" for all)
+    int shown = 0;                    // objects listed
+    std::vector<std::string> classes; // every class met, for "did you mean"
+
+    bool takes_path(const std::string& path) const {
+        if (prefix.empty() || prefix == "/") return true;
+        std::string_view p = prefix;
+        if (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+        return path.starts_with(p) && (path.size() == p.size() || path[p.size()] == '/');
+    }
+    bool takes(const Component& c) const {
+        return component.empty() || c.class_name() == component;
+    }
+};
+
+void object(GameObject& o, Filter& filter, std::ostream& out) {
+    const std::string path = o.path();
+    bool has_class = filter.component.empty();
+    for (const auto& c : o.components()) {
+        filter.classes.emplace_back(c->class_name());
+        has_class = has_class || filter.takes(*c);
+    }
+    if (filter.takes_path(path) && has_class) {
+        ++filter.shown;
+        out << path;
+        if (!o.tag().empty() && o.tag() != "Untagged") out << "  #" << o.tag();
+        if (!o.active_self()) out << "  (inactive)";
+        out << '\n';
+        for (const auto& c : o.components())
+            if (filter.takes(*c)) component(*c, out);
+    }
     for (std::size_t i = 0; i < o.child_count(); ++i)
-        object(*o.child(i), out);
+        object(*o.child(i), filter, out);
 }
 
 std::vector<std::string> scene_files(const std::filesystem::path& dir) {
@@ -122,15 +149,33 @@ int run_inspect_command(const InspectOptions& options, std::ostream& out, std::o
             << " did not load: " << engine.last_load_error() << '\n';
         return exit_failed;
     }
-    out << "scene " << options.scene;
-    if (const int index = engine.build_index_of(options.scene); index >= 0)
-        out << " (build index " << index << ")";
-    out << ", as loaded, before its first frame. Each object by its path; under it each\n"
-           "component with its fields (NAME = VALUE  (TYPE)) and its operations (NAME(ARG)):\n";
+    Filter filter{options.path_prefix, options.component};
+    std::ostringstream listing;
     for (const Scene* scene : {&engine.active_scene(), &engine.surviving_scene()})
         for (const auto& root : scene->roots())
-            object(*root, out);
-    return exit_ok;
+            object(*root, filter, listing);
+    if (filter.shown > 0) {
+        out << "scene " << options.scene;
+        if (const int index = engine.build_index_of(options.scene); index >= 0)
+            out << " (build index " << index << ")";
+        out << ", as loaded, before its first frame. Each object by its path; under it each\n"
+               "component with its fields (NAME = VALUE  (TYPE)) and its operations (NAME(ARG)):\n"
+            << listing.str();
+        return exit_ok;
+    }
+    if (!options.component.empty() && std::find(filter.classes.begin(), filter.classes.end(),
+                                                options.component) == filter.classes.end()) {
+        std::sort(filter.classes.begin(), filter.classes.end());
+        filter.classes.erase(std::unique(filter.classes.begin(), filter.classes.end()),
+                             filter.classes.end());
+        err << "furrow inspect: no component " << options.component << " in scene " << options.scene
+            << did_you_mean(options.component, filter.classes) << '\n';
+    } else {
+        err << "furrow inspect: nothing in scene " << options.scene << " under "
+            << (options.path_prefix.empty() ? "/" : options.path_prefix)
+            << (options.component.empty() ? "" : " with a " + options.component) << '\n';
+    }
+    return exit_failed;
 }
 
 } // namespace furrow

@@ -13,6 +13,8 @@ namespace furrow {
 struct InspectOptions {
     std::string scene;               // empty: list the scenes
     std::filesystem::path scene_dir; // empty: the game's scenes
+    std::string path_prefix;         // empty: every object; else that object and those under it
+    std::string component;           // empty: every component; else only objects with this class
 };
 
 // Returns exit_ok, or exit_failed when the scene is unknown or does not load.

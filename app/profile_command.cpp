@@ -80,17 +80,33 @@ double svg_size(const std::string& svg, const char* attribute) {
     return at == std::string::npos ? 0 : std::atof(svg.c_str() + at + std::strlen(attribute) + 2);
 }
 
+// A graph's own drawing as a group moved down by `y`: its content without the <svg> around
+// it, its background sized to the panel rather than to the whole drawing.
+std::string panel_group(const std::string& svg, double y) {
+    const std::size_t open_end = svg.find('>');
+    const std::size_t close = svg.rfind("</svg>");
+    if (open_end == std::string::npos || close == std::string::npos || close < open_end) return {};
+    std::string body = svg.substr(open_end + 1, close - open_end - 1);
+    const std::string full_rect = "<rect width=\"100%\" height=\"100%\"";
+    if (const std::size_t at = body.find(full_rect); at != std::string::npos)
+        body.replace(at, full_rect.size(),
+                     "<rect width=\"" + fixed(svg_size(svg, "width")) + "\" height=\"" +
+                         fixed(svg_size(svg, "height")) + "\"");
+    return "<g class=\"panel\" transform=\"translate(0 " + fixed(y) + ")\">" + body + "</g>\n";
+}
+
 // One panel per series, one above the other, each on its own range: a plain prop at two
-// million frames a second would flatten every other curve on a shared axis.
+// million frames a second would flatten every other curve on a shared axis. One flat drawing
+// with each panel a group, which every converter draws as two panels (nested <svg> elements
+// are drawn as one by some).
 std::string panels(const std::string& top, const std::string& bottom) {
     const double width = std::max(svg_size(top, "width"), svg_size(bottom, "width"));
     const double top_height = svg_size(top, "height");
     const double height = top_height + svg_size(bottom, "height");
-    std::string lower = bottom;
-    lower.replace(0, 5, "<svg y=\"" + fixed(top_height) + "\" ");
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fixed(width) + "\" height=\"" +
-           fixed(height) + "\" viewBox=\"0 0 " + fixed(width) + " " + fixed(height) + "\">\n" +
-           top + lower + "</svg>\n";
+           fixed(height) + "\" viewBox=\"0 0 " + fixed(width) + " " + fixed(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n" + panel_group(top, 0) +
+           panel_group(bottom, top_height) + "</svg>\n";
 }
 
 bool write_text(const std::filesystem::path& file, const std::string& text) {

@@ -271,7 +271,13 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         "inspect", "List the scenes, or show one scene's objects with their components' fields "
                    "(and values) and operations: the names a play script can use");
     inspect->add_option("SCENE", options.inspect_scene, "The scene to show");
-    app.footer("Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
+    inspect->add_option("PATH", options.inspect_path,
+                        "Only the object at PATH and those under it (e.g. /Canvas/Panel1)");
+    inspect->add_option("--component", options.inspect_component,
+                        "Only objects with a component of class CLASS, and only that component");
+    app.footer("Levels count from 1, as the level buttons show them, wherever a level number "
+               "is typed or printed.\n"
+               "Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
                "Play scripts are described in docs/play-scripts.md.");
     try {
         app.parse(argc, argv);
@@ -309,7 +315,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
             err << "furrow: --autoplay takes MODE LEVEL or all, or goes with --level MODE N\n";
             return exit_usage;
         }
-        options.autoplay = {options.level_mode, std::to_string(options.level_index)};
+        options.autoplay = {options.level_mode, std::to_string(options.level_index + 1)};
     } else if (!options.autoplay.empty() && !options.level_mode.empty()) {
         err << "furrow: --level goes with a bare --autoplay, not --autoplay MODE LEVEL\n";
         return exit_usage;
@@ -326,6 +332,8 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         InspectOptions inspect;
         inspect.scene = options.inspect_scene;
         inspect.scene_dir = options.scene_dir;
+        inspect.path_prefix = options.inspect_path;
+        inspect.component = options.inspect_component;
         return run_inspect_command(inspect, out, err);
     }
     if (options.profile) {

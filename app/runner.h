@@ -51,6 +51,8 @@ struct RunnerOptions {
     // `furrow inspect [SCENE]`: the scenes, or one scene's objects, fields and operations.
     bool inspect = false;
     std::string inspect_scene;
+    std::string inspect_path;      // `inspect SCENE PATH`: that object and those under it
+    std::string inspect_component; // `inspect SCENE --component CLASS`
 };
 
 // A window run without --fps plays on the real clock (screenshots excepted,

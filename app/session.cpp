@@ -73,7 +73,7 @@ GameObject* bound_button(GameObject& root, std::string_view component, std::stri
 }
 
 struct PlayedLevel {
-    int number = 0;
+    int number = 0; // from 1, as the level buttons show it
     double game_seconds = 0;
     int coins = 0;
 };
@@ -353,7 +353,7 @@ private:
                 return list ? current_level_button(*list, level) : nullptr;
             },
             "current level button of the story level list");
-        say("chose story level " + std::to_string(level));
+        say("chose story level " + std::to_string(level + 1));
         until_scene(mode_scene(AutoplayMode::story));
     }
 
@@ -376,7 +376,8 @@ private:
         frame();
         frame();
         level_manager();
-        const int level = engine_.store().get(mode_level_key(AutoplayMode::story));
+        // Said as the level buttons show it; the store counts from 0.
+        const int level = engine_.store().get(mode_level_key(AutoplayMode::story)) + 1;
         const int balance = engine_.store().get(balance_key);
         say("the autopilot plays story level " + std::to_string(level));
         const AutoplayResult result =

@@ -55,7 +55,53 @@ public:
             if (auto fps = run.counters.find("fps"); fps != run.counters.end())
                 rates[name] = fps->second.value;
         }
+        // A row is printed as soon as both its sides are in, so a long run shows
+        // its progress instead of sitting silent until the end.
+        for (const auto& [row, goal] : goals())
+            if (!printed.contains(row) && has(row + "/ours") && has(row + "/baseline"))
+                print_row(row, goal);
     }
+
+    bool has(const std::string& name) const {
+        return errors.contains(name) || (figures.contains(name) && done(name));
+    }
+    // With repetitions a side is done once its median is in.
+    bool done(const std::string& name) const { return medians.contains(name) || !repeated; }
+
+    // Prints one row of the table; returns whether it is within its goal.
+    bool print_row(const std::string& name, double goal) {
+        printed.insert(name);
+        // A side that failed fails the row: it must not drop out of the table unseen.
+        std::string failed;
+        for (const char* side : {"/ours", "/baseline"})
+            if (auto e = errors.find(name + side); e != errors.end())
+                failed = name + side + ": " + e->second;
+        if (!failed.empty()) {
+            ++outside;
+            std::printf("%-28s FAILED (%s)\n", name.c_str(), failed.c_str());
+            std::fflush(stdout);
+            return false;
+        }
+        auto ours = figures.find(name + "/ours");
+        auto base = figures.find(name + "/baseline");
+        if (ours == figures.end() || base == figures.end()) return true;
+        const double ratio = ours->second / base->second;
+        const bool within = ratio <= goal;
+        if (!within) ++outside;
+        const std::string unit = units[name + "/ours"];
+        std::printf("%-28s %11.1f %-2s %11.1f %-2s %8.2f %6.2f  %s", name.c_str(), ours->second,
+                    unit.c_str(), base->second, unit.c_str(), ratio, goal,
+                    within ? "within goal" : "OUTSIDE GOAL");
+        if (auto fps = rates.find(name + "/ours"); fps != rates.end())
+            std::printf("  (%.1f frames/s)", fps->second);
+        std::printf("\n");
+        std::fflush(stdout);
+        return within;
+    }
+
+    bool repeated = true;
+    int outside = 0;
+    std::set<std::string> printed;
     std::map<std::string, double> figures;
     std::map<std::string, std::string> units;
     std::map<std::string, double> rates;
@@ -85,13 +131,18 @@ int main(int argc, char** argv) {
     std::filesystem::path rows_path =
         std::filesystem::temp_directory_path() / "furrow-bench-rows.txt";
     bool told = false;
+    std::string repetitions_asked = "5";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.starts_with("--rows=")) {
             rows_path = arg.substr(7);
             continue;
         }
-        if (arg.starts_with("--benchmark_repetitions")) told = true;
+        if (arg.starts_with("--benchmark_repetitions")) {
+            told = true;
+            if (auto eq = arg.find('='); eq != std::string::npos)
+                repetitions_asked = arg.substr(eq + 1);
+        }
         args.push_back(argv[i]);
     }
     if (!told) args.push_back(repetitions.data());
@@ -114,37 +165,19 @@ int main(int argc, char** argv) {
     reporter.SetOutputStream(&rows);
     reporter.SetErrorStream(&rows);
     std::fprintf(stderr, "bench: running the benchmarks; raw rows go to %s\n", rows_path.c_str());
+    reporter.repeated = repetitions_asked != "1";
+    std::printf("%-28s %14s %14s %8s %6s  %s\n", "benchmark", "ours", "baseline", "ratio", "goal",
+                "verdict");
+    std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("%-28s %14s %14s %8s %6s  %s\n", "benchmark", "ours", "baseline", "ratio", "goal",
-                "verdict");
+    // The header first, then each row as its pair finishes; rows whose pair never
+    // finished (a benchmark filtered out, or stopped) come last.
     int outside = 0;
-    for (const auto& [name, goal] : goals()) {
-        auto ours = reporter.figures.find(name + "/ours");
-        auto base = reporter.figures.find(name + "/baseline");
-        // A side that failed fails the row: it must not drop out of the table unseen.
-        std::string failed;
-        for (const char* side : {"/ours", "/baseline"})
-            if (auto e = reporter.errors.find(name + side); e != reporter.errors.end())
-                failed = name + side + ": " + e->second;
-        if (!failed.empty()) {
-            ++outside;
-            std::printf("%-28s FAILED (%s)\n", name.c_str(), failed.c_str());
-            continue;
-        }
-        if (ours == reporter.figures.end() || base == reporter.figures.end()) continue;
-        const double ratio = ours->second / base->second;
-        const bool within = ratio <= goal;
-        if (!within) ++outside;
-        const std::string unit = reporter.units[name + "/ours"];
-        std::printf("%-28s %11.1f %-2s %11.1f %-2s %8.2f %6.2f  %s", name.c_str(), ours->second,
-                    unit.c_str(), base->second, unit.c_str(), ratio, goal,
-                    within ? "within goal" : "OUTSIDE GOAL");
-        if (auto fps = reporter.rates.find(name + "/ours"); fps != reporter.rates.end())
-            std::printf("  (%.1f frames/s)", fps->second);
-        std::printf("\n");
-    }
+    for (const auto& [name, goal] : goals())
+        if (!reporter.printed.contains(name)) reporter.print_row(name, goal);
+    outside += reporter.outside;
     for (const auto& [name, figure] : figures()) {
         const bool within = figure.value <= figure.goal;
         if (!within) ++outside;

@@ -17,7 +17,8 @@ inline constexpr std::string_view story_played = "LevelPlayed";
 inline constexpr std::string_view tractor_played = "LevelNoplayed";
 inline constexpr std::string_view cargo_played = "LevelNocARGO";
 
-// Coins: levels, the first-run reward and the shop use the balance; the garage uses the cash.
+// Coins: levels, the first-run reward, the shop and the garage use the balance. The cash key
+// is never credited, so the garage spends the balance too; the key stays for stored data.
 inline constexpr std::string_view total_balance = "totalBalance";
 inline constexpr std::string_view total_cash = "TotalCash";
 

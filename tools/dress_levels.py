@@ -2,7 +2,9 @@
 """Writes each level's scenery prefab from the level as its scene lays it out.
 
 Run from the repository root after moving a level's checkpoints, finish, fail
-object or field: `python3 tools/dress_levels.py`. It reads the three level
+object or field: `python3 tools/dress_levels.py`. With `--check` it writes
+nothing and fails, naming the files, when a committed file differs from what
+it would write (ctest runs it so). It reads the three level
 scenes, follows each level's route the way a driver takes it (nearest mark
 first, the next stretch after a route arrow, then the level's task), and
 writes scenes/prefabs/scenery_MODE_N.json: a dirt road along the route, the
@@ -36,6 +38,10 @@ import re
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+# With --check nothing is written: files are kept here as they would be written, and compared
+# with the committed ones at the end.
+PENDING = {}
+CHECK = False
 SCENES = ROOT / "scenes"
 MODES = {"story": "StoryMode", "tractor": "TractorMode", "cargo": "CargoMode"}
 
@@ -283,7 +289,7 @@ def dress(mode, index, level, start):
 
 
 def scene_levels(scene):
-    data = json.loads((SCENES / f"{scene}.json").read_text())
+    data = json.loads(read_file(SCENES / f"{scene}.json"))
     levels = points = None
     for o in data["objects"]:
         if o.get("name") == "Levels":
@@ -295,7 +301,7 @@ def scene_levels(scene):
 
 def add_placements(scene, mode, names):
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     for n in names:
         prefab = f"scenery_{mode}_{n}"
         if f'"{prefab}"' in text:
@@ -307,7 +313,18 @@ def add_placements(scene, mode, names):
         indent = m.group(2) + "  "
         line = f'{indent}{{"prefab": "{prefab}", "name": "Scenery"}},\n'
         text = text[: m.end()] + line + text[m.end():]
-    path.write_text(text)
+    write_file(path, text)
+
+
+def read_file(path):
+    return PENDING[path] if path in PENDING else path.read_text()
+
+
+def write_file(path, text):
+    if CHECK:
+        PENDING[path] = text
+    else:
+        path.write_text(text)
 
 
 def write_prefab(name, obj):
@@ -316,7 +333,7 @@ def write_prefab(name, obj):
         sep = "," if i + 1 < len(obj["children"]) else ""
         lines.append("    " + json.dumps(c) + sep)
     lines.append("]}")
-    (SCENES / "prefabs" / f"{name}.json").write_text("\n".join(lines) + "\n")
+    write_file(SCENES / "prefabs" / f"{name}.json", "\n".join(lines) + "\n")
 
 
 # Props, each a small group of pieces around its middle: (prefab or object, dx, dz, yaw),
@@ -542,7 +559,7 @@ def boarding_arrows(level_obj, start):
 def add_level_children(scene, names, line_of):
     """Places a line after each level's Scenery placement where it is missing."""
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     for n in names:
         line = line_of(n)
         if line.strip().rstrip(",") in text:
@@ -552,22 +569,22 @@ def add_level_children(scene, names, line_of):
         if not m:
             raise SystemExit(f"{scene}: no Level{n} object laid out as expected")
         text = text[: m.end()] + m.group(2) + "  " + line + "\n" + text[m.end():]
-    path.write_text(text)
+    write_file(path, text)
 
 
 def place_props(scene, mode, names):
     """Each shown PropN takes the level's props prefab."""
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     for n in names:
         text = re.sub(r'\{"prefab": "[a-z_0-9]+", "name": "Prop%d", "active": false\}' % n,
                       '{"prefab": "props_%s_%d", "name": "Prop%d", "active": false}' % (mode, n, n), text)
-    path.write_text(text)
+    write_file(path, text)
 
 
 def set_walker_arrows(scene, names):
     path = SCENES / f"{scene}.json"
-    text = path.read_text()
+    text = read_file(path)
     m = re.search(r'\n(\s*)"type": "bl_FirstPersonController",\n\s*"fields": \{\n(\s*)', text)
     if not m:
         raise SystemExit(f"{scene}: no story walker laid out as expected")
@@ -578,12 +595,12 @@ def set_walker_arrows(scene, names):
     existing = re.compile(r'"Arrow": \[[^\]]*\],\n\s*')
     e = existing.match(text, body_start)
     text = text[:body_start] + block + text[e.end() if e else body_start:]
-    path.write_text(text)
+    write_file(path, text)
 
 
 def shown_props(scene, mode):
     """The PropN objects the level code shows, one per level number."""
-    data = json.loads((SCENES / f"{scene}.json").read_text())
+    data = json.loads(read_file(SCENES / f"{scene}.json"))
     lists = []
 
     def visit(o):
@@ -636,5 +653,25 @@ def main():
             set_walker_arrows(scene, names)
 
 
+def check():
+    """True when every file the script writes is as committed; names the others."""
+    stale = [p for p, text in PENDING.items() if not p.exists() or p.read_text() != text]
+    for p in sorted(stale):
+        print(f"dress_levels: {p.relative_to(ROOT)} differs from what the script writes")
+    if stale:
+        print("dress_levels: run python3 tools/dress_levels.py and commit what it writes")
+    return not stale
+
+
 if __name__ == "__main__":
+    import sys
+
+    CHECK = "--check" in sys.argv[1:]
+    if CHECK:
+        import contextlib
+        import io
+
+        with contextlib.redirect_stdout(io.StringIO()):
+            main()
+        sys.exit(0 if check() else 1)
     main()

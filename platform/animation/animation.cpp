@@ -22,7 +22,11 @@ void Animator::set_bool(std::string_view name, bool value) {
                   std::string(name) + "\"");
         return;
     }
-    values_[std::string(name)] = value;
+    // Each parameter has its slot from the start (see OnEnable), so setting one allocates nothing.
+    if (auto it = values_.find(name); it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(name), value);
 }
 
 bool Animator::get_bool(std::string_view name) const {
@@ -46,6 +50,8 @@ void Animator::set_look_at_weight(float weight) {
 }
 
 void Animator::OnEnable() {
+    for (const std::string& name : parameters)
+        values_.try_emplace(name, false);
     auto& list = AnimationSystem::of(engine()).animators_;
     if (std::find(list.begin(), list.end(), Ref<Animator>(this)) == list.end())
         list.emplace_back(this);
@@ -54,6 +60,12 @@ void Animator::OnEnable() {
 void Animator::declare(Declaration& d) {
     d.field("parameters", parameters).field("speed", speed).field("ikPass", ik_pass);
     d.field("layerCount", layer_count);
+    // What the last IK pass left, so play scripts and the inspector can see a character's goals.
+    d.field("lookAtWeight", look_at_weight_).field("lookAtPosition", look_at_position_);
+    d.field("leftHandWeight", goal_(AvatarIKGoal::left_hand).position_weight)
+        .field("leftHandPosition", goal_(AvatarIKGoal::left_hand).position);
+    d.field("rightHandWeight", goal_(AvatarIKGoal::right_hand).position_weight)
+        .field("rightHandPosition", goal_(AvatarIKGoal::right_hand).position);
 }
 
 void AnimationSystem::run_ik_pass() {

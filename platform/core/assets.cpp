@@ -1,6 +1,7 @@
 #include "platform/core/assets.h"
 
 #include "platform/core/json_depth.h"
+#include "platform/core/json_strict.h"
 #include "platform/core/json_value.h"
 #include "platform/core/reflection.h"
 #include "platform/core/scene_loader.h"
@@ -111,7 +112,9 @@ bool AssetRegistry::load_catalogue(const std::filesystem::path& file) {
                                  " deep (at byte " + std::to_string(at) + ")"};
         nlohmann::json doc;
         try {
-            doc = nlohmann::json::parse(source);
+            doc = parse_json_strict(source);
+        } catch (const JsonDuplicateKey& e) {
+            throw CatalogueError{label + ": " + e.message()};
         } catch (const nlohmann::json::parse_error& e) {
             std::string what = e.what();
             if (auto pos = what.find("parse error"); pos != std::string::npos)

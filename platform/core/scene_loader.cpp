@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/json_depth.h"
+#include "platform/core/json_strict.h"
 #include "platform/core/json_value.h"
 
 #include <nlohmann/json.hpp>
@@ -76,7 +77,9 @@ json read_json(const std::filesystem::path& file, const std::string& label) {
         fail(label, json_line_of(text, at) + ": lists and objects nested deeper than " +
                         std::to_string(SceneLimits::max_json_depth) + " levels");
     try {
-        return json::parse(text);
+        return parse_json_strict(text);
+    } catch (const JsonDuplicateKey& e) {
+        fail(label, e.message());
     } catch (const json::parse_error& e) {
         std::string what = e.what();
         if (auto pos = what.find("parse error"); pos != std::string::npos) what = what.substr(pos);

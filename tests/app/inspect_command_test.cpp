@@ -18,9 +18,12 @@ struct Inspected {
     std::string out, err;
 };
 
-Inspected inspect(const std::string& scene) {
+Inspected inspect(const std::string& scene, const std::string& prefix = "",
+                  const std::string& component = "") {
     InspectOptions options;
     options.scene = scene;
+    options.path_prefix = prefix;
+    options.component = component;
     options.scene_dir = test_scene_dir();
     std::ostringstream out, err;
     Inspected i;
@@ -50,6 +53,26 @@ TEST(InspectCommand, ShowsEachObjectWithItsFieldsValuesAndOperations) {
     EXPECT_THAT(i.out, HasSubstr("    Ping()\n"));
     EXPECT_THAT(i.out, HasSubstr("    Add(int)\n"));
     EXPECT_THAT(i.out, HasSubstr("\n/Props/Hidden  (inactive)\n"));
+}
+
+TEST(InspectCommand, APathAndAClassNarrowTheListing) {
+    const Inspected props = inspect("First", "/Props");
+    EXPECT_EQ(props.code, 0) << props.err;
+    EXPECT_THAT(props.out, HasSubstr("\n/Props/Hidden  (inactive)\n"));
+    EXPECT_THAT(props.out, Not(HasSubstr("/Manager")));
+    // A prefix names whole path steps: /Prop is not /Props.
+    EXPECT_EQ(inspect("First", "/Prop").code, 1);
+
+    const Inspected sampler = inspect("First", "", "Sampler");
+    EXPECT_EQ(sampler.code, 0) << sampler.err;
+    EXPECT_THAT(sampler.out, HasSubstr("\n/Manager  #GameController\n  Sampler\n"));
+    EXPECT_THAT(sampler.out, Not(HasSubstr("Recorder")));
+    EXPECT_THAT(sampler.out, Not(HasSubstr("/Props/Hidden")));
+
+    const Inspected typo = inspect("First", "", "Sampelr");
+    EXPECT_EQ(typo.code, 1);
+    EXPECT_THAT(typo.err,
+                HasSubstr("no component Sampelr in scene First (did you mean \"Sampler\"?)"));
 }
 
 TEST(InspectCommand, AnUnknownSceneIsNamedWithTheNearestOne) {

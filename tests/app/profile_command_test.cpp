@@ -74,8 +74,11 @@ TEST_F(ProfileCommandTest, WritesCsvAndPlotPerProfileAndPrintsTheTable) {
     const std::string svg = read(root / "out" / "Plain_vs_Fancy.svg");
     EXPECT_THAT(svg, HasSubstr("data-label=\"Plain\""));
     EXPECT_THAT(svg, HasSubstr("data-label=\"Fancy\""));
-    // One panel per series, the second below the first; copies along the x axis.
-    EXPECT_THAT(svg, HasSubstr("<svg y=\""));
+    // One flat drawing: a group per series, the second below the first; copies along the
+    // x axis.
+    EXPECT_EQ(svg.find("<svg", 1), std::string::npos) << svg;
+    EXPECT_THAT(svg, HasSubstr("<g class=\"panel\" transform=\"translate(0 0.0)\">"));
+    EXPECT_THAT(svg, HasSubstr("<g class=\"panel\" transform=\"translate(0 394.0)\">"));
     EXPECT_THAT(svg, HasSubstr(">copies spawned</text>"));
     EXPECT_THAT(svg, HasSubstr(">25</text>"));
     EXPECT_FALSE(std::filesystem::exists(root / "out" / "Skipped.csv"));

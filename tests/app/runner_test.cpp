@@ -149,7 +149,7 @@ TEST_F(RunnerTest, CommandLine) {
     EXPECT_TRUE(level.window);
     EXPECT_FALSE(level.fps_given);
     EXPECT_EQ(level.level_index, 1);
-    EXPECT_EQ(level.autoplay, (std::vector<std::string>{"story", "1"}));
+    EXPECT_EQ(level.autoplay, (std::vector<std::string>{"story", "2"}));
 }
 
 TEST_F(RunnerTest, AWindowRunWithoutAWindowSaysSoAndExits2) {

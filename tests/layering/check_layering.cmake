@@ -9,7 +9,8 @@ if(NOT DEFINED ROOT)
 endif()
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-set(game_folders flow level menu characters environment ads devtools)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/game_folders.cmake)
+set(game_folders ${FURROW_GAME_FOLDERS})
 # Outside libraries by the headers they are reached through: SDL, GL and epoxy, Bullet,
 # SQLite, curl, cpp-httplib, nlohmann-json.
 set(outside "^(SDL[^/]*(/|\\.h)|GL/|epoxy/|btBullet|Bullet|LinearMath/|sqlite3|curl/|httplib|nlohmann/)")

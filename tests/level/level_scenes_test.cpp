@@ -36,6 +36,11 @@ struct ModeScene {
     int levels;
 };
 
+// Test names and failures show the scene, not the struct's bytes.
+void PrintTo(const ModeScene& mode, std::ostream* out) {
+    *out << mode.scene;
+}
+
 class LevelScenesTest : public testing::EngineTest,
                         public ::testing::WithParamInterface<ModeScene> {
 protected:

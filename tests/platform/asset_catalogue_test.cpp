@@ -159,6 +159,8 @@ TEST_F(AssetCatalogueTest, ACatalogueWithAMistakeRefusesEveryScene) {
                   "assets.json: clips.click: length: expected seconds"},
              Case{R"({"textures": {"paint": {"width": 1.5}}})", "textures.paint: width: "},
              Case{R"({"textures": )", "assets.json: parse error"},
+             Case{R"({"clips": {"click": {"length": 1}, "click": {"length": 2}}})",
+                  "assets.json: key \"click\" given twice in /clips"},
          }) {
         write("assets.json", c.catalogue);
         auto engine = start();

@@ -212,6 +212,19 @@ TEST_F(ScenePrefabTest, DeepFilesAreRefusedBeforeAnythingRecurses) {
     EXPECT_THAT(engine.last_load_error(), HasSubstr("DeepPrefab.json: /Root/Root/Root"));
 }
 
+TEST_F(ScenePrefabTest, AKeyGivenTwiceIsRefusedWithItsPath) {
+    // A copy-pasted field that the plain parser would settle silently on its last value.
+    write("Twice.json", R"({"objects": [{"name": "A"}, {"name": "Button", "components": [
+        {"type": "Sampler", "fields": {"step": 1, "step": 7}}]}]})");
+    EXPECT_THAT(
+        refused("Twice"),
+        HasSubstr(R"(Twice.json: key "step" given twice in /objects/1/components/0/fields)"));
+    write("prefabs/twice.json", R"({"name": "T", "name": "U"})");
+    write("TwicePrefab.json", R"({"objects": [{"prefab": "twice"}]})");
+    EXPECT_THAT(refused("TwicePrefab"),
+                HasSubstr(R"(prefab twice: key "name" given twice in the top object)"));
+}
+
 TEST_F(ScenePrefabTest, PrefabNamesAreFileNamesInThePrefabFolder) {
     std::filesystem::create_directories(dir_ / "prefabs" / "folder.json");
     write("outside.json", R"({"name": "Outside"})");

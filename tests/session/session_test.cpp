@@ -61,7 +61,7 @@ TEST_F(GameSession, ALevelTheAutopilotCannotFinishEndsTheSession) {
     timings.level_limit = 1; // not even the drive to the first checkpoint
     const Outcome o = play(engine, timings);
     EXPECT_EQ(o.code, 1);
-    EXPECT_EQ(o.err.rfind("furrow: session: waited for story level 0 to be completed: the "
+    EXPECT_EQ(o.err.rfind("furrow: session: waited for story level 1 to be completed: the "
                           "autopilot timed out",
                           0),
               0u)
@@ -99,9 +99,9 @@ TEST_F(GameSession, NextOnTheLastLevelEndsInTheLevelListAfterOneLevel) {
     engine.store().set("LevelNo", 19);
     const Outcome o = play(engine);
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_NE(o.out.find("session: chose story level 19\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("session: chose story level 20\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("session: that was the last story level"), std::string::npos);
-    EXPECT_NE(o.out.find("  levels completed: 1 (story 19)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("  levels completed: 1 (story 20)\n"), std::string::npos);
     EXPECT_NE(o.out.find("  scenes: Startup > Splash > Loading > ClaimReward > "
                          "MySelection > StoryMode > MySelection\n"),
               std::string::npos);
@@ -117,7 +117,7 @@ TEST_F(GameSession, WithEveryLevelPlayedTheFirstUnplayedOneIsChosen) {
     SessionTimings timings;
     timings.level_limit = 1; // the choice is what counts here
     const Outcome o = play(engine, timings);
-    EXPECT_NE(o.out.find("session: chose story level 3\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("session: chose story level 4\n"), std::string::npos) << o.out;
     EXPECT_EQ(engine.store().get("LevelNo"), 3);
 }
 
@@ -132,7 +132,7 @@ TEST_F(GameSession, AStoreThatCannotBeWrittenEndsTheSessionAtOnce) {
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.err, "furrow: session: the game could not save its progress: store :memory: "
                      "cannot be written: database or disk is full\n");
-    EXPECT_NE(o.out.find("session: the autopilot plays story level 0\n"), std::string::npos)
+    EXPECT_NE(o.out.find("session: the autopilot plays story level 1\n"), std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("  levels completed: 0\n"), std::string::npos) << o.out;
 }
@@ -145,9 +145,9 @@ TEST_F(GameSession, PressesNextThenTheLevelListButtonOfTheCompletePanel) {
     EXPECT_NE(next, std::string::npos) << o.out;
     EXPECT_NE(levels, std::string::npos);
     EXPECT_LT(next, levels);
-    EXPECT_NE(o.out.find("  levels completed: 2 (story 0, story 1)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("  levels completed: 2 (story 1, story 2)\n"), std::string::npos);
     // Each level's payout, as the level's own line said it.
-    for (const char* level : {"0", "1"}) {
+    for (const char* level : {"1", "2"}) {
         const auto line = o.out.find(std::string("session: story level ") + level + " completed");
         ASSERT_NE(line, std::string::npos);
         const auto paid = o.out.find(", ", line) + 2;
@@ -194,7 +194,7 @@ TEST_F(SessionWithoutPanelButtons, StopsAtTheCompletePanel) {
     EXPECT_NE(o.err.find("found no Next button on the complete panel /Canvas/Panel2"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.out.find("  levels completed: 1 (story 0)\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  levels completed: 1 (story 1)\n"), std::string::npos) << o.out;
 }
 
 } // namespace

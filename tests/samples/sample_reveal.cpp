@@ -1,4 +1,4 @@
-#include "app/samples/sample_reveal.h"
+#include "tests/samples/sample_reveal.h"
 
 namespace furrow {
 

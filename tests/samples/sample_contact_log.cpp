@@ -1,4 +1,4 @@
-#include "app/samples/sample_contact_log.h"
+#include "tests/samples/sample_contact_log.h"
 
 #include "platform/physics/collider.h"
 

@@ -1,4 +1,4 @@
-#include "app/samples/sample_controls.h"
+#include "tests/samples/sample_controls.h"
 
 #include "platform/device/device.h"
 #include "platform/input/input.h"

@@ -1,4 +1,4 @@
-#include "app/samples/sample_counter.h"
+#include "tests/samples/sample_counter.h"
 
 #include "platform/store/store.h"
 
