@@ -20,7 +20,8 @@ public:
         error_.clear();
         int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         if (no_symlink) flags |= O_NOFOLLOW;
-        fd_ = ::open(path.c_str(), flags, 0600);
+        // The private kind (the default session log) is this user's alone.
+        fd_ = ::open(path.c_str(), flags, no_symlink ? 0600 : 0666);
         if (fd_ < 0) {
             note(errno);
             return false;

@@ -21,8 +21,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates or empties the file. `no_symlink` refuses a symbolic link in its place. False
-    // with error() set when it cannot be opened.
+    // Creates or empties the file. `no_symlink` refuses a symbolic link in its place and
+    // makes a new file readable by this user alone. False with error() set when it cannot be
+    // opened.
     bool open(const std::filesystem::path& path, bool no_symlink = false);
     bool is_open() const;
     std::ostream& stream() { return stream_; }
