@@ -1,7 +1,9 @@
 // Play-script commands for recordings: frames of recorded lengths, and checks of where things
 // stand and which way they moved.
 #include "app/script_runner.h"
+#include "platform/physics/rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -49,6 +51,28 @@ void expect_position(ScriptRun& run, Args args) {
               point_text(at));
 }
 
+// Stands the object at a place, turned by Euler degrees, its body at rest: a vehicle tipped on
+// its roof, say.
+void place(ScriptRun& run, Args args) {
+    GameObject& object = object_of(run, args[0]);
+    const Vec3 at = point_of(args[1]);
+    const Quat turn = args.size() > 2 ? Quat::euler(point_of(args[2])) : object.rotation();
+    object.set_position_and_rotation(at, turn);
+    if (auto* body = object.get_component<Rigidbody>()) {
+        body->set_velocity({});
+        body->set_angular_velocity({});
+    }
+}
+
+void expect_upright(ScriptRun& run, Args args) {
+    const GameObject& object = object_of(run, args[0]);
+    const double tolerance = args.size() > 1 ? run.non_negative(args[1]) : 5;
+    const float lean = std::acos(std::clamp(object.up().y, -1.0f, 1.0f)) * rad_to_deg;
+    run.check(lean <= tolerance,
+              object.path() + " upright within " + to_text(tolerance) + " degrees",
+              "leaning " + to_text(lean) + " degrees");
+}
+
 // Runs frames until the object has gone DISTANCE from where it stood, along its own forward,
 // back, left or right as it faced when the command began.
 void until_moved(ScriptRun& run, Args args) {
@@ -88,6 +112,8 @@ void until_moved(ScriptRun& run, Args args) {
 const CommandRegistration record_commands{{
     {"frame", "frame SECONDS [SECONDS...]", 1, 64, frame},
     {"expect position", "expect position TARGET (X,Y,Z) [TOLERANCE]", 2, 3, expect_position},
+    {"place", "place TARGET (X,Y,Z) [(RX,RY,RZ)]", 2, 3, place},
+    {"expect upright", "expect upright TARGET [DEGREES]", 1, 2, expect_upright},
     {"until moved", "until moved TARGET forward|back|left|right DISTANCE [SECONDS]", 3, 4,
      until_moved},
 }};

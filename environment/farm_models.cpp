@@ -106,7 +106,8 @@ void make_pine_crown(Mesh& m) {
 }
 
 void make_terrain(Mesh& m) {
-    mesh::terrain(m, {}, {600, 600}, 60, 60, ground_height, 8);
+    // Far past the hedge at the edge of the playable ground, so the hills run on into the fog.
+    mesh::terrain(m, {}, {2000, 2000}, 100, 100, ground_height, 27);
 }
 
 void make_checkpoint_arch(Mesh& m) {

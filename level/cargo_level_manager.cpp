@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/level_rules.h"
+#include "level/vehicle_reset.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 
@@ -99,6 +100,7 @@ void GameManagecARGO::Start() {
     set_active(Trolly, false);
     move_to(Trolly.get(), entry(TrollyPostion, level));
     set_active(Trolly, true);
+    VehicleReset::level_started();
 
     apply_horn(engine(), hornclip, horn.get());
     apply_controller(engine());

@@ -3,6 +3,7 @@
 #include "core/coins.h"
 #include "core/keys.h"
 #include "level/level_rules.h"
+#include "level/vehicle_reset.h"
 #include "platform/physics/collider.h"
 #include "platform/store/store.h"
 
@@ -53,6 +54,7 @@ void CheckpointsNC::OnTriggerEnter(Collider& other) {
     count = coins::add(count, points_per_checkpoint);
     spawn_effect(engine(), partcals, first_child_or_self(game_object()));
     set_text(Coins, count);
+    VehicleReset::passed(game_object(), other.game_object());
     // Hidden, it cannot be passed again.
     game_object().set_active(false);
 }

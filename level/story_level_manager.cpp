@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/level_rules.h"
+#include "level/vehicle_reset.h"
 #include "platform/device/device.h"
 #include "platform/physics/collider.h"
 #include "platform/store/store.h"
@@ -138,6 +139,7 @@ void GameManagertracOld::Start() {
     move_to(farmer.get(), entry(FarmerPosition, level));
     set_active(main_vehicle, true);
     set_active(farmer, true);
+    VehicleReset::level_started();
 
     apply_steering_picture(engine(), steringSprites, steringimage.get());
     apply_horn(engine(), hornclip, horn.get());

@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/level_rules.h"
+#include "level/vehicle_reset.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 
@@ -97,6 +98,7 @@ void GameManagerTractorMode::Start() {
     move_to(second_vehicle, start);
     set_active(main_vehicle, true);
     set_active(second_vehicle, true);
+    VehicleReset::level_started();
 
     set_active(farmer, false);
     move_to(farmer.get(), entry(FarmerPosition, level));

@@ -11,7 +11,9 @@ writes scenes/prefabs/scenery_MODE_N.json: a dirt road along the route, the
 hazard a player sees at the Fail object, the level's own trees, orchards,
 pastures and hay yards kept clear of the route and of the way into the Fail
 object, and over a level's field a camera zone that lifts the follow camera.
-Nothing in it has a solid collider, so no scenery stands in a driver's way.
+Trees, fences, bales and cows are solid (`SOLID` gives each its colliders), so
+the tractor stops against them and the follow camera pulls in before them;
+they keep ROUTE_CLEAR from the middle of the route, so none stands in the way.
 Each level object in the scene places its prefab as its "Scenery" child;
 the script adds that placement where it is missing and touches nothing else.
 
@@ -29,6 +31,9 @@ walker's `Arrow`: arrows over the road from the vehicle's start to the
 level's first mark, shown when the player boards, and an `ArrowP` trigger
 short of that mark that takes them away again. The dressing's route leaves
 them out, so the scenery does not move when they are added.
+
+And it writes scenes/prefabs/world_edge.json, the solid hedge round the
+playable ground that the farm scenery places.
 """
 
 import json
@@ -133,6 +138,19 @@ def in_box(p, box, margin):
     return box and box[0] - margin < p[0] < box[1] + margin and box[2] - margin < p[1] < box[3] + margin
 
 
+# The static colliders a piece of scenery stands with, in its prefab's own space: a tree's
+# trunk and crown, a pine's crown down to the chassis's height, a fence's rails a chassis
+# cannot ride over, a bale (its prefab lies turned on its side), a cow.
+SOLID = {
+    "model_tree": [{"type": "BoxCollider", "fields": {"center": [0, 1.6, 0], "size": [0.5, 3.2, 0.5]}},
+                   {"type": "CapsuleCollider", "fields": {"center": [0, 4, 0], "radius": 1.6, "height": 3.4}}],
+    "model_pine": [{"type": "CapsuleCollider", "fields": {"center": [0, 2.6, 0], "radius": 1.0, "height": 5.2}}],
+    "model_fence": [{"type": "BoxCollider", "fields": {"center": [0, 0.65, 0], "size": [3.0, 1.3, 0.2]}}],
+    "model_hay_bale": [{"type": "BoxCollider", "fields": {"size": [1, 2, 1]}}],
+    "model_cow": [{"type": "BoxCollider", "fields": {"center": [0, 0.85, 0.3], "size": [0.9, 1.7, 2.6]}}],
+}
+
+
 def place(prefab, x, z, yaw=0.0, name=None, scale=None):
     o = {"prefab": prefab, "position": [r1(x), 0, r1(z)]}
     if name:
@@ -141,6 +159,8 @@ def place(prefab, x, z, yaw=0.0, name=None, scale=None):
         o["rotation"] = [0, r1(yaw), 0]
     if scale:
         o["scale"] = scale
+    if prefab in SOLID:
+        o["components"] = SOLID[prefab]
     return o
 
 
@@ -288,6 +308,33 @@ def dress(mode, index, level, start):
     return {"name": "Scenery", "children": children}, route
 
 
+# The edge of the playable ground: a hedge round the square every level lies in, clear of the
+# farthest route by a good way, on the flat before the hills rise (they start at 250 m). Each
+# side is one solid wall a vehicle cannot push through or climb; the hedge itself is drawn in
+# lengths of slightly different heights so it does not read as one green slab.
+EDGE = 246.0
+EDGE_HEIGHT = 3.0     # the wall's collider: taller than any cab
+EDGE_THICKNESS = 2.0
+
+
+def world_edge():
+    rng = random.Random("edge")
+    pieces = 24
+    length = 2 * EDGE / pieces
+    sides = []
+    for name, (x, z, yaw) in {"North": (0, EDGE, 0), "South": (0, -EDGE, 180), "East": (EDGE, 0, 90), "West": (-EDGE, 0, 270)}.items():
+        hedge = []
+        for i in range(pieces):
+            h = r1(rng.uniform(2.1, 2.7))
+            hedge.append({"name": f"Hedge{i}", "position": [r1(-EDGE + length * (i + 0.5)), r1(h / 2), r1(rng.uniform(-0.2, 0.2))],
+                          "scale": [r1(length + 0.6), h, r1(rng.uniform(1.4, 1.8))],
+                          "components": [{"type": "MeshRenderer", "fields": {"shape": 1, "materials": ["leaves"]}}]})
+        sides.append({"name": name, "position": [x, 0, z], "rotation": [0, yaw, 0],
+                      "components": [{"type": "BoxCollider", "fields": {"center": [0, EDGE_HEIGHT / 2, 0], "size": [2 * EDGE + EDGE_THICKNESS, EDGE_HEIGHT, EDGE_THICKNESS]}}],
+                      "children": hedge})
+    return {"name": "WorldEdge", "children": sides}
+
+
 def scene_levels(scene):
     data = json.loads(read_file(SCENES / f"{scene}.json"))
     levels = points = None
@@ -413,7 +460,7 @@ def scenery_spots(scenery):
     """Where the level's scenery stands (roads and the camera zone left out)."""
     spots = []
     for c in scenery["children"]:
-        if c.get("prefab") == "model_road" or "components" in c:
+        if c.get("prefab") == "model_road" or ("prefab" not in c and "children" not in c):
             continue
         x, _, z = c.get("position", [0, 0, 0])
         if "children" in c:
@@ -624,6 +671,7 @@ def shown_props(scene, mode):
 
 
 def main():
+    write_prefab("world_edge", world_edge())
     for mode, scene in MODES.items():
         levels, points = scene_levels(scene)
         names = []

@@ -20,7 +20,11 @@ inline constexpr std::string_view vertical = "Vertical";
 inline constexpr std::string_view look_x = "Mouse X"; // look: a frame's turn
 inline constexpr std::string_view look_y = "Mouse Y";
 inline constexpr std::string_view jump_button = "Jump";
-inline constexpr std::string_view horn_button = "Horn";  // went down: the vehicle's horn
+inline constexpr std::string_view horn_button = "Horn"; // went down: the vehicle's horn
+// went down: the driven vehicle back on the route
+inline constexpr std::string_view reset_button = "Reset";
+inline constexpr std::string_view view_button = "View";  // went down: chase or cab view
+inline constexpr std::string_view look_button = "Look";  // held: the driving camera looks around
 inline constexpr std::string_view jump_key = "Space";    // went down: jump
 inline constexpr std::string_view run_key = "LeftShift"; // held: run
 inline constexpr std::string_view escape_key = "Escape"; // went down: pause, or back
@@ -32,8 +36,9 @@ struct AxisName {
 };
 inline constexpr AxisName axes[] = {{horizontal, 1}, {vertical, 1}, {look_x, 1000}, {look_y, 1000}};
 // The vehicle's buttons beside the walker's.
-inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",    "Left",
-                                               "Right",     "Handbrake", horn_button};
+inline constexpr std::string_view buttons[] = {jump_button, "Gas",       "Brake",     "Left",
+                                               "Right",     "Handbrake", horn_button, reset_button,
+                                               view_button, look_button};
 inline constexpr std::string_view keys[] = {jump_key, run_key, escape_key, help_key};
 
 // The axis of that name, or null.

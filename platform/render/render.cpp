@@ -481,10 +481,14 @@ void SceneRenderSettings::Awake() {
     RenderSettings& settings = RenderSettings::of(engine());
     settings.skybox = skybox;
     settings.ambient_light = ambient_light;
+    settings.fog = fog;
+    settings.fog_color = fog_color;
+    settings.fog_density = std::max(fog_density, 0.0f);
 }
 
 void SceneRenderSettings::declare(Declaration& d) {
     d.field("skybox", skybox).field("ambientLight", ambient_light);
+    d.field("fog", fog).field("fogColor", fog_color).field("fogDensity", fog_density);
 }
 
 // ---------------------------------------------------------------- passes
@@ -741,6 +745,17 @@ void RenderSystem::record_pass(Camera& camera, std::size_t listed, int& objects)
         if (sky->has_float("_Exposure")) pass.sky_exposure = sky->get_float("_Exposure");
     }
     if (settings) pass.ambient = settings->ambient_light;
+    if (settings && settings->fog) {
+        // Lit as the sky's horizon is, by its tint and exposure: far off, the land fades into
+        // the sky behind it, by day and by night.
+        const float dim = 1.25f * (1 - std::exp(-0.9f * std::max(pass.sky_exposure, 0.0f)));
+        const Color tint{pass.sky_tint.r * 2, pass.sky_tint.g * 2, pass.sky_tint.b * 2, 1};
+        pass.fog = true;
+        pass.fog_density = settings->fog_density;
+        pass.fog_color = {settings->fog_color.r * tint.r * dim,
+                          settings->fog_color.g * tint.g * dim,
+                          settings->fog_color.b * tint.b * dim, 1};
+    }
     if (const QualitySettings* quality = engine_.find_system<QualitySettings>())
         pass.pixel_light_count = quality->pixel_light_count();
     pass.near_clip = camera.near_clip_plane;

@@ -154,6 +154,11 @@ public:
 
     Ref<Material> skybox;
     Color ambient_light{0.2f, 0.2f, 0.2f, 1};
+    // Distance fog: things far off fade into `fog_color`, the sky's horizon colour, lit by
+    // the skybox's tint and exposure as the sky itself is.
+    bool fog = false;
+    Color fog_color{0.8f, 0.87f, 0.95f, 1};
+    float fog_density = 0.0025f; // per metre
 };
 
 // Rendering quality: level 0 (fastest) to 3 (best), and how many lights are
@@ -373,6 +378,9 @@ class SceneRenderSettings : public Component {
 public:
     Ref<Material> skybox;
     Color ambient_light{0.2f, 0.2f, 0.2f, 1};
+    bool fog = false;
+    Color fog_color{0.8f, 0.87f, 0.95f, 1};
+    float fog_density = 0.0025f;
 
     void Awake() override;
     void declare(Declaration& d) override;

@@ -59,6 +59,12 @@ void SdlInput::key_event(int sym, bool down) {
     case SDLK_h:
         queue(false, input_names::horn_button, down);
         break;
+    case SDLK_r:
+        queue(false, input_names::reset_button, down);
+        break;
+    case SDLK_c:
+        queue(false, input_names::view_button, down);
+        break;
     case SDLK_ESCAPE:
         queue(true, input_names::escape_key, down);
         break;
@@ -75,6 +81,8 @@ void SdlInput::controller_button(int button, bool down) {
         queue(true, input_names::jump_key, down);
         queue(false, input_names::jump_button, down);
         queue(false, "Handbrake", down);
+    } else if (button == SDL_CONTROLLER_BUTTON_Y) {
+        queue(false, input_names::reset_button, down);
     } else if (button == SDL_CONTROLLER_BUTTON_START) {
         queue(true, input_names::escape_key, down);
     }
@@ -99,6 +107,7 @@ bool SdlInput::handle(const SDL_Event& e, float sx, float sy) {
                 pointers_.up(mouse_pointer);
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
             looking_ = down;
+            queue(false, input_names::look_button, down);
         }
         return true;
     }
@@ -211,6 +220,13 @@ void SdlInput::poll(Input& input) {
     const float look_y =
         -look_dy_ * look_sensitivity - stick(SDL_CONTROLLER_AXIS_RIGHTY) * stick_look_speed;
     look_dx_ = look_dy_ = 0;
+    // The right stick held off centre looks around as the right mouse button does.
+    const bool stick_look =
+        stick(SDL_CONTROLLER_AXIS_RIGHTX) != 0 || stick(SDL_CONTROLLER_AXIS_RIGHTY) != 0;
+    if (stick_look != stick_looking_) {
+        stick_looking_ = stick_look;
+        if (!looking_) input.set_button(input_names::look_button, stick_look);
+    }
     write_axis(input, input_names::look_x, look_x);
     write_axis(input, input_names::look_y, look_y);
 }
@@ -219,11 +235,13 @@ void SdlInput::release_all() {
     pointers_.release_all();
     keys_held_.clear();
     looking_ = false;
+    stick_looking_ = false;
     for (std::string_view k : {input_names::jump_key, input_names::run_key, input_names::escape_key,
                                input_names::help_key})
         queue(true, k, false);
     for (std::string_view b :
-         {input_names::jump_button, std::string_view("Handbrake"), input_names::horn_button})
+         {input_names::jump_button, std::string_view("Handbrake"), input_names::horn_button,
+          input_names::reset_button, input_names::view_button, input_names::look_button})
         queue(false, b, false);
 }
 

@@ -18,12 +18,13 @@ class Engine;
 
 // Keys: W/S or Up/Down feed "Vertical", A/D or Left/Right "Horizontal"; Space holds the key
 // "Space" and the buttons "Jump" and "Handbrake"; Left Shift the key "LeftShift"; H the button
-// "Horn"; Escape and F1 the keys of those names. The mouse's left button and every finger are
-// pointers on the on-screen controls (TouchPointers); while the right button is held, moving
-// the mouse looks around ("Mouse X", "Mouse Y"), so the pointer stays free for the UI.
-// Game controllers, plugged in before or during play: the left stick moves and steers, the
-// right stick looks, the right trigger is throttle and the left one brake, A is Space (jump,
-// handbrake) and Start is Escape (pause).
+// "Horn"; R the button "Reset" and C the button "View"; Escape and F1 the keys of those names. The
+// mouse's left button and every finger are pointers on the on-screen controls (TouchPointers);
+// while the right button is held, moving the mouse looks around ("Mouse X", "Mouse Y", the button
+// "Look" held), so the pointer stays free for the UI. Game controllers, plugged in before or during
+// play: the left stick moves and steers, the right stick looks (holding "Look" while off centre),
+// the right trigger is throttle and the left one brake, A is Space (jump, handbrake), Y is "Reset"
+// and Start is Escape (pause).
 //
 // An axis is written only when the device's value changes, so a script's or the autopilot's
 // `axis` keeps its value while nobody touches the keys.
@@ -66,7 +67,8 @@ private:
     std::map<int, bool> keys_held_;                     // SDL key codes for the axes
     std::map<int, ::_SDL_GameController*> controllers_; // by joystick instance id
     std::map<std::string, float, std::less<>> written_;
-    bool looking_ = false; // the right mouse button is held
+    bool looking_ = false;       // the right mouse button is held
+    bool stick_looking_ = false; // the right stick is off centre
     float look_dx_ = 0, look_dy_ = 0;
     bool subsystem_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <vector>
 
 namespace furrow::testing {
@@ -165,6 +166,39 @@ TEST_F(DrawListTest, PassesComeByDepthWithTextureTargetsFirstAndSkyAndLightsInEa
         EXPECT_EQ(l.type, DrawLightType::directional);
         EXPECT_TRUE(l.shadows);
         EXPECT_NEAR(l.direction.y, -1, 1e-5) << "pitched down 90 degrees";
+    }
+}
+
+// Fog is the scene's, off unless asked for; its colour is lit as the sky's horizon is, so a
+// dark sky gives dark fog.
+TEST_F(DrawListTest, FogFadesIntoTheHorizonAsTheSkyIsLit) {
+    camera("Main", 0);
+    frames(1);
+    EXPECT_FALSE(list().passes.at(0).fog);
+
+    Material* sky = engine.assets().get_or_create<Material>("sky");
+    sky->set_color("_Tint", Color(0.5f, 0.5f, 0.5f, 1));
+    GameObject* holder = make("Look");
+    holder->set_active(false); // wakes with the fields below
+    auto* look = holder->add_component<SceneRenderSettings>();
+    look->skybox = sky;
+    look->fog = true;
+    look->fog_color = Color(0.8f, 0.8f, 0.8f, 1);
+    look->fog_density = 0.003f;
+    holder->set_active(true);
+    const struct {
+        float exposure, brightness;
+    } cases[] = {{1.3f, 1.25f * (1 - std::exp(-0.9f * 1.3f))},
+                 {0.35f, 1.25f * (1 - std::exp(-0.9f * 0.35f))},
+                 {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exposure);
+        sky->set_float("_Exposure", c.exposure);
+        frames(1);
+        const CameraPass& pass = list().passes.at(0);
+        EXPECT_TRUE(pass.fog);
+        EXPECT_FLOAT_EQ(pass.fog_density, 0.003f);
+        EXPECT_NEAR(pass.fog_color.g, 0.8f * c.brightness, 1e-5f);
     }
 }
 

@@ -99,5 +99,40 @@ TEST_F(SdlGamepad, SteersDrivesAndPauses) {
     EXPECT_EQ(input->controllers(), 0u);
 }
 
+// Y puts the driven tractor back at its start, upright; the right stick held off centre looks
+// around as the right mouse button does, and let go it stops looking.
+TEST_F(SdlGamepad, YResetsTheTractorAndTheRightStickLooks) {
+    engine.store().set("LevelNoNew", 0);
+    ASSERT_TRUE(engine.load_scene_now("TractorMode")) << engine.last_load_error();
+    frames(2);
+    engine.find("/Canvas/DrivingControls")->set_active(true);
+    GameObject* tractor = engine.find("/Tractor");
+    const Vec3 start = tractor->position();
+    plug_in();
+    frames(2);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    frames(120);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    frames(2);
+    ASSERT_GT((tractor->position() - start).length(), 2.0f);
+
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_Y, 1);
+    frames(2);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_Y, 0);
+    frames(1);
+    EXPECT_LT((tractor->position() - start).length(), 0.3f);
+    EXPECT_GT(tractor->up().y, 0.99f);
+
+    const Input& in = Input::of(engine);
+    EXPECT_FALSE(in.button(input_names::look_button));
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    frames(2);
+    EXPECT_TRUE(in.button(input_names::look_button));
+    EXPECT_GT(in.axis(input_names::look_x), 0);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    frames(2);
+    EXPECT_FALSE(in.button(input_names::look_button));
+}
+
 } // namespace
 } // namespace furrow::testing
