@@ -288,11 +288,11 @@ TEST_F(ScenePrefabTest, ScenesPastTheColliderLimitAreRefusedWhenBuilt) {
         row += std::string(i ? "," : "") + R"({"prefab": "box"})";
     write("prefabs/row.json", row + "]}");
     std::string rows;
-    for (int i = 0; i < 65; ++i)
+    for (int i = 0; i < 129; ++i)
         rows += std::string(i ? "," : "") + R"({"prefab": "row"})";
     write("Crowd.json", R"({"objects": [{"name": "Root", "children": [)" + rows + "]}]}");
     EXPECT_THAT(refused("Crowd"),
-                HasSubstr("Crowd.json: 4160 objects with colliders, more than the 4096"));
+                HasSubstr("Crowd.json: 8256 objects with colliders, more than the 8192"));
     EXPECT_EQ(engine.find_components<Collider>().size(), 0u);
 }
 
