@@ -254,7 +254,9 @@ TEST_F(RunnerTest, AFailedWriteOfAnyFileEndsTheRunWithOneLineAndExitOne) {
         log.clear();
         EXPECT_EQ(run_with(o), 1);
         EXPECT_EQ(err.str(), c.line);
-        if (!c.script) EXPECT_LT(log.count("frame"), 100u); // ended at the failed write
+        if (!c.script) {
+            EXPECT_LT(log.count("frame"), 100u); // ended at the failed write
+        }
     }
 }
 
