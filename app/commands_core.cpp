@@ -1,5 +1,6 @@
 // The core play-script commands: setup, running the game, input and checks.
 #include "app/script_runner.h"
+#include "core/keys.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/store/store.h"
@@ -69,7 +70,22 @@ std::string seconds_text(double s) {
 
 // ---------------------------------------------------------------- setup
 
+// A key the game keeps (core/keys.h); a slip such as "totalBalanse" would otherwise read 0 and
+// pass. A key of one's own is written `raw`.
+const std::string& game_key(const Word& key) {
+    if (!keys::is_game_key(key.text))
+        throw ScriptError("the game keeps no store key " + in_quotes(key.text) +
+                          did_you_mean(key.text, keys::keys_like(key.text)) +
+                          "; for a key of your own write it raw: store set raw KEY INT, "
+                          "expect store raw KEY INT");
+    return key.text;
+}
+
 void store_set(ScriptRun& run, Args args) {
+    run.engine().store().set(game_key(args[0]), run.integer(args[1]));
+}
+
+void store_set_raw(ScriptRun& run, Args args) {
     run.engine().store().set(args[0].text, run.integer(args[1]));
 }
 
@@ -266,10 +282,32 @@ void expect_logcount(ScriptRun& run, Args args) {
               std::to_string(want) + " log lines " + in_quotes(args[0].text), std::to_string(n));
 }
 
+void check_store(ScriptRun& run, const std::string& key, const Word& value) {
+    const int want = run.integer(value);
+    const int have = run.engine().store().get(key);
+    run.check(have == want, key + " = " + std::to_string(want), std::to_string(have));
+}
+
 void expect_store(ScriptRun& run, Args args) {
-    const int want = run.integer(args[1]);
-    const int have = run.engine().store().get(args[0].text);
-    run.check(have == want, args[0].text + " = " + std::to_string(want), std::to_string(have));
+    check_store(run, game_key(args[0]), args[1]);
+}
+
+void expect_store_raw(ScriptRun& run, Args args) {
+    check_store(run, args[0].text, args[1]);
+}
+
+// A store command that takes KEY INT, or raw KEY INT for a key of one's own.
+std::function<void(ScriptRun&, Args)> with_raw(void (*game)(ScriptRun&, Args),
+                                               void (*raw)(ScriptRun&, Args)) {
+    return [game, raw](ScriptRun& run, Args args) {
+        const bool is_raw = !args[0].quoted && args[0].text == "raw";
+        if (is_raw != (args.size() == 3))
+            throw ScriptError(is_raw ? "raw takes KEY INT" : "a store key and INT, nothing more");
+        if (is_raw)
+            raw(run, args.subspan(1));
+        else
+            game(run, args);
+    };
 }
 
 void expect_scene(ScriptRun& run, Args args) {
@@ -309,7 +347,7 @@ void expect_timescale(ScriptRun& run, Args args) {
 }
 
 const CommandRegistration core_commands{{
-    {"store set", "store set KEY INT", 2, 2, store_set},
+    {"store set", "store set [raw] KEY INT", 2, 3, with_raw(store_set, store_set_raw)},
     {"device memory", "device memory MB", 1, 1, device_memory},
     {"device network", "device network on|off", 1, 1, device_network},
     {"device version", "device version TEXT", 1, 1, device_version},
@@ -333,7 +371,7 @@ const CommandRegistration core_commands{{
     {"expect log", "expect log \"TEXT\"", 1, 1, expect_log},
     {"expect nolog", "expect nolog \"TEXT\"", 1, 1, expect_nolog},
     {"expect logcount", "expect logcount \"TEXT\" N", 2, 2, expect_logcount},
-    {"expect store", "expect store KEY INT", 2, 2, expect_store},
+    {"expect store", "expect store [raw] KEY INT", 2, 3, with_raw(expect_store, expect_store_raw)},
     {"expect scene", "expect scene NAME", 1, 1, expect_scene},
     {"expect active", "expect active TARGET true|false", 2, 2, expect_active},
     {"expect field", "expect field CLASS.FIELD VALUE", 2, 2, expect_field},

@@ -1,5 +1,6 @@
 #include "app/input_recorder.h"
 
+#include "core/keys.h"
 #include "menu/level_selection.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -30,6 +31,21 @@ std::string quoted_name(std::string_view name) {
 
 // Frame lengths per `frame` line: short lines keep a recording readable.
 constexpr std::size_t frames_per_line = 8;
+
+// A stored key as the store commands take it: a key the game does not keep goes raw, and one
+// that is not a plain word is quoted.
+std::string store_key_words(const std::string& key) {
+    std::string word = key;
+    if (key.empty() || key.find_first_of(" \"\\") != std::string::npos) {
+        word = "\"";
+        for (const char c : key) {
+            if (c == '"' || c == '\\') word += '\\';
+            word += c;
+        }
+        word += '"';
+    }
+    return keys::is_game_key(key) ? word : "raw " + word;
+}
 
 } // namespace
 
@@ -78,7 +94,7 @@ void InputRecorder::header() {
     line("device memory " + std::to_string(Device::of(engine_).memory_mb()));
     if (engine_.find_system<BodyInterpolation>()) line("interpolate");
     for (const auto& [key, value] : engine_.store().entries())
-        line("store set " + key + " " + std::to_string(value));
+        line("store set " + store_key_words(key) + " " + std::to_string(value));
     // Not a stored value, but the story walker's route arrow follows it.
     if (const int level = levelSelection::levelNo.get(); level != 0)
         line("set levelSelection.levelNo " + std::to_string(level));
@@ -156,7 +172,7 @@ void InputRecorder::finish() {
         line("# Where the run ended.");
         line("expect scene " + engine_.active_scene().name());
         for (const auto& [key, value] : engine_.store().entries())
-            line("expect store " + key + " " + std::to_string(value));
+            line("expect store " + store_key_words(key) + " " + std::to_string(value));
         for (VehicleController* v : engine_.find_components<VehicleController>()) {
             const Vec3 p = v->game_object().position();
             line("expect position " + v->game_object().path() + " (" + number(p.x) + "," +

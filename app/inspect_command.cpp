@@ -149,7 +149,9 @@ int run_inspect_command(const InspectOptions& options, std::ostream& out, std::o
             << " did not load: " << engine.last_load_error() << '\n';
         return exit_failed;
     }
-    Filter filter{options.path_prefix, options.component, 0, {}};
+    Filter filter;
+    filter.prefix = options.path_prefix;
+    filter.component = options.component;
     std::ostringstream listing;
     for (const Scene* scene : {&engine.active_scene(), &engine.surviving_scene()})
         for (const auto& root : scene->roots())

@@ -421,6 +421,9 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         return exit_usage;
     }
     if (options.device_memory_mb) Device::of(engine).set_memory_mb(*options.device_memory_mb);
+    // Nothing reads a headless run's draw lists (screenshots and pixel checks
+    // need a window), so its passes gather no items.
+    if (!options.window) RenderSystem::of(engine).null_backend().set_recording(false);
     if (options.screen)
         RenderSystem::of(engine).screen_size = {static_cast<float>(options.screen->first),
                                                 static_cast<float>(options.screen->second)};

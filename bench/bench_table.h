@@ -15,6 +15,13 @@ struct Goal {
 // its goal (at most); the last report of a name stands.
 void report_figure(const std::string& name, double value, double goal);
 
+// The same for a figure that must reach its goal (a speed, a frame rate).
+void report_figure_at_least(const std::string& name, double value, double goal);
+
+// The child run of the two-thread frame rate row: draws story level 3 and
+// prints "frames/s N".
+int frame_rate_child();
+
 // Allocations made by this program so far (operator new is counted).
 long allocations();
 

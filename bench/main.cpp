@@ -23,6 +23,7 @@ std::vector<std::pair<std::string, double>>& goals() {
 
 struct Figure {
     double value, goal;
+    bool at_least = false;
 };
 std::map<std::string, Figure>& figures() {
     static std::map<std::string, Figure> list;
@@ -49,7 +50,10 @@ public:
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Iteration && medians.contains(name)) continue;
             if (median) medians.insert(name);
-            figures[name] = run.GetAdjustedRealTime();
+            // A benchmark that counts "cpu" is timed by the CPU of every
+            // thread (a software GPU's among them), not by the wall clock.
+            figures[name] =
+                run.counters.contains("cpu") ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
             units[name] = benchmark::GetTimeUnitString(run.time_unit);
             // A frame rate, where a benchmark counts one, is shown beside its row.
             if (auto fps = run.counters.find("fps"); fps != run.counters.end())
@@ -117,20 +121,27 @@ Goal::Goal(std::string name, double goal) {
 }
 
 void report_figure(const std::string& name, double value, double goal) {
-    figures()[name] = {value, goal};
+    figures()[name] = {value, goal, false};
+}
+
+void report_figure_at_least(const std::string& name, double value, double goal) {
+    figures()[name] = {value, goal, true};
 }
 
 } // namespace furrow::bench
 
 int main(int argc, char** argv) {
     using namespace furrow::bench;
-    // Five repetitions each unless told otherwise; the table uses the medians.
+    if (argc == 2 && std::string(argv[1]) == "--frame-rate-child") return frame_rate_child();
+    // Five repetitions each unless told otherwise, interleaved in a random
+    // order so a slow spell on a shared machine falls on both sides of a
+    // comparison; the table uses the medians.
     // --rows=FILE is ours: where the raw rows go.
     std::vector<char*> args{argv[0]};
     std::string repetitions = "--benchmark_repetitions=5";
     std::filesystem::path rows_path =
         std::filesystem::temp_directory_path() / "furrow-bench-rows.txt";
-    bool told = false;
+    bool told = false, interleaving_told = false;
     std::string repetitions_asked = "5";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -143,9 +154,12 @@ int main(int argc, char** argv) {
             if (auto eq = arg.find('='); eq != std::string::npos)
                 repetitions_asked = arg.substr(eq + 1);
         }
+        if (arg.starts_with("--benchmark_enable_random_interleaving")) interleaving_told = true;
         args.push_back(argv[i]);
     }
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
     if (!told) args.push_back(repetitions.data());
+    if (!interleaving_told) args.push_back(interleaving.data());
     args.push_back(nullptr);
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();
@@ -179,10 +193,12 @@ int main(int argc, char** argv) {
         if (!reporter.printed.contains(name)) reporter.print_row(name, goal);
     outside += reporter.outside;
     for (const auto& [name, figure] : figures()) {
-        const bool within = figure.value <= figure.goal;
+        const bool within =
+            figure.at_least ? figure.value >= figure.goal : figure.value <= figure.goal;
         if (!within) ++outside;
-        std::printf("%-28s %14.3g %14s %8s %6.0f  %s\n", name.c_str(), figure.value, "", "",
-                    figure.goal, within ? "within goal" : "OUTSIDE GOAL");
+        std::printf("%-28s %14.4g %14s %8s %6.0f  %s%s\n", name.c_str(), figure.value, "", "",
+                    figure.goal, within ? "within goal" : "OUTSIDE GOAL",
+                    figure.at_least ? " (at least)" : "");
     }
     std::printf("raw rows: %s\n", rows_path.c_str());
     return outside == 0 ? 0 : 1;

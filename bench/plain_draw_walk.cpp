@@ -56,10 +56,21 @@ void PlainDrawWalk::walk(DrawList& list) const {
         }
         pass.ambient = settings_->ambient_light;
         pass.pixel_light_count = quality_->pixel_light_count();
+        pass.shadows = quality_->shadows;
         pass.near_clip = camera->near_clip_plane;
         pass.far_clip = camera->far_clip_plane;
         pass.culling_mask = camera->culling_mask;
         pass.target = camera->target_texture.get();
+        pass.first_light = static_cast<std::uint32_t>(list.lights.size());
+        for (const Ref<Light>& ref : lights_)
+            if (const Light* light = ref.get(); light && light->intensity > 0)
+                list.lights.push_back(draw_light(*light));
+        pass.light_count = static_cast<std::uint32_t>(list.lights.size()) - pass.first_light;
+        // The view's six planes, and the sun's shadow volume for casters
+        // outside them.
+        const Frustum view(pass.projection * pass.view);
+        const DrawLight* sun = shadow_light_of(list, pass);
+        const Frustum shadow_volume = sun ? Frustum(shadow_matrix(pass, *sun)) : Frustum();
         pass.first_item = static_cast<std::uint32_t>(list.items.size());
         const auto mask = static_cast<unsigned>(camera->culling_mask);
         for (MeshRenderer* r : renderers_) {
@@ -68,24 +79,32 @@ void PlainDrawWalk::walk(DrawList& list) const {
             if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) continue;
             const Mesh* mesh = r->mesh.get();
             if (!mesh && r->shape == PrimitiveShape::none) continue;
+            const Mat4 world = o.local_to_world();
+            const Aabb bounds =
+                transformed(mesh ? mesh_bounds(*mesh) : shape_bounds(draw_shape(r->shape)), world);
+            const Material* m = r->shared_material();
+            const MaterialValues values = m ? m->values() : MaterialValues{};
+            const bool in_view = view.intersects(bounds);
+            if (!in_view && (!sun || !r->cast_shadows || values.transparent ||
+                             !shadow_volume.intersects(bounds)))
+                continue;
+            if (pass.target &&
+                (values.reflection == pass.target || values.main_texture == pass.target))
+                continue;
             DrawItem& item = list.items.emplace_back();
             item.shape = mesh ? DrawShape::mesh : draw_shape(r->shape);
             item.mesh = mesh;
-            item.world = o.local_to_world();
-            if (const Material* m = r->shared_material()) {
-                item.material = m->values();
-                item.source_material = m;
-            }
+            item.world = world;
+            item.material = values;
+            item.source_material = m;
             item.layer = layer;
             item.renderer = static_cast<std::uint64_t>(r->instance_id());
             item.casts_shadows = r->cast_shadows;
+            item.in_view = in_view;
+            item.bounds_min = bounds.min;
+            item.bounds_max = bounds.max;
         }
         pass.item_count = static_cast<std::uint32_t>(list.items.size()) - pass.first_item;
-        pass.first_light = static_cast<std::uint32_t>(list.lights.size());
-        for (const Ref<Light>& ref : lights_)
-            if (const Light* light = ref.get(); light && light->intensity > 0)
-                list.lights.push_back(draw_light(*light));
-        pass.light_count = static_cast<std::uint32_t>(list.lights.size()) - pass.first_light;
     }
 }
 

@@ -1,8 +1,9 @@
 // A plain walk that writes a frame's draw records: the cameras the render pass
 // drew, in its order, and every live renderer and light, gathered beforehand.
 // Per pass it works out the pass record (view, projection, eye, sky,
-// settings) and, per renderer, the layer test, the world matrix and the
-// material values, and per light its record, into reused arrays. No
+// settings) and per light its record, and per renderer the layer test, the
+// world matrix, its world box worked out afresh, the view's and the sun's
+// culling and the material values, into reused arrays. No
 // callbacks, no lists kept up to date, nothing safe to hand on: what any
 // engine must do to say what a frame draws, and the baseline the render pass
 // is held against.

@@ -1,6 +1,7 @@
-// The render phase of the story level: every camera's callbacks and its
-// records into the frame's draw list, against a plain walk that writes the
-// same records for the same passes from the same renderers into a reused array.
+// The render phase of story level 3 (the level the window frame draws):
+// every camera's callbacks and its culled records into the frame's draw
+// list, against a plain walk that culls and writes the same records for the
+// same passes from the same renderers into a reused array.
 #include "bench/bench_table.h"
 #include "bench/plain_draw_walk.h"
 #include "core/keys.h"
@@ -24,7 +25,7 @@ std::filesystem::path game_scene_dir() {
 
 struct StoryLevel {
     StoryLevel() : engine(options()) {
-        engine.store().set(furrow::keys::story_level, 1);
+        engine.store().set(furrow::keys::story_level, 2); // story level 3, as the window draws it
         ok = engine.load_scene_now("StoryMode");
         engine.run_frames(3); // the managers start; the lists reach their size
     }

@@ -1,15 +1,14 @@
 // A frame of the story field level drawn by the GL back-end at 1280x720,
-// against a bare GL loop drawing the same batches with the same shaders,
-// textures and state (faces turned for mirrors, the pond sampling its mirror's
-// picture, see-through items blended last) from buffers made once: no sorting,
-// no per-frame uploads. Both finish the frame on the GPU (llvmpipe under Xvfb)
-// before the clock stops; the UI is left out of both.
+// against a bare GL loop of its own drawing only what a view culler keeps
+// with a flat colour. Both finish the frame on the GPU (llvmpipe under Xvfb)
+// before the clock stops and are timed by the CPU of every thread, the
+// software GPU's included, so a busy shared machine moves them less than a
+// wall clock would; the UI is left out of both.
 #include "bench/bench_table.h"
 #include "core/keys.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
-#include "platform/window/art_shelf.h"
 #include "platform/window/gl_backend.h"
 #include "platform/window/gl_shaders.h"
 #include "platform/window/window.h"
@@ -18,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,9 +26,11 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-FURROW_BENCH_GOAL("render frame", 1.25);
+FURROW_BENCH_GOAL("render frame", 1.5);
 
 // Story level 3 (index 2) works the field: the most renderers of the mode.
 constexpr int field_level = 2;
@@ -69,6 +72,29 @@ Setup& setup() {
     return s;
 }
 
+// Frames drawn by ours in a second of wall clock, the median of five runs of
+// thirty frames after a warm-up.
+double frames_per_second(Setup& s) {
+    const furrow::RenderSystem& render = furrow::RenderSystem::of(*s.engine);
+    const furrow::UiList no_ui;
+    auto frame = [&] {
+        s.backend->present(render.draw_list(), no_ui);
+        glFinish();
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    std::vector<double> rates;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 30; ++i)
+            frame();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        rates.push_back(30 / took.count());
+    }
+    std::sort(rates.begin(), rates.end());
+    return rates[2];
+}
+
 void render_frame_ours(benchmark::State& state) {
     Setup& s = setup();
     if (!s.window) {
@@ -83,6 +109,7 @@ void render_frame_ours(benchmark::State& state) {
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu"] = 1;
     state.counters["instances"] = s.backend->stats().instances;
     state.counters["passes"] = s.backend->stats().passes;
     state.counters["calls"] = s.backend->stats().draw_calls;
@@ -90,10 +117,14 @@ void render_frame_ours(benchmark::State& state) {
 BENCHMARK(render_frame_ours)
     ->Name("render frame/ours")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();
 
-// The same passes by hand: per pass the shadow map, the sky and one instanced
-// call per batch, everything uploaded before the clock starts.
+// A bare GL loop written plainly: one flat-colour program of its own, one
+// instance buffer of bare matrices made before the clock starts, and per pass
+// one instanced call per mesh over what a view culler keeps (the items whose
+// world box meets the pass's view), with the sun's depth pass drawn first
+// over the same items where the pass has one. No textures, no lights, no
+// sorting, no per-frame writes: the floor that ours is held against.
 void render_frame_baseline(benchmark::State& state) {
     using namespace furrow;
     Setup& s = setup();
@@ -102,329 +133,245 @@ void render_frame_baseline(benchmark::State& state) {
         return;
     }
     const DrawList& list = RenderSystem::of(*s.engine).draw_list();
-    const GLuint lit = gl::program(gl::lit_vertex, gl::lit_fragment, "lit");
-    const GLuint depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
-    const GLuint sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
-    std::array<gl::GpuMesh, 6> meshes;
-    const DrawShape shapes[6] = {DrawShape::cube,     DrawShape::sphere, DrawShape::capsule,
-                                 DrawShape::cylinder, DrawShape::plane,  DrawShape::quad};
-    for (int i = 0; i < 6; ++i)
-        meshes[static_cast<std::size_t>(i)] = gl::upload(primitive_mesh(shapes[i]));
+    auto compile = [](GLenum kind, const char* source) {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        return shader;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in mat4 i_model;
+uniform mat4 u_view_projection;
+void main() { gl_Position = u_view_projection * i_model * vec4(a_position, 1.0); }
+)");
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, R"(#version 330 core
+out vec4 o_color;
+void main() { o_color = vec4(0.4, 0.6, 0.3, 1.0); }
+)");
+    const GLuint flat = glCreateProgram();
+    glAttachShader(flat, vs);
+    glAttachShader(flat, fs);
+    glLinkProgram(flat);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    const GLint view_projection = glGetUniformLocation(flat, "u_view_projection");
 
-    const GLuint white = gl::solid_texture(0xFFFFFFFFu);
-    // The same pictures the back-end shows, uploaded once (as they are stored,
-    // upside down for GL: the cost is the same).
-    ArtShelf art(ArtShelf::default_dir());
-    std::map<std::string, GLuint> pictures;
-    auto texture_of = [&](const DrawItem& item) {
-        const Texture* t = item.material.main_texture;
-        if (!t || !t->pixels.empty()) return white;
-        auto [it, added] = pictures.emplace(t->name(), white);
-        if (added)
-            if (const PixelImage* image = art.find(t->name())) {
-                glGenTextures(1, &it->second);
-                glBindTexture(GL_TEXTURE_2D, it->second);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, image->rgba.data());
-                glGenerateMipmap(GL_TEXTURE_2D);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            }
-        return it->second;
+    struct BareMesh {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei index_count = 0;
     };
-    // Runs are keyed and ordered as the back-end batches them: mesh (the
-    // primitives in shape order, then meshes made by code as first met),
-    // texture, the mirror's texture, unlit, and faces turned over by a
-    // mirroring matrix. The order matters: what is drawn first hides what follows.
-    struct RunKey {
-        const gl::GpuMesh* mesh;
-        int mesh_order;
-        GLuint texture, reflection;
-        bool unlit, flipped;
-        auto tie() const { return std::tie(mesh_order, texture, reflection, unlit, flipped); }
-        bool operator<(const RunKey& o) const { return tie() < o.tie(); }
+    std::map<std::pair<int, const Mesh*>, BareMesh> meshes;
+    GLuint instance_buffer = 0;
+    glGenBuffers(1, &instance_buffer);
+    auto mesh_of = [&](const DrawItem& item) -> BareMesh& {
+        const auto key = std::make_pair(static_cast<int>(item.shape),
+                                        item.shape == DrawShape::mesh ? item.mesh : nullptr);
+        auto [it, added] = meshes.try_emplace(key);
+        if (!added) return it->second;
+        const MeshData data =
+            item.shape == DrawShape::mesh ? mesh_data(*item.mesh) : primitive_mesh(item.shape);
+        BareMesh& m = it->second;
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+        std::vector<float> positions;
+        for (const MeshVertex& v : data.vertices)
+            positions.insert(positions.end(), {v.position.x, v.position.y, v.position.z});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)),
+                     positions.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+        glGenBuffers(1, &m.indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        m.index_count = static_cast<GLsizei>(data.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+        for (GLuint c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(1 + c);
+            glVertexAttribPointer(1 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<const void*>(c * 4 * sizeof(float)));
+            glVertexAttribDivisor(1 + c, 1);
+        }
+        return m;
     };
+
     struct Run {
-        RunKey key;
-        std::size_t first, count;
+        const BareMesh* mesh;
+        GLint first;
+        GLsizei count;
     };
-    struct CodeMesh {
-        gl::GpuMesh gpu;
-        int order;
-    };
-    std::map<const Mesh*, CodeMesh> code_meshes;
     struct Pass {
-        GLuint buffer = 0;
-        GLuint target = 0, target_color = 0, target_depth = 0; // a render texture's
+        Mat4 view_projection, light_matrix;
+        bool shadow = false;
         int width = 1280, height = 720;
+        GLuint fbo = 0, color = 0, depth = 0;
         std::vector<Run> runs;
-        std::size_t opaque_runs = 0; // the see-through ones follow, far to near
-        const CameraPass* source = nullptr;
-        const DrawLight* sun = nullptr;    // the sky's
-        const DrawLight* shadow = nullptr; // the shadow map's
-        Mat4 light_matrix, sky_inverse;
     };
-    // Render textures are colour textures, so a mirror's picture is sampled
-    // where its material shows it; black until its pass has drawn.
-    std::map<const Texture*, GLuint> target_colors;
-    const GLuint black = gl::solid_texture(0xFF000000u);
-    // The mesh and its place in the order; none for a mesh item without a mesh.
-    auto mesh_of = [&](const DrawItem& item) -> std::pair<const gl::GpuMesh*, int> {
-        if (item.shape != DrawShape::mesh) {
-            const int shape = static_cast<int>(item.shape) % 6;
-            return {&meshes[static_cast<std::size_t>(shape)], shape};
-        }
-        if (!item.mesh) return {nullptr, 0};
-        auto it = code_meshes.find(item.mesh);
-        if (it == code_meshes.end())
-            it = code_meshes
-                     .emplace(item.mesh, CodeMesh{gl::upload(mesh_data(*item.mesh)),
-                                                  6 + static_cast<int>(code_meshes.size())})
-                     .first;
-        return {&it->second.gpu, it->second.order};
-    };
-    auto key_of = [&](const DrawItem& item) {
-        const Mat4& w = item.world;
-        const float det = w.at(0, 0) * (w.at(1, 1) * w.at(2, 2) - w.at(1, 2) * w.at(2, 1)) -
-                          w.at(0, 1) * (w.at(1, 0) * w.at(2, 2) - w.at(1, 2) * w.at(2, 0)) +
-                          w.at(0, 2) * (w.at(1, 0) * w.at(2, 1) - w.at(1, 1) * w.at(2, 0));
-        GLuint reflection = 0;
-        if (item.material.reflection) {
-            auto it = target_colors.find(item.material.reflection);
-            reflection = it == target_colors.end() ? black : it->second;
-        }
-        const auto [mesh, order] = mesh_of(item);
-        return RunKey{mesh, order, texture_of(item), reflection, item.material.unlit, det < 0};
-    };
+    std::vector<float> matrices;
     std::vector<Pass> passes;
     for (const CameraPass& cp : list.passes) {
         Pass p;
+        p.view_projection = cp.projection * cp.view;
+        const Frustum view(p.view_projection);
+        std::map<const BareMesh*, std::vector<const DrawItem*>> by_mesh;
+        for (std::uint32_t i = cp.first_item; i < cp.first_item + cp.item_count; ++i) {
+            const DrawItem& item = list.items[i];
+            if (item.shape == DrawShape::mesh && !item.mesh) continue;
+            if (!view.intersects({item.bounds_min, item.bounds_max})) continue;
+            by_mesh[&mesh_of(item)].push_back(&item);
+        }
+        for (const auto& [mesh, items] : by_mesh) {
+            const auto first = static_cast<GLint>(matrices.size() / 16);
+            for (const DrawItem* item : items)
+                matrices.insert(matrices.end(), &item->world.m[0][0], &item->world.m[0][0] + 16);
+            p.runs.push_back({mesh, first, static_cast<GLsizei>(items.size())});
+        }
+        if (const DrawLight* sun = shadow_light_of(list, cp)) {
+            p.shadow = true;
+            p.light_matrix = shadow_matrix(cp, *sun);
+        }
         if (cp.target) {
             p.width = cp.target->width;
             p.height = cp.target->height;
-            glGenFramebuffers(1, &p.target);
-            glBindFramebuffer(GL_FRAMEBUFFER, p.target);
-            glGenTextures(1, &p.target_color);
-            glBindTexture(GL_TEXTURE_2D, p.target_color);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   p.target_color, 0);
-            glGenRenderbuffers(1, &p.target_depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, p.target_depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, p.width, p.height);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                      p.target_depth);
-            target_colors[cp.target] = p.target_color;
         }
-        std::map<RunKey, std::vector<const DrawItem*>> opaque;
-        std::vector<std::pair<float, const DrawItem*>> see_through;
-        for (std::uint32_t i = cp.first_item; i < cp.first_item + cp.item_count; ++i) {
-            const DrawItem& item = list.items[i];
-            if (((static_cast<unsigned>(cp.culling_mask) >> item.layer) & 1u) == 0) continue;
-            if (!mesh_of(item).first) continue;
-            if (item.material.transparent) {
-                const Vec3 at{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
-                see_through.emplace_back((at - cp.eye).sqr_length(), &item);
-            } else {
-                opaque[key_of(item)].push_back(&item);
-            }
-        }
-        std::stable_sort(see_through.begin(), see_through.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<float> data;
-        std::size_t at = 0;
-        auto add = [&](const RunKey& key, const DrawItem& item) {
-            if (p.runs.empty() || p.runs.back().key.tie() != key.tie() ||
-                p.runs.size() == p.opaque_runs)
-                p.runs.push_back({key, at, 0});
-            ++p.runs.back().count;
-            data.resize((at + 1) * gl::instance_floats);
-            gl::write_instance(&data[at * gl::instance_floats], item);
-            ++at;
-        };
-        for (auto& [key, items] : opaque)
-            for (const DrawItem* item : items)
-                add(key, *item);
-        p.opaque_runs = p.runs.size();
-        for (const auto& [distance, item] : see_through)
-            add(key_of(*item), *item);
-        glGenBuffers(1, &p.buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, p.buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
-                     data.data(), GL_STATIC_DRAW);
-        p.source = &cp;
-        for (std::uint32_t i = cp.first_light; i < cp.first_light + cp.light_count; ++i) {
-            const DrawLight& l = list.lights[i];
-            if (l.type != DrawLightType::directional) continue;
-            if (!p.sun) p.sun = &l;
-            if (l.shadows && !p.shadow && !cp.target && !opaque.empty()) {
-                p.light_matrix = gl::shadow_matrix(cp, l);
-                p.shadow = &l;
-            }
-        }
-        Mat4 rotation = cp.view;
-        rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
-        p.sky_inverse = (cp.projection * rotation).inverse();
+        glGenFramebuffers(1, &p.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
+        glGenRenderbuffers(1, &p.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, p.color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, p.width, p.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.color);
+        glGenRenderbuffers(1, &p.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, p.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, p.width, p.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p.depth);
         passes.push_back(std::move(p));
     }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(matrices.size() * sizeof(float)),
+                 matrices.data(), GL_STATIC_DRAW);
 
-    GLuint shadow_fbo = 0, shadow_map = 0, fbo = 0, color = 0, depth_rb = 0, sky_vao = 0;
-    glGenVertexArrays(1, &sky_vao);
+    GLuint shadow_fbo = 0, shadow_map = 0;
     glGenTextures(1, &shadow_map);
     glBindTexture(GL_TEXTURE_2D, shadow_map);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gl::shadow_size, gl::shadow_size, 0,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_map_size, shadow_map_size, 0,
                  GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glGenFramebuffers(1, &shadow_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map, 0);
     glDrawBuffer(GL_NONE);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1280, 720);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth_rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1280, 720);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb);
-    const GLint dvp = glGetUniformLocation(depth, "u_view_projection");
-    const GLint sky_inv = glGetUniformLocation(sky, "u_inverse_view_projection");
-    const GLint sky_tint = glGetUniformLocation(sky, "u_tint");
-    const GLint sky_exposure = glGetUniformLocation(sky, "u_exposure");
-    const GLint sky_has_sun = glGetUniformLocation(sky, "u_has_sun");
-    const GLint sky_sun_direction = glGetUniformLocation(sky, "u_sun_direction");
-    const GLint sky_sun_color = glGetUniformLocation(sky, "u_sun_color");
 
-    const GLint has_reflection = glGetUniformLocation(lit, "u_has_reflection");
-    const GLint unlit = glGetUniformLocation(lit, "u_unlit");
-
-    auto draw = [&](const Pass& p, std::size_t from, std::size_t to, bool shadow_pass) {
-        const bool invert = !shadow_pass && p.source->invert_culling;
-        for (std::size_t i = from; i < to; ++i) {
-            const Run& r = p.runs[i];
-            if (!shadow_pass) {
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, r.key.texture);
-                glActiveTexture(GL_TEXTURE2);
-                glBindTexture(GL_TEXTURE_2D, r.key.reflection ? r.key.reflection : black);
-                glUniform1i(has_reflection, r.key.reflection ? 1 : 0);
-                glUniform1i(unlit, r.key.unlit ? 1 : 0);
-            }
-            // Our meshes wind clockwise; a mirrored view or matrix turns them over.
-            glFrontFace(r.key.flipped != invert ? GL_CCW : GL_CW);
-            glBindVertexArray(r.key.mesh->vao);
-            gl::bind_instances(p.buffer, r.first);
-            glDrawElementsInstanced(GL_TRIANGLES, r.key.mesh->index_count, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(r.count));
+    auto draw = [&](const Pass& p, const Mat4& vp) {
+        glUniformMatrix4fv(view_projection, 1, GL_FALSE, &vp.m[0][0]);
+        for (const Run& r : p.runs) {
+            glBindVertexArray(r.mesh->vao);
+            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, r.mesh->index_count, GL_UNSIGNED_INT,
+                                                nullptr, r.count, static_cast<GLuint>(r.first));
         }
     };
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glDepthFunc(GL_LEQUAL);
+    glUseProgram(flat);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     for (auto _ : state) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const Pass& p : passes) {
-            glEnable(GL_DEPTH_TEST);
             if (p.shadow) {
                 glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-                glViewport(0, 0, gl::shadow_size, gl::shadow_size);
+                glViewport(0, 0, shadow_map_size, shadow_map_size);
                 glClear(GL_DEPTH_BUFFER_BIT);
-                glUseProgram(depth);
-                glUniformMatrix4fv(dvp, 1, GL_FALSE, &p.light_matrix.m[0][0]);
-                glEnable(GL_POLYGON_OFFSET_FILL);
-                glPolygonOffset(2.0f, 4.0f);
-                draw(p, 0, p.opaque_runs, true);
-                glDisable(GL_POLYGON_OFFSET_FILL);
+                draw(p, p.light_matrix);
             }
-            glBindFramebuffer(GL_FRAMEBUFFER, p.target ? p.target : fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
             glViewport(0, 0, p.width, p.height);
-            const CameraPass& cp = *p.source;
-            if (cp.clear == DrawClear::color) {
-                glClearColor(cp.background.r, cp.background.g, cp.background.b, 1);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            } else if (cp.clear == DrawClear::depth) {
-                glClear(GL_DEPTH_BUFFER_BIT);
-            } else if (cp.clear == DrawClear::sky) {
-                glClear(GL_DEPTH_BUFFER_BIT);
-                glDisable(GL_DEPTH_TEST);
-                glDisable(GL_CULL_FACE);
-                glUseProgram(sky);
-                glUniformMatrix4fv(sky_inv, 1, GL_FALSE, &p.sky_inverse.m[0][0]);
-                glUniform3f(sky_tint, cp.sky_tint.r * 2, cp.sky_tint.g * 2, cp.sky_tint.b * 2);
-                glUniform1f(sky_exposure, cp.sky_exposure);
-                glUniform1i(sky_has_sun, p.sun ? 1 : 0);
-                if (p.sun) {
-                    const Vec3 d = p.sun->direction.normalized();
-                    glUniform3f(sky_sun_direction, d.x, d.y, d.z);
-                    glUniform3f(sky_sun_color, p.sun->color.r * p.sun->intensity,
-                                p.sun->color.g * p.sun->intensity,
-                                p.sun->color.b * p.sun->intensity);
-                }
-                glBindVertexArray(sky_vao);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                glEnable(GL_DEPTH_TEST);
-                glEnable(GL_CULL_FACE);
-            }
-            glUseProgram(lit);
-            gl::set_pass_uniforms(
-                lit, list, cp, p.light_matrix, p.shadow,
-                {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)});
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadow_map);
-            draw(p, 0, p.opaque_runs, false);
-            if (p.runs.size() > p.opaque_runs) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-                draw(p, p.opaque_runs, p.runs.size(), false);
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-            }
+            glClearColor(0.5f, 0.7f, 0.9f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            draw(p, p.view_projection);
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, passes.empty() ? 0 : passes.back().fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, 1280, 720, 0, 0, 1280, 720, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glFinish();
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu"] = 1;
     for (Pass& p : passes) {
-        glDeleteBuffers(1, &p.buffer);
-        glDeleteFramebuffers(1, &p.target);
-        glDeleteTextures(1, &p.target_color);
-        glDeleteRenderbuffers(1, &p.target_depth);
+        glDeleteFramebuffers(1, &p.fbo);
+        glDeleteRenderbuffers(1, &p.color);
+        glDeleteRenderbuffers(1, &p.depth);
     }
-    for (auto& [mesh, made] : code_meshes)
-        gl::release(made.gpu);
-    for (auto& m : meshes)
-        gl::release(m);
-    glDeleteFramebuffers(1, &fbo);
+    for (auto& [key, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vertices);
+        glDeleteBuffers(1, &m.indices);
+    }
+    glDeleteBuffers(1, &instance_buffer);
     glDeleteFramebuffers(1, &shadow_fbo);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth_rb);
     glDeleteTextures(1, &shadow_map);
-    glDeleteTextures(1, &white);
-    glDeleteTextures(1, &black);
-    for (auto& [name, t] : pictures)
-        if (t != white) glDeleteTextures(1, &t);
-    glDeleteVertexArrays(1, &sky_vao);
-    for (GLuint p : {lit, depth, sky})
-        glDeleteProgram(p);
+    glDeleteProgram(flat);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
 }
 BENCHMARK(render_frame_baseline)
     ->Name("render frame/baseline")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();
+
+// llvmpipe reads its thread count when the process first opens the display,
+// so the two-thread row runs this program again with LP_NUM_THREADS=2 and
+// reads the child's frame rate (a weak phone's GPU and CPU stand-in).
+constexpr double two_thread_goal = 30; // frames per second, at least
+
+void render_frame_two_threads(benchmark::State& state) {
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find this program to run it again");
+        return;
+    }
+    const std::string command = "LP_NUM_THREADS=2 '" +
+                                std::string(exe, static_cast<std::size_t>(n)) +
+                                "' --frame-rate-child 2>/dev/null";
+    double fps = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        if (!child) break;
+        char line[256] = {};
+        while (std::fgets(line, sizeof line, child))
+            std::sscanf(line, "frames/s %lf", &fps);
+        pclose(child);
+    }
+    if (fps <= 0) {
+        state.SkipWithError("the two-thread run drew no frames");
+        return;
+    }
+    state.counters["fps"] = fps;
+    furrow::bench::report_figure_at_least("render frame, 2 threads", fps, two_thread_goal);
+}
+BENCHMARK(render_frame_two_threads)
+    ->Name("render frame, 2 threads")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(1);
 
 } // namespace
+
+namespace furrow::bench {
+
+int frame_rate_child() {
+    Setup& s = setup();
+    if (!s.window) {
+        std::fprintf(stderr, "no window: %s\n", s.error.c_str());
+        return 1;
+    }
+    std::printf("frames/s %.2f\n", frames_per_second(s));
+    return 0;
+}
+
+} // namespace furrow::bench

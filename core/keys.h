@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace furrow::keys {
 
@@ -39,6 +40,27 @@ inline constexpr std::string_view control = "Control";       // 1 = touch button
 inline constexpr std::string_view music = "Music";           // 0 = typewriter letters click
 inline constexpr std::string_view tutorial = "Tutorial";     // 2 = story tutorial shown
 inline constexpr std::string_view permission = "permission"; // 1 = policy accepted
+
+// The game's keys by name, for tools that take a key as text (play scripts, recordings).
+inline constexpr std::string_view fixed_keys[] = {
+    story_level, tractor_level,   cargo_level,   story_played, tractor_played,   total_balance,
+    total_cash,  tractor_texture, wheel_texture, flag_texture, steering_picture, horn,
+    sound,       control,         music,         tutorial,     permission};
+struct ComposedKey {
+    std::string_view word;
+    bool number_first; // 3tractorwheel, else LevelPlayed7
+};
+inline constexpr ComposedKey composed_keys[] = {{story_played, false},   {tractor_played, false},
+                                                {cargo_played, false},   {vehicle_owned, false},
+                                                {tractor_texture, true}, {wheel_texture, true},
+                                                {flag_texture, true},    {steering_picture, true}};
+
+// Whether the game reads or writes `key`: one of the fixed keys, or a composed word joined in
+// its order with a number in plain decimal (no sign, no leading zero).
+bool is_game_key(std::string_view key);
+// The game's keys a mistyped `key` may have meant: the fixed ones, and each composed word
+// joined with the number `key` starts or ends with, if any.
+std::vector<std::string> keys_like(std::string_view key);
 
 // Word then number in plain decimal: ("LevelPlayed", 7) gives "LevelPlayed7".
 // A negative number is a caller bug and throws std::invalid_argument.

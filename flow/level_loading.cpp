@@ -4,6 +4,7 @@
 #include "ads/banner_layout.h"
 #include "ads/call_ads.h"
 #include "flow/loading_progress.h"
+#include "platform/render/draw_list.h"
 
 namespace furrow {
 
@@ -32,6 +33,9 @@ Sequence Loadinglevel::AsynchronousLoad() {
     // No frame's wait here: the level starts loading the moment the delay ends.
     load_ = engine().load_scene_async(SceneName);
     load_->set_allow_scene_activation(false);
+    // While the bar shows, the window readies its pictures and shaders, so
+    // the level's first frame does not stall on them.
+    if (RenderBackend* backend = engine().render_backend()) backend->prepare();
     while (!load_->is_done()) {
         loading_progress::show_frame(*load_, progress, nullptr, nullptr);
         co_await next_frame();

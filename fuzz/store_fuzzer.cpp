@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +62,19 @@ void operations(const std::uint8_t* data, std::size_t size) {
         int value = 0;
         for (int b = 0; b < 4 && i < size; ++b)
             value = static_cast<int>(static_cast<unsigned>(value) << 8 | data[i++]);
+        // A key with a control character is refused on every path.
+        if (std::any_of(key.begin(), key.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+            try {
+                if (op % 3 == 0)
+                    store.set(key, value);
+                else
+                    (void)store.has(key);
+            } catch (const StoreError&) {
+                continue;
+            }
+            __builtin_trap();
+        }
         switch (op % 3) {
         case 0:
             store.set(key, value);

@@ -123,8 +123,6 @@ void GameManagecARGO::Completed() {
     set_drag(entry(Player, 0), 10);
     set_active(woaimage, true);
     set_active(Ui, false);
-    const int level = stored_index(engine(), level_key, Levelcargo.size());
-    level_rules::save_completion(engine(), keys::word_number(keys::cargo_played, level));
 }
 
 Sequence GameManagecARGO::Comp() {
@@ -138,7 +136,9 @@ Sequence GameManagecARGO::Comp() {
         hide_all(Panel);
         show_panel(engine(), Panel, 2);
         // Paid before the sound goes off: a failed payout leaves the volume as it was.
-        pay_checkpoints(engine());
+        const int level = stored_index(engine(), level_key, Levelcargo.size());
+        level_rules::save_completion_and_pay(engine(),
+                                             keys::word_number(keys::cargo_played, level));
         set_volume(engine(), 0);
     } catch (const StoreError& e) {
         level_rules::progress_not_saved(engine(), Panel, e);

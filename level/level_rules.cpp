@@ -9,6 +9,10 @@
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_settings.h"
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 namespace furrow::level_rules {
 
 int stored_index(Engine& engine, std::string_view key, std::size_t size) {
@@ -190,6 +194,22 @@ void save_completion(Engine& engine, const std::string& key) {
     } catch (const StoreError& e) {
         log_error(std::string("Level complete: ") + e.what());
     }
+}
+
+void save_completion_and_pay(Engine& engine, const std::string& key) {
+    Store& store = engine.store();
+    Store::Transaction group(store);
+    store.set(key, 1);
+    std::optional<std::runtime_error> unpaid;
+    try {
+        pay_checkpoints(engine);
+    } catch (const StoreError&) {
+        throw; // takes the flag back with it
+    } catch (const std::runtime_error& e) {
+        unpaid = e; // nothing to pay through: the level still counts as played
+    }
+    group.commit();
+    if (unpaid) throw *unpaid;
 }
 
 void check_progress_saved(Engine& engine) {

@@ -107,6 +107,11 @@ void progress_not_saved(Engine& engine, const std::vector<Ref<GameObject>>& pane
 // Writes a level's completion flag (1). A refused write is logged as the completion's error;
 // the store remembers it, and check_progress_saved then ends the completion sequence.
 void save_completion(Engine& engine, const std::string& key);
+// A story or cargo level's completion flag and its checkpoint payout, as one group of writes
+// at the moment the complete panel shows the payout: both land or neither. Throws StoreError
+// when the group is refused (nothing of it landed), and pay_checkpoints' std::runtime_error
+// after the flag has landed alone when the scene has no checkpoint to pay through.
+void save_completion_and_pay(Engine& engine, const std::string& key);
 // Throws the store's first refused write as a StoreError; nothing when every write went through.
 void check_progress_saved(Engine& engine);
 // A new level run starts with no checkpoint points.

@@ -234,8 +234,6 @@ void GameManagertracOld::Completed() {
     set_active(woaimage, true);
     set_active(startbtn, false);
     set_active(Ui, false);
-    const int level = stored_index(engine(), keys::story_level, Level.size());
-    level_rules::save_completion(engine(), keys::word_number(keys::story_played, level));
 }
 
 Sequence GameManagertracOld::Comp() {
@@ -250,7 +248,9 @@ Sequence GameManagertracOld::Comp() {
         hide_all(Panel);
         show_panel(engine(), Panel, 2);
         set_volume(engine(), 0);
-        pay_checkpoints(engine());
+        const int level = stored_index(engine(), keys::story_level, Level.size());
+        level_rules::save_completion_and_pay(engine(),
+                                             keys::word_number(keys::story_played, level));
     } catch (const StoreError& e) {
         level_rules::progress_not_saved(engine(), Panel, e);
     } catch (const std::exception& e) {

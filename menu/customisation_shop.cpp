@@ -231,13 +231,17 @@ void Texturechange::applyhorn(int hornNo) {
 void Texturechange::purchase(int n, std::string_view word) {
     // In 64 bits: a large item number must not wrap into a small price.
     const long long price = static_cast<long long>(n) * unit_price;
-    const int balance = engine().store().get(keys::total_balance);
+    Store& store = engine().store();
+    // The item and its price land together, or neither does.
+    Store::Transaction group(store);
+    const int balance = store.get(keys::total_balance);
     if (n < 0 || balance < price) {
         start_sequence(low_balance());
         return;
     }
-    engine().store().set(keys::number_word(n, word), 1);
-    engine().store().set(keys::total_balance, coins::add(balance, -price));
+    store.set(keys::number_word(n, word), 1);
+    store.set(keys::total_balance, coins::add(balance, -price));
+    group.commit();
 }
 
 Sequence Texturechange::low_balance() {

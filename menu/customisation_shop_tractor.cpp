@@ -76,11 +76,15 @@ void Texturechange1::buytexture() {
     // Strictly less: a balance equal to the price is not enough here, and a refusal is silent.
     const int n = tractorno;
     const long long price = static_cast<long long>(n) * unit_price;
-    const int balance = engine().store().get(keys::total_balance);
-    if (n >= 0 && price < balance) {
-        engine().store().set(keys::number_word(n, keys::tractor_texture), 1);
-        engine().store().set(keys::total_balance, coins::add(balance, -price));
-    }
+    Store& store = engine().store();
+    // The paint and its price land together, or neither does.
+    store.atomically([&] {
+        const int balance = store.get(keys::total_balance);
+        if (n >= 0 && price < balance) {
+            store.set(keys::number_word(n, keys::tractor_texture), 1);
+            store.set(keys::total_balance, coins::add(balance, -price));
+        }
+    });
     tractor1lock();
 }
 

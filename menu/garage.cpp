@@ -147,8 +147,12 @@ void VehicleSelectionN::Buy() {
             // Also for a vehicle the scene gives no price: nothing is sold unpriced.
             if (const Ref<GameObject>* p = at(Panel, 0)) set_active(p->get(), true);
         } else {
-            engine().store().set(keys::total_balance, furrow::coins::add(coins, -vehicle_price));
-            engine().store().set(keys::word_number(keys::vehicle_owned, index), 1);
+            // The vehicle and its price land together, or neither does.
+            Store& store = engine().store();
+            store.atomically([&] {
+                store.set(keys::total_balance, furrow::coins::add(coins, -vehicle_price));
+                store.set(keys::word_number(keys::vehicle_owned, index), 1);
+            });
             if (const Ref<GameObject>* p = at(Panel, 1)) set_active(p->get(), true);
         }
     }

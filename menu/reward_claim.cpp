@@ -34,10 +34,14 @@ void CLAIMREWARD::Start() {
 
 void CLAIMREWARD::acceptpermission() {
     Store& store = engine().store();
+    // The acceptance and its coins land together: a kill between them would hide the panel for
+    // good and never pay.
+    Store::Transaction group(store);
     // The reward is once per player: a second tap while the panel is still up pays nothing.
     if (store.get(keys::permission) == 1) return;
     store.set(keys::permission, 1);
     const int balance = coins::credit(store, keys::total_balance, welcome_reward);
+    group.commit();
     if (Text* coins = coinsText.get()) coins->text = std::to_string(balance);
     start_sequence(acceptExit());
 }

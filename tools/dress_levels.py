@@ -577,7 +577,7 @@ def first_mark(level_obj, start):
 
 
 def boarding_arrows(level_obj, start):
-    (mx, _, mz), path = first_mark(level_obj, start)
+    (mx, _, mz), _ = first_mark(level_obj, start)
     dx, dz = mx - start[0], mz - start[2]
     length = math.hypot(dx, dz)
     ux, uz = dx / length, dz / length
@@ -597,7 +597,10 @@ def boarding_arrows(level_obj, start):
         "rotation": [0, yaw, 0],
         "components": [
             {"type": "BoxCollider", "fields": {"size": [10, 3, 3], "is_trigger": True}},
-            {"type": "ArrowP", "fields": {"Arrow": "..", "chackpoitnt": "../../" + path}},
+            # The group it shows is the level itself, already shown: naming the first
+            # mark would show that checkpoint again, and pay it again, when a tractor that
+            # went round the arrows crosses this trigger after passing it.
+            {"type": "ArrowP", "fields": {"Arrow": "..", "chackpoitnt": "../.."}},
         ],
     })
     return {"name": "BoardingArrows", "children": children}

@@ -29,6 +29,9 @@ class Texture;
 class RenderTexture;
 class Sprite;
 struct PixelImage;
+struct Aabb;
+class Mesh;
+Aabb mesh_bounds(const Mesh& mesh);
 
 // A mesh made by code: triangles over shared vertices. `version` rises on every
 // change, so a back-end uploads it again only when it changed.
@@ -41,6 +44,13 @@ public:
     std::vector<std::uint32_t> indices; // three per triangle
     std::uint64_t version = 0;
     void changed() { ++version; }
+
+private:
+    // Its bounds as last worked out (see mesh_bounds in culling.h).
+    friend Aabb mesh_bounds(const Mesh& mesh);
+    mutable Vec3 bounds_min_, bounds_max_;
+    mutable std::uint64_t bounds_version_ = 0;
+    mutable bool bounds_kept_ = false;
 };
 
 enum class DrawShape : std::uint8_t { cube, sphere, capsule, cylinder, plane, quad, mesh };
@@ -67,6 +77,12 @@ struct DrawItem {
     int layer = 0;
     std::uint64_t renderer = 0; // the renderer's instance id
     bool casts_shadows = true;
+    // False for a shadow caster outside the view: drawn into the shadow map only.
+    bool in_view = true;
+    // World-space bounds (a box around the drawn shape or mesh). A list
+    // built by hand without them reaches everywhere: never culled, lit by
+    // every light.
+    Vec3 bounds_min{-1e30f, -1e30f, -1e30f}, bounds_max{1e30f, 1e30f, 1e30f};
 };
 
 enum class DrawLightType : std::uint8_t { directional, point, spot };
@@ -107,6 +123,7 @@ struct CameraPass {
     int culling_mask = -1;
     bool invert_culling = false;           // mirrored views swap faces
     int pixel_light_count = 4;             // lights drawn per pixel (0: vertex lights only)
+    bool shadows = true;                   // the sun may cast its shadow map
     const RenderTexture* target = nullptr; // null: the screen
     std::uint32_t first_item = 0, item_count = 0;
     std::uint32_t first_light = 0, light_count = 0;
@@ -115,6 +132,9 @@ struct CameraPass {
 // Every camera pass of a frame, in the order they rendered (render texture
 // passes before the screen passes that show them).
 struct DrawList {
+    // The screen passes are drawn at this fraction of the window and scaled
+    // up; the UI stays at full size.
+    float render_scale = 1;
     std::vector<CameraPass> passes;
     std::vector<DrawItem> items;
     std::vector<DrawLight> lights;
@@ -177,13 +197,19 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual void present(const DrawList& scene, const UiList& ui) = 0;
+    // Called while a loading screen shows: readies what a level's first
+    // frame would otherwise stall on (pictures decoded and uploaded, shader
+    // variants compiled). Drawing nothing on screen.
+    virtual void prepare() {}
     // The last presented frame as a picture; false where nothing is drawn
     // (headless).
     virtual bool capture(PixelImage& /*out*/) { return false; }
 };
 
 // Draws nothing and keeps the last lists it was given, so a headless run can
-// ask what would have been drawn. It keeps where they are, not a copy: the
+// ask what would have been drawn. A run that reads no lists switches recording
+// off: the passes then still run their callbacks and record each camera's
+// pass, but gather no items. It keeps where they are, not a copy: the
 // render system's lists stay as they are until its next render phase, so
 // between frames they are the last ones presented.
 class NullRenderBackend : public RenderBackend {
@@ -196,6 +222,8 @@ public:
     const DrawList& last_scene() const { return scene_ ? *scene_ : none_.scene; }
     const UiList& last_ui() const { return ui_ ? *ui_ : none_.ui; }
     int presents() const { return presents_; }
+    bool recording() const { return recording_; }
+    void set_recording(bool on) { recording_ = on; }
 
 private:
     struct Nothing {
@@ -206,6 +234,7 @@ private:
     const DrawList* scene_ = nullptr;
     const UiList* ui_ = nullptr;
     int presents_ = 0;
+    bool recording_ = true;
 };
 
 } // namespace furrow

@@ -458,6 +458,25 @@ bool MeshRenderer::visible_to(const Camera& camera) const {
     return (static_cast<unsigned>(camera.culling_mask) >> layer) & 1u;
 }
 
+const Aabb& MeshRenderer::world_bounds() const {
+    const Mat4 world = game_object().local_to_world();
+    const Mesh* m = mesh.get();
+    const std::uint64_t version = m ? m->version : 0;
+    if (bounds_kept_ && bounds_mesh_ == m && bounds_version_ == version && bounds_shape_ == shape &&
+        bounds_world_ == world)
+        return bounds_;
+    const Aabb local = m                               ? mesh_bounds(*m)
+                       : shape == PrimitiveShape::none ? Aabb{}
+                                                       : shape_bounds(draw_shape(shape));
+    bounds_ = transformed(local, world);
+    bounds_world_ = world;
+    bounds_mesh_ = m;
+    bounds_version_ = version;
+    bounds_shape_ = shape;
+    bounds_kept_ = true;
+    return bounds_;
+}
+
 MeshRenderer::~MeshRenderer() {
     // Torn down without being switched off (the engine shutting down).
     if (listed_at_ >= 0)
@@ -638,6 +657,10 @@ bool RenderSystem::first_of_object(MeshRenderer& r, std::uint64_t stamp) {
 void RenderSystem::render() {
     if (renderer_holes_ > 0) compact_renderers();
     draw_list_.clear();
+    draw_list_.render_scale = 1;
+    if (const QualitySettings* quality = engine_.find_system<QualitySettings>())
+        if (std::isfinite(quality->render_scale))
+            draw_list_.render_scale = std::clamp(quality->render_scale, 0.25f, 1.0f);
     ui_list_.clear();
     ui_list_.screen = screen_size;
     std::erase_if(cameras_, [](const Ref<Camera>& c) { return !c; });
@@ -699,10 +722,16 @@ void RenderSystem::render_camera(Camera& camera) {
     if (nesting_ == 1) refresh_listeners();
     std::vector<std::uint32_t>& calls = calls_[static_cast<std::size_t>(nesting_ - 1)];
     calls.clear();
+    // A renderer outside the view gets no call (a mirror off screen renders
+    // no reflection); one without geometry has no bounds and always gets it.
     const std::uint64_t stamp = ++pass_stamp_;
+    const Frustum view(camera.projection_matrix() * camera.world_to_camera_matrix());
+    auto seen = [&view](const MeshRenderer& r) {
+        return !r.has_geometry() || view.intersects(r.world_bounds());
+    };
     for (const std::uint32_t slot : listeners_)
         if (MeshRenderer* r = renderers_[slot];
-            r && r->visible_to(camera) && first_of_object(*r, stamp))
+            r && r->visible_to(camera) && seen(*r) && first_of_object(*r, stamp))
             calls.push_back(slot);
     for (std::size_t i = 0; i < calls.size() && self; ++i)
         if (MeshRenderer* r = renderers_[calls[i]]; r && r->visible_to(camera))
@@ -756,39 +785,18 @@ void RenderSystem::record_pass(Camera& camera, std::size_t listed, int& objects)
                           settings->fog_color.g * tint.g * dim,
                           settings->fog_color.b * tint.b * dim, 1};
     }
-    if (const QualitySettings* quality = engine_.find_system<QualitySettings>())
+    if (const QualitySettings* quality = engine_.find_system<QualitySettings>()) {
         pass.pixel_light_count = quality->pixel_light_count();
+        pass.shadows = quality->shadows;
+    }
     pass.near_clip = camera.near_clip_plane;
     pass.far_clip = camera.far_clip_plane;
     pass.culling_mask = camera.culling_mask;
     pass.invert_culling = invert_culling_;
     pass.target = camera.target_texture.get();
 
-    auto& items = draw_list_.items;
-    pass.first_item = static_cast<std::uint32_t>(items.size());
-    const std::uint64_t stamp = ++pass_stamp_;
-    for (std::size_t i = 0; i < listed; ++i) {
-        MeshRenderer* listed_renderer = renderers_[i];
-        // A callback may have switched it off or moved it to a culled layer.
-        if (!listed_renderer || !listed_renderer->visible_to(camera)) continue;
-        const MeshRenderer& r = *listed_renderer;
-        if (first_of_object(*listed_renderer, stamp)) ++objects;
-        const Mesh* mesh = r.mesh.get();
-        if (!mesh && r.shape == PrimitiveShape::none) continue; // nothing to draw
-        DrawItem& item = items.emplace_back();
-        item.shape = mesh ? DrawShape::mesh : draw_shape(r.shape);
-        item.mesh = mesh;
-        item.world = r.game_object().local_to_world();
-        if (const Material* m = r.shared_material()) {
-            item.material = m->values();
-            item.source_material = m;
-        }
-        item.layer = r.game_object().layer();
-        item.renderer = static_cast<std::uint64_t>(r.instance_id());
-        item.casts_shadows = r.cast_shadows;
-    }
-    pass.item_count = static_cast<std::uint32_t>(items.size()) - pass.first_item;
-
+    // Lights first: the sun's shadow volume decides which casters outside
+    // the view are kept.
     std::erase_if(lights_, [](const Ref<Light>& l) { return !l; });
     auto& lights = draw_list_.lights;
     pass.first_light = static_cast<std::uint32_t>(lights.size());
@@ -797,6 +805,55 @@ void RenderSystem::record_pass(Camera& camera, std::size_t listed, int& objects)
         if (light->is_active_and_enabled() && light->intensity > 0)
             lights.push_back(draw_light(*light));
     }
+    pass.light_count = static_cast<std::uint32_t>(lights.size()) - pass.first_light;
+
+    auto& items = draw_list_.items;
+    pass.first_item = static_cast<std::uint32_t>(items.size());
+    // A headless run that reads no lists gathers no items.
+    if (!engine_.render_backend() && !null_backend_.recording()) return;
+    const Frustum view(pass.projection * pass.view);
+    const DrawLight* sun = shadow_light_of(draw_list_, pass);
+    const Frustum shadow_volume = sun ? Frustum(shadow_matrix(pass, *sun)) : Frustum();
+    const std::uint64_t stamp = ++pass_stamp_;
+    for (std::size_t i = 0; i < listed; ++i) {
+        MeshRenderer* listed_renderer = renderers_[i];
+        // A callback may have switched it off or moved it to a culled layer.
+        if (!listed_renderer || !listed_renderer->visible_to(camera)) continue;
+        const MeshRenderer& r = *listed_renderer;
+        if (!r.has_geometry()) {
+            if (first_of_object(*listed_renderer, stamp)) ++objects;
+            continue; // nothing to draw
+        }
+        const Aabb& bounds = r.world_bounds();
+        const bool in_view = view.intersects(bounds);
+        if (!in_view) {
+            const Material* m = r.shared_material();
+            const bool opaque = !m || !m->values().transparent;
+            if (!sun || !r.cast_shadows || !opaque || !shadow_volume.intersects(bounds)) continue;
+        } else if (first_of_object(*listed_renderer, stamp)) {
+            ++objects;
+        }
+        const Material* m = r.shared_material();
+        const MaterialValues values = m ? m->values() : MaterialValues{};
+        // A surface showing this pass's own picture (a mirror in its
+        // reflection) cannot be drawn into it.
+        if (pass.target && (values.reflection == pass.target || values.main_texture == pass.target))
+            continue;
+        const Mesh* mesh = r.mesh.get();
+        DrawItem& item = items.emplace_back();
+        item.shape = mesh ? DrawShape::mesh : draw_shape(r.shape);
+        item.mesh = mesh;
+        item.world = r.game_object().local_to_world();
+        item.material = values;
+        item.source_material = m;
+        item.layer = r.game_object().layer();
+        item.renderer = static_cast<std::uint64_t>(r.instance_id());
+        item.casts_shadows = r.cast_shadows;
+        item.in_view = in_view;
+        item.bounds_min = bounds.min;
+        item.bounds_max = bounds.max;
+    }
+    pass.item_count = static_cast<std::uint32_t>(items.size()) - pass.first_item;
     pass.light_count = static_cast<std::uint32_t>(lights.size()) - pass.first_light;
 }
 

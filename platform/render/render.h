@@ -5,6 +5,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/render/culling.h"
 #include "platform/render/draw_list.h"
 
 #include <array>
@@ -355,6 +356,11 @@ public:
     // Whether `camera` would draw it: enabled, active, and on a layer the
     // camera's culling mask includes.
     bool visible_to(const Camera& camera) const;
+    // Whether it draws anything: a mesh, or a shape other than none.
+    bool has_geometry() const { return mesh || shape != PrimitiveShape::none; }
+    // Its shape's or mesh's box in the world, kept until the object moves or
+    // the mesh changes (empty without geometry).
+    const Aabb& world_bounds() const;
 
     ~MeshRenderer() override;
     void OnEnable() override;
@@ -370,6 +376,13 @@ private:
     // Whether it is its object's only renderer, as the render system last
     // worked out (after any renderer or component came or went).
     bool only_renderer_ = true;
+    // What world_bounds() was worked out from.
+    mutable Aabb bounds_;
+    mutable Mat4 bounds_world_;
+    mutable const Mesh* bounds_mesh_ = nullptr;
+    mutable std::uint64_t bounds_version_ = 0;
+    mutable PrimitiveShape bounds_shape_ = PrimitiveShape::none;
+    mutable bool bounds_kept_ = false;
 };
 
 // Applies scene-wide render settings (skybox, ambient light) when the scene
@@ -435,6 +448,7 @@ public:
     const UiList& ui_list() const { return ui_list_; }
     // What the lists went to when the engine had no back-end.
     const NullRenderBackend& null_backend() const { return null_backend_; }
+    NullRenderBackend& null_backend() { return null_backend_; }
 
     // The camera whose pass is running, or null outside passes.
     Camera* current_camera() const { return current_.get(); }
@@ -456,7 +470,9 @@ private:
     friend class Camera;
     friend class MeshRenderer;
     friend class Light;
-    // Records the pass's items from the first `listed` slots of the list.
+    // Records the pass's items from the first `listed` slots of the list:
+    // those in the camera's view, and shadow casters outside it that the
+    // sun's shadow volume holds.
     void record_pass(Camera& camera, std::size_t listed, int& objects);
     // The slots of renderers whose object has a component that listens for
     // OnWillRenderObject (and whether each renderer is its object's only

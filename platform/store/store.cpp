@@ -2,12 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -27,8 +32,11 @@ constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS progress("
                                      "\"key\" TEXT PRIMARY KEY COLLATE BINARY NOT NULL, "
                                      "value INTEGER NOT NULL) WITHOUT ROWID";
 constexpr const char* kSelect = "SELECT value FROM progress WHERE \"key\" = ?1";
+// A value another tool left that is not an integer stays as it is: the update skips it, and
+// set() finds no row changed.
 constexpr const char* kUpsert = "INSERT INTO progress(\"key\", value) VALUES(?1, ?2) "
-                                "ON CONFLICT(\"key\") DO UPDATE SET value = excluded.value";
+                                "ON CONFLICT(\"key\") DO UPDATE SET value = excluded.value "
+                                "WHERE typeof(value) = 'integer'";
 
 bool equal_nocase(const unsigned char* text, const char* expected) {
     return text != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(text), expected) == 0;
@@ -89,6 +97,45 @@ int check_shape(sqlite3* db, std::string& problem) {
     if (rc == SQLITE_OK && (key_columns != 1 || !binary))
         problem = "the keys of table \"progress\" are not case-sensitive";
     return rc;
+}
+
+bool control_character(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+// A key as messages show it: quoted, control characters escaped, so it stays on one line.
+std::string shown_key(std::string_view key) {
+    std::string out = "\"";
+    for (const char ch : key) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (control_character(c) || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+const char* type_name(int type) {
+    switch (type) {
+    case SQLITE_FLOAT:
+        return "a fraction";
+    case SQLITE_TEXT:
+        return "text";
+    case SQLITE_BLOB:
+        return "bytes";
+    default:
+        return "empty";
+    }
 }
 
 // Only we write 32-bit values, but another tool may have left a wider one: saturate, not wrap.
@@ -159,6 +206,52 @@ void Store::check_file() {
                          "\"progress\" table; it was left as it is");
 }
 
+// A store stamped by a newer game may hold what this one cannot read right; it stays as it is.
+void Store::check_version() {
+    int version = 0;
+    if (run(db_, "PRAGMA user_version",
+            [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); }) != SQLITE_OK)
+        fail("cannot be read");
+    if (version > schema_version)
+        throw StoreError("store " + path_.string() +
+                         " was written by a newer version of the game "
+                         "(layout " +
+                         std::to_string(version) + ", this game knows up to " +
+                         std::to_string(schema_version) + "); it was left as it is");
+}
+
+// A store that cannot take a write would be found out only at the first save of the run.
+// SQLite opens such a file read-only without a word, so the reasons are looked for here.
+void Store::check_writable() {
+    const std::string name = path_.string();
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Even where the owner could write anyway (root), a file with no write bit is the
+        // player's own wish that it stay as it is.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            throw StoreError("store " + name + " cannot be written: the file is read-only (mode " +
+                             mode + ")");
+        }
+        if (::access(name.c_str(), W_OK) != 0)
+            throw StoreError("store " + name + " cannot be written: " + std::strerror(errno));
+        // Byte 18 of the header is the version a writer must know; above 2 SQLite only reads.
+        if (const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            unsigned char header[20] = {};
+            const ssize_t got = ::pread(fd, header, sizeof header, 0);
+            ::close(fd);
+            if (got == static_cast<ssize_t>(sizeof header) && header[18] > 2)
+                throw StoreError("store " + name +
+                                 " cannot be written: its header allows only reading (write "
+                                 "version " +
+                                 std::to_string(header[18]) + ")");
+        }
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        throw StoreError("store " + name + " cannot be written: SQLite opened it read-only");
+}
+
 void Store::damaged(const std::string& reason) const {
     throw StoreError("store " + path_.string() + " is damaged (" + reason +
                      "); it was left as it is. To start anew, " + aside_hint());
@@ -187,17 +280,39 @@ void Store::configure() {
     if (const int rc = check_shape(db_, problem); rc != SQLITE_OK) {
         const int primary = rc & 0xff;
         if (primary == SQLITE_CORRUPT) damaged(sqlite3_errmsg(db_));
+        // A store in write-ahead mode cannot even be read without its -wal and -shm files.
+        if (primary == SQLITE_READONLY)
+            throw StoreError("store " + path_.string() + " cannot be written: " +
+                             sqlite3_errmsg(db_) + " (its folder " + path_.parent_path().string() +
+                             " must let the game keep its -wal and -shm files there)");
         fail(primary == SQLITE_NOTADB ? "is not a valid database" : "cannot be read");
     }
     if (!problem.empty())
         throw StoreError("store " + path_.string() + " is not a valid database: " + problem);
-    if (path_.string() != kMemory) check_file();
+    const bool file = path_.string() != kMemory;
+    if (file) check_file();
+    check_version();
+    if (file) check_writable();
 
     // WAL lets a reader in while we write. It may be refused (in-memory stores, file systems
     // without shared memory); the full sync below keeps every write durable either way.
     if (run(db_, "PRAGMA journal_mode=WAL") != SQLITE_OK) fail("cannot be configured");
     if (run(db_, "PRAGMA synchronous=FULL") != SQLITE_OK) fail("cannot be configured");
-    if (run(db_, kCreateTable) != SQLITE_OK) fail("cannot be created");
+    // One write group, also the proof that the file takes writes (a folder that refuses the
+    // journal): the table and the stamp, or nothing. Nothing is written when both are there.
+    if (run(db_, "BEGIN IMMEDIATE") != SQLITE_OK) fail("cannot be written");
+    int stamped = 0;
+    int rc = run(db_, "PRAGMA user_version",
+                 [&](sqlite3_stmt* s) { stamped = sqlite3_column_int(s, 0); });
+    if (rc == SQLITE_OK) rc = run(db_, kCreateTable);
+    if (rc == SQLITE_OK && stamped != schema_version)
+        rc = run(db_, ("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
+    if (rc == SQLITE_OK) rc = run(db_, "COMMIT");
+    if (rc != SQLITE_OK) {
+        const std::string msg = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) run(db_, "ROLLBACK");
+        throw StoreError("store " + path_.string() + " cannot be written: " + msg);
+    }
     if (sqlite3_prepare_v3(db_, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &set_, nullptr) !=
@@ -232,11 +347,26 @@ int bind_key(sqlite3_stmt* stmt, std::string_view key) {
 
 } // namespace
 
+void Store::check_key(std::string_view key) const {
+    if (std::any_of(key.begin(), key.end(),
+                    [](char c) { return control_character(static_cast<unsigned char>(c)); }))
+        throw StoreError("store " + path_.string() + " refuses key " + shown_key(key) +
+                         ": it holds a control character");
+}
+
 int Store::get(std::string_view key) const {
+    check_key(key);
     int rc = bind_key(get_, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(get_);
     int value = 0;
     if (rc == SQLITE_ROW) {
+        const int type = sqlite3_column_type(get_, 0);
+        if (type != SQLITE_INTEGER) {
+            sqlite3_reset(get_);
+            throw StoreError("store " + path_.string() + " cannot be read: the value under key " +
+                             shown_key(key) + " is " + type_name(type) +
+                             ", not an integer; it was left as it is");
+        }
         value = clamp_to_int(sqlite3_column_int64(get_, 0));
     } else if (rc != SQLITE_DONE) {
         sqlite3_reset(get_);
@@ -247,6 +377,7 @@ int Store::get(std::string_view key) const {
 }
 
 bool Store::has(std::string_view key) const {
+    check_key(key);
     int rc = bind_key(get_, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(get_);
     sqlite3_reset(get_);
@@ -256,28 +387,113 @@ bool Store::has(std::string_view key) const {
 
 std::vector<std::pair<std::string, int>> Store::entries() const {
     std::vector<std::pair<std::string, int>> out;
+    std::string refused;
     const int rc =
-        run(db_, "SELECT \"key\", value FROM progress ORDER BY \"key\"", [&](sqlite3_stmt* s) {
-            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            out.emplace_back(key ? key : "", sqlite3_column_int(s, 1));
-        });
+        run(db_,
+            "SELECT \"key\", value, typeof(value) = 'integer' FROM progress "
+            "ORDER BY \"key\"",
+            [&](sqlite3_stmt* s) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                std::string key = text ? text : "";
+                if (!refused.empty()) return;
+                if (std::any_of(key.begin(), key.end(), [](char c) {
+                        return control_character(static_cast<unsigned char>(c));
+                    }))
+                    refused = "holds key " + shown_key(key) + " with a control character";
+                else if (sqlite3_column_int(s, 2) == 0)
+                    refused =
+                        "holds a value under key " + shown_key(key) + " that is not an integer";
+                else
+                    out.emplace_back(std::move(key), clamp_to_int(sqlite3_column_int64(s, 1)));
+            });
     if (rc != SQLITE_OK) fail("cannot be read");
+    if (!refused.empty())
+        throw StoreError("store " + path_.string() + " cannot be listed: it " + refused +
+                         "; it was left as it is");
     return out;
 }
 
+// A refused write is remembered, and breaks the open group so none of it lands alone.
+void Store::refuse_write(const std::string& message) {
+    if (write_failure_.empty()) write_failure_ = message;
+    if (depth_ > 0 && aborted_.empty()) aborted_ = message;
+    throw StoreError(message);
+}
+
 void Store::set(std::string_view key, int value) {
+    check_key(key);
+    if (!aborted_.empty()) throw StoreError(aborted_);
     int rc = bind_key(set_, key);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);
     if (rc == SQLITE_OK) rc = sqlite3_step(set_);
     sqlite3_reset(set_);
-    if (rc != SQLITE_DONE) {
-        try {
-            fail("cannot be written");
-        } catch (const StoreError& e) {
-            if (write_failure_.empty()) write_failure_ = e.what();
-            throw;
+    if (rc != SQLITE_DONE)
+        refuse_write("store " + path_.string() + " cannot be written: " + sqlite3_errmsg(db_));
+    if (sqlite3_changes(db_) == 0)
+        refuse_write("store " + path_.string() + " cannot be written: the value under key " +
+                     shown_key(key) + " is not an integer; it was left as it is");
+}
+
+void Store::exec(const char* sql, std::string_view what) {
+    if (run(db_, sql) != SQLITE_OK)
+        refuse_write("store " + path_.string() + " " + std::string(what) + ": " +
+                     sqlite3_errmsg(db_));
+}
+
+// The outermost group is SQLite's own transaction, taken for writing at once so another
+// process cannot slip in between its reads and writes; inner groups are savepoints.
+Store::Transaction::Transaction(Store& store) : store_(store) {
+    if (!store_.aborted_.empty()) throw StoreError(store_.aborted_);
+    store_.exec(store_.depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested",
+                "cannot start a group of writes");
+    ++store_.depth_;
+}
+
+void Store::Transaction::commit() {
+    if (!open_) throw StoreError("store " + store_.path_.string() + ": a group ended twice");
+    if (!store_.aborted_.empty()) {
+        const std::string why = store_.aborted_;
+        roll_back();
+        throw StoreError(why);
+    }
+    if (store_.depth_ > 1) {
+        // An inner group lands with the outermost; only a savepoint SQLite already dropped
+        // fails to release, and then the whole group is broken.
+        if (run(store_.db_, "RELEASE nested") != SQLITE_OK)
+            store_.aborted_ = "store " + store_.path_.string() +
+                              " cannot be written: " + sqlite3_errmsg(store_.db_);
+        open_ = false;
+        --store_.depth_;
+        return;
+    }
+    // The full sync at COMMIT makes the group durable before this returns.
+    if (run(store_.db_, "COMMIT") != SQLITE_OK) {
+        const std::string why =
+            "store " + store_.path_.string() + " cannot be written: " + sqlite3_errmsg(store_.db_);
+        if (store_.write_failure_.empty()) store_.write_failure_ = why;
+        roll_back();
+        throw StoreError(why);
+    }
+    open_ = false;
+    store_.depth_ = 0;
+}
+
+void Store::Transaction::roll_back() noexcept {
+    open_ = false;
+    // SQLite may have ended the transaction itself after a failed write (a full disk).
+    if (!sqlite3_get_autocommit(store_.db_)) {
+        if (store_.depth_ == 1) {
+            run(store_.db_, "ROLLBACK");
+        } else {
+            run(store_.db_, "ROLLBACK TO nested");
+            run(store_.db_, "RELEASE nested");
         }
     }
+    if (--store_.depth_ == 0) store_.aborted_.clear();
+}
+
+Store::Transaction::~Transaction() {
+    if (open_) roll_back();
 }
 
 void Store::fill_up() {

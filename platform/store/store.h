@@ -20,23 +20,62 @@ public:
 };
 
 // Every write is its own committed transaction with a full sync, so a kill never loses a
-// written value; nothing is cached, so two stores on one file see each other's writes.
-// Used from the main thread only.
+// written value; writes that must agree go in one `Transaction`. Nothing is cached, so two
+// stores on one file see each other's writes. Used from the main thread only.
 class Store {
 public:
+    // The layout this game writes, stamped in SQLite's user_version of every store it opens.
+    static constexpr int schema_version = 1;
+
     // ":memory:" opens a fresh store that lives as long as this object. A file store creates
     // its parent directory when missing. A file that is not a database, fails SQLite's quick
     // integrity check (a truncated or damaged file), holds another program's tables and no
     // "progress" table, or whose table has another shape, is refused with StoreError naming
-    // its path and left exactly as it is.
+    // its path and left exactly as it is; so is one stamped by a newer game, and one that
+    // cannot be written (a read-only file or header), which would otherwise lose the first
+    // save of the run.
     explicit Store(const std::filesystem::path& path);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
+    // A group of writes that lands as one: all of them or none, durable once commit()
+    // returns. A group left without commit() (an exception, an early return) takes its writes
+    // back. Groups nest; an inner one lands with the outermost. After a write inside a group
+    // fails, the rest of the group is refused, so nothing of it lands on its own.
+    class Transaction {
+    public:
+        // Throws StoreError when the group cannot be started.
+        explicit Transaction(Store& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Throws StoreError (and takes the writes back) when the group cannot land.
+        void commit();
+
+    private:
+        void roll_back() noexcept;
+
+        Store& store_;
+        bool open_ = true;
+    };
+
+    // Runs `writes` as one group: Transaction, writes(), commit().
+    template <class F> void atomically(F&& writes) {
+        Transaction group(*this);
+        writes();
+        group.commit();
+    }
+
+    // Keys and values: a key holding a control character (a byte below 32, or 127) is refused
+    // with StoreError, so no key can break a line of anything that lists them. A value that
+    // is not an integer (another tool's text) is refused with its key named, and is never
+    // overwritten.
+
     // 0 when the key is absent. Throws StoreError when the store cannot be read.
     int get(std::string_view key) const;
-    // Committed before it returns. Throws StoreError when the write fails (a full disk).
+    // Committed before it returns (or with its group). Throws StoreError when the write fails
+    // (a full disk).
     void set(std::string_view key, int value);
     // The message of the first write that failed, empty while every write went through. Runs
     // that cannot go on without saving (the session) stop on it.
@@ -60,6 +99,11 @@ public:
 private:
     void configure();
     void check_file();
+    void check_version();
+    void check_writable();
+    void check_key(std::string_view key) const;
+    void refuse_write(const std::string& message);
+    void exec(const char* sql, std::string_view what);
     std::string aside_hint() const;
     [[noreturn]] void damaged(const std::string& reason) const;
     void close() noexcept;
@@ -70,6 +114,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* set_ = nullptr;
+    int depth_ = 0;       // open groups
+    std::string aborted_; // why the open group can no longer land; empty while it can
 };
 
 } // namespace furrow

@@ -68,4 +68,12 @@ const PixelImage* ArtShelf::find(std::string_view name) {
     return it->second ? &*it->second : nullptr;
 }
 
+std::vector<std::string> ArtShelf::names() const {
+    std::vector<std::string> out;
+    out.reserve(files_.size());
+    for (const auto& [name, file] : files_)
+        out.push_back(name);
+    return out;
+}
+
 } // namespace furrow

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace furrow {
 
@@ -23,6 +24,8 @@ public:
     // The picture painted for `name`; null when there is none or it cannot be
     // read (said once in the log).
     const PixelImage* find(std::string_view name);
+    // Every name the manifest lists, in order.
+    std::vector<std::string> names() const;
     // Why no picture at all is found (no manifest); empty when fine.
     const std::string& error() const { return error_; }
 

@@ -1,6 +1,7 @@
 #include "platform/window/gl_backend.h"
 
 #include "platform/core/log.h"
+#include "platform/render/culling.h"
 #include "platform/render/image.h"
 #include "platform/render/render.h"
 #include "platform/ui/image_quads.h"
@@ -76,13 +77,9 @@ float determinant3(const Mat4& w) {
 } // namespace
 
 struct GlRenderBackend::Impl {
-    GLuint lit = 0, depth = 0, sky = 0, ui = 0;
+    gl::LitProgram lit;
+    GLuint depth = 0, sky = 0, ui = 0;
     GLuint sky_vao = 0;
-    struct {
-        GLint view_projection, light_matrix, eye, ambient, light_count, light_position,
-            light_direction, light_color, light_shape, shadow_map, has_shadow, main_texture,
-            reflection, has_reflection, viewport, unlit, fog;
-    } u{};
     GLint depth_view_projection = -1;
     GLint sky_inverse = -1, sky_tint = -1, sky_exposure = -1, sky_sun_direction = -1,
           sky_sun_color = -1, sky_has_sun = -1;
@@ -110,6 +107,10 @@ struct GlRenderBackend::Impl {
     // The screen picture.
     GLuint screen_fbo = 0, screen_color = 0, screen_depth = 0;
     int screen_w = 0, screen_h = 0;
+    // The 3D view below full size (render scale under 1), scaled up onto the screen.
+    Target scaled;
+    // Whether prepare() has run.
+    bool prepared = false;
     // The sun's shadow map.
     GLuint shadow_fbo = 0, shadow_map = 0;
 
@@ -119,7 +120,10 @@ struct GlRenderBackend::Impl {
     std::int64_t frame = 0;
     std::vector<Entry> opaque, transparent, casters;
     std::vector<Batch> batches;
-    std::vector<float> instances;
+    std::vector<gl::Instance> instances;
+    gl::PassLights pass_lights;
+    // The colour texture the pass draws into: never bound while drawing it.
+    GLuint drawing_into = 0;
     std::vector<float> ui_vertices;
     std::vector<GlyphQuad> glyphs;
     std::vector<std::uint8_t> scratch;
@@ -127,28 +131,11 @@ struct GlRenderBackend::Impl {
     Stats* stats = nullptr;
 
     void init() {
-        lit = gl::program(gl::lit_vertex, gl::lit_fragment, "lit");
+        lit = gl::LitProgram::make();
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
         sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
         ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
         auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-        u.view_projection = loc(lit, "u_view_projection");
-        u.light_matrix = loc(lit, "u_light_matrix");
-        u.eye = loc(lit, "u_eye");
-        u.ambient = loc(lit, "u_ambient");
-        u.light_count = loc(lit, "u_light_count");
-        u.light_position = loc(lit, "u_light_position");
-        u.light_direction = loc(lit, "u_light_direction");
-        u.light_color = loc(lit, "u_light_color");
-        u.light_shape = loc(lit, "u_light_shape");
-        u.shadow_map = loc(lit, "u_shadow_map");
-        u.has_shadow = loc(lit, "u_has_shadow");
-        u.main_texture = loc(lit, "u_main_texture");
-        u.reflection = loc(lit, "u_reflection");
-        u.has_reflection = loc(lit, "u_has_reflection");
-        u.viewport = loc(lit, "u_viewport");
-        u.unlit = loc(lit, "u_unlit");
-        u.fog = loc(lit, "u_fog");
         depth_view_projection = loc(depth, "u_view_projection");
         sky_inverse = loc(sky, "u_inverse_view_projection");
         sky_tint = loc(sky, "u_tint");
@@ -216,6 +203,7 @@ struct GlRenderBackend::Impl {
             glDeleteTextures(1, &t.id);
         for (auto& [id, t] : targets)
             release(t);
+        if (scaled.fbo) release(scaled);
         for (auto& [id, t] : atlases)
             glDeleteTextures(1, &t);
         for (auto& [name, t] : pictures)
@@ -230,7 +218,7 @@ struct GlRenderBackend::Impl {
         glDeleteBuffers(2, buffers);
         const GLuint vaos[] = {sky_vao, ui_vao};
         glDeleteVertexArrays(2, vaos);
-        for (GLuint p : {lit, depth, sky, ui})
+        for (GLuint p : {lit.id, depth, sky, ui})
             glDeleteProgram(p);
     }
 
@@ -438,8 +426,7 @@ struct GlRenderBackend::Impl {
     void group(std::vector<Entry>& entries, std::size_t& next_instance, const DrawList& scene) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            gl::write_instance(&instances[(next_instance + i) * gl::instance_floats],
-                               scene.items[e.item]);
+            gl::write_instance(instances[next_instance + i], scene.items[e.item], pass_lights);
             if (i > 0 && batches.back().key == e.key) {
                 ++batches.back().count;
             } else {
@@ -455,12 +442,23 @@ struct GlRenderBackend::Impl {
             glBindVertexArray(batch.key.mesh->vao);
             gl::bind_instances(instance_buffer, batch.first);
             if (!shadow_pass) {
+                GLuint texture = batch.key.texture, reflection = batch.key.reflection;
+                // Sampling the picture being drawn is undefined: a pass never
+                // records what reads its own target, so this is a fault to show.
+                if (drawing_into && (texture == drawing_into || reflection == drawing_into)) {
+                    ++stats->feedback_binds;
+#ifndef NDEBUG
+                    log_error("GL back-end: a pass samples the texture it draws into");
+#endif
+                    if (texture == drawing_into) texture = white;
+                    if (reflection == drawing_into) reflection = 0;
+                }
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, batch.key.texture);
+                glBindTexture(GL_TEXTURE_2D, texture);
                 glActiveTexture(GL_TEXTURE2);
-                glBindTexture(GL_TEXTURE_2D, batch.key.reflection ? batch.key.reflection : black);
-                glUniform1i(u.has_reflection, batch.key.reflection ? 1 : 0);
-                glUniform1i(u.unlit, batch.key.unlit ? 1 : 0);
+                glBindTexture(GL_TEXTURE_2D, reflection ? reflection : black);
+                glUniform1i(lit.has_reflection, reflection ? 1 : 0);
+                glUniform1i(lit.unlit, batch.key.unlit ? 1 : 0);
             }
             glFrontFace(batch.key.flipped != invert_ ? GL_CCW : GL_CW);
             glDrawElementsInstanced(GL_TRIANGLES, batch.key.mesh->index_count, GL_UNSIGNED_INT,
@@ -472,15 +470,19 @@ struct GlRenderBackend::Impl {
 
     bool invert_ = false;
 
-    void draw_pass(const DrawList& scene, const CameraPass& pass) {
-        GLuint fbo = screen_fbo;
-        int tw = screen_w, th = screen_h;
+    // `screen` is where screen passes go: the screen picture, or the smaller
+    // one of a render scale under 1.
+    void draw_pass(const DrawList& scene, const CameraPass& pass, const Target& screen) {
+        GLuint fbo = screen.fbo;
+        int tw = screen.width, th = screen.height;
+        drawing_into = 0;
         if (pass.target) {
             Target* t = target_for(*pass.target);
             if (!t) return;
             fbo = t->fbo;
             tw = t->width;
             th = t->height;
+            drawing_into = t->color;
         }
         const int vx = static_cast<int>(std::lround(pass.viewport.x * static_cast<float>(tw)));
         const int vy = static_cast<int>(std::lround(pass.viewport.y * static_cast<float>(th)));
@@ -489,19 +491,18 @@ struct GlRenderBackend::Impl {
         if (vw <= 0 || vh <= 0) return;
         ++stats->passes;
 
-        // The lights: the first directional light that casts shadows gets the map.
+        // The lights: the first directional light that casts shadows gets the
+        // map (none for texture passes, or with shadows switched off).
         const DrawLight* sun = nullptr;
-        const DrawLight* shadow_light = nullptr;
         const std::uint32_t light_end = std::min<std::uint32_t>(
             pass.first_light + pass.light_count, static_cast<std::uint32_t>(scene.lights.size()));
-        for (std::uint32_t i = pass.first_light; i < light_end; ++i) {
-            const DrawLight& l = scene.lights[i];
-            if (l.type != DrawLightType::directional) continue;
-            if (!sun) sun = &l;
-            if (l.shadows && !shadow_light) shadow_light = &l;
-        }
-        // Reflections and other texture passes stay cheap: no shadow map.
-        if (pass.target) shadow_light = nullptr;
+        for (std::uint32_t i = pass.first_light; i < light_end && !sun; ++i)
+            if (scene.lights[i].type == DrawLightType::directional) sun = &scene.lights[i];
+        const DrawLight* shadow_light = shadow_light_of(scene, pass);
+        Mat4 light_matrix = Mat4::identity();
+        if (shadow_light) light_matrix = shadow_matrix(pass, *shadow_light);
+        const Frustum shadow_volume(light_matrix);
+        pass_lights = gl::pass_lights(scene, pass);
 
         // Sort the pass's visible items into batches.
         opaque.clear();
@@ -525,11 +526,20 @@ struct GlRenderBackend::Impl {
             e.key.flipped = determinant3(item.world) < 0;
             const Vec3 p{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
             e.depth = (p - pass.eye).sqr_length();
-            if (item.material.transparent) {
+            const bool caster = shadow_light && item.casts_shadows && !item.material.transparent &&
+                                shadow_volume.intersects({item.bounds_min, item.bounds_max});
+            if (!item.in_view) {
+                if (caster) {
+                    Entry c = e;
+                    c.key.texture = c.key.reflection = 0;
+                    c.key.unlit = false;
+                    casters.push_back(c);
+                }
+            } else if (item.material.transparent) {
                 transparent.push_back(e);
             } else {
                 opaque.push_back(e);
-                if (shadow_light && item.casts_shadows) {
+                if (caster) {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
                     c.key.unlit = false;
@@ -544,7 +554,7 @@ struct GlRenderBackend::Impl {
         std::stable_sort(casters.begin(), casters.end(),
                          [](const Entry& a, const Entry& b) { return a.key < b.key; });
         const std::size_t total = opaque.size() + transparent.size() + casters.size();
-        instances.resize(total * gl::instance_floats);
+        instances.resize(total);
         batches.clear();
         std::size_t next = 0;
         group(opaque, next, scene);
@@ -553,7 +563,8 @@ struct GlRenderBackend::Impl {
         const std::size_t transparent_batches = batches.size();
         group(casters, next, scene);
         glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(instances.size() * sizeof(gl::Instance)),
                      instances.data(), GL_STREAM_DRAW);
 
         glEnable(GL_CULL_FACE);
@@ -563,9 +574,7 @@ struct GlRenderBackend::Impl {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
 
-        Mat4 light_matrix = Mat4::identity();
         if (shadow_light && !casters.empty()) {
-            light_matrix = gl::shadow_matrix(pass, *shadow_light);
             glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
             glViewport(0, 0, gl::shadow_size, gl::shadow_size);
             glDisable(GL_SCISSOR_TEST);
@@ -596,8 +605,28 @@ struct GlRenderBackend::Impl {
             glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
-        case DrawClear::sky: {
+        case DrawClear::sky:
+            // The sky goes in after the opaque items, on the far plane: its
+            // shader then runs only where nothing else covers the screen.
             glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case DrawClear::depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case DrawClear::nothing:
+            break;
+        }
+
+        glUseProgram(lit.id);
+        gl::set_pass_uniforms(lit, pass, pass_lights, light_matrix,
+                              shadowed ? shadow_light : nullptr,
+                              {static_cast<float>(vx), static_cast<float>(vy),
+                               static_cast<float>(vw), static_cast<float>(vh)});
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadow_map);
+        invert_ = pass.invert_culling;
+        draw_batches(0, opaque_batches, false);
+        if (pass.clear == DrawClear::sky) {
             Mat4 rotation = pass.view;
             rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
             const Mat4 inverse = (pass.projection * rotation).inverse();
@@ -612,30 +641,15 @@ struct GlRenderBackend::Impl {
                 glUniform3f(sky_sun_color, sun->color.r * sun->intensity,
                             sun->color.g * sun->intensity, sun->color.b * sun->intensity);
             }
-            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);
             glBindVertexArray(sky_vao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++stats->draw_calls;
-            glEnable(GL_DEPTH_TEST);
             glEnable(GL_CULL_FACE);
-            break;
+            glDepthMask(GL_TRUE);
+            glUseProgram(lit.id);
         }
-        case DrawClear::depth:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            break;
-        case DrawClear::nothing:
-            break;
-        }
-
-        glUseProgram(lit);
-        gl::set_pass_uniforms(lit, scene, pass, light_matrix, shadowed ? shadow_light : nullptr,
-                              {static_cast<float>(vx), static_cast<float>(vy),
-                               static_cast<float>(vw), static_cast<float>(vh)});
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadow_map);
-        invert_ = pass.invert_culling;
-        draw_batches(0, opaque_batches, false);
         if (transparent_batches > opaque_batches) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -645,6 +659,7 @@ struct GlRenderBackend::Impl {
             glDisable(GL_BLEND);
         }
         invert_ = false;
+        drawing_into = 0;
         glFrontFace(GL_CW);
         glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
@@ -788,6 +803,52 @@ const std::string& GlRenderBackend::art_error() const {
     return impl_->art.error();
 }
 
+void GlRenderBackend::prepare() {
+    Impl& g = *impl_;
+    if (g.prepared) return;
+    g.prepared = true;
+    for (const std::string& name : g.art.names())
+        g.picture(name);
+    // A small scene of every kind of surface, drawn into a target of the
+    // screen's format: the software GL compiles a variant per state it meets.
+    DrawList scene;
+    CameraPass& pass = scene.passes.emplace_back();
+    pass.view = Mat4::identity();
+    pass.view.at(2, 3) = -5;
+    pass.projection = Mat4::perspective(60, 1, 0.3f, 100);
+    pass.eye = {0, 0, 5};
+    pass.clear = DrawClear::sky;
+    DrawLight sun;
+    sun.type = DrawLightType::directional;
+    sun.direction = Vec3{0.3f, -1, 0.2f}.normalized();
+    sun.shadows = true;
+    scene.lights.push_back(sun);
+    pass.light_count = 1;
+    Texture painted;
+    const std::vector<std::string> names = g.art.names();
+    if (!names.empty()) painted.set_name(names.front());
+    for (int kind = 0; kind < 4; ++kind) {
+        DrawItem& item = scene.items.emplace_back();
+        item.shape = DrawShape::cube;
+        item.world =
+            Mat4::trs({static_cast<float>(kind) - 1.5f, 0, 0}, Quat::identity(), Vec3::one());
+        item.material.main_texture = kind == 1 ? &painted : nullptr;
+        item.material.transparent = kind == 2;
+        if (kind == 2) item.material.color.a = 0.5f;
+        item.material.unlit = kind == 3;
+    }
+    pass.item_count = static_cast<std::uint32_t>(scene.items.size());
+    Target warm;
+    Impl::make_target(warm, 16, 16, true);
+    Stats stats;
+    g.stats = &stats;
+    g.draw_pass(scene, pass, warm);
+    glFinish();
+    Impl::release(warm);
+    g.stats = &stats_;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {
     Impl& g = *impl_;
     ++g.frame;
@@ -798,8 +859,32 @@ void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Below full scale the screen passes draw into a smaller picture that is
+    // then stretched over the screen; the UI goes on top at full size.
+    const Target full{g.screen_fbo, g.screen_color, g.screen_depth, g.screen_w, g.screen_h};
+    const bool scaled =
+        scene.render_scale < 1 && std::any_of(scene.passes.begin(), scene.passes.end(),
+                                              [](const CameraPass& p) { return !p.target; });
+    if (scaled) {
+        const int w = std::max(
+            1, static_cast<int>(std::lround(static_cast<float>(g.screen_w) * scene.render_scale)));
+        const int h = std::max(
+            1, static_cast<int>(std::lround(static_cast<float>(g.screen_h) * scene.render_scale)));
+        if (g.scaled.fbo && (g.scaled.width != w || g.scaled.height != h)) Impl::release(g.scaled);
+        if (!g.scaled.fbo) Impl::make_target(g.scaled, w, h, true);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.scaled.fbo);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (g.scaled.fbo) {
+        Impl::release(g.scaled);
+    }
     for (const CameraPass& pass : scene.passes)
-        g.draw_pass(scene, pass);
+        g.draw_pass(scene, pass, scaled ? g.scaled : full);
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scaled.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.screen_fbo);
+        glBlitFramebuffer(0, 0, g.scaled.width, g.scaled.height, 0, 0, g.screen_w, g.screen_h,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
     g.draw_ui(ui);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.screen_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

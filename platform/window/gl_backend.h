@@ -20,6 +20,11 @@ public:
     ~GlRenderBackend() override;
 
     void present(const DrawList& scene, const UiList& ui) override;
+    // Uploads every painted picture and draws a small frame off screen with
+    // each kind of surface (plain, textured, see-through, unlit, under the
+    // sun's shadow map, over a sky), so the software GL compiles the shader
+    // variants a level's first frame needs. Done once.
+    void prepare() override;
     bool capture(PixelImage& out) override;
 
     // Tests and the benchmark draw without showing every frame.
@@ -30,6 +35,9 @@ public:
         int draw_calls = 0;
         int instances = 0;
         int passes = 0;
+        // Draws that would have sampled the texture they draw into (a fault:
+        // none should reach the back-end).
+        int feedback_binds = 0;
     };
     const Stats& stats() const { return stats_; }
     // Why text is not drawn, when the font could not be read; empty when fine.

@@ -9,21 +9,37 @@
 
 namespace furrow::gl {
 
-const char* const lit_vertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec4 a_color;
-layout(location = 4) in vec4 i_model0;
-layout(location = 5) in vec4 i_model1;
-layout(location = 6) in vec4 i_model2;
-layout(location = 7) in vec4 i_model3;
-layout(location = 8) in vec3 i_normal0;
-layout(location = 9) in vec3 i_normal1;
-layout(location = 10) in vec3 i_normal2;
-layout(location = 11) in vec4 i_color;
-layout(location = 12) in vec4 i_emission;
-layout(location = 13) in vec4 i_uv;
+// The desktop's GLSL; a platform with another dialect changes the first line.
+const char* const shader_prelude = "#version 330 core\n"
+                                   "#define LOC_POSITION 0\n"
+                                   "#define LOC_NORMAL 1\n"
+                                   "#define LOC_UV 2\n"
+                                   "#define LOC_COLOR 3\n"
+                                   "#define LOC_MODEL 4\n"
+                                   "#define LOC_NORMAL_MATRIX 8\n"
+                                   "#define LOC_TINT 11\n"
+                                   "#define LOC_EMISSION 12\n"
+                                   "#define LOC_UV_TRANSFORM 13\n"
+                                   "#define LOC_LIGHTS 14\n"
+                                   "#define MAX_LIGHTS 16\n";
+static_assert(attribute::position == 0 && attribute::normal == 1 && attribute::uv == 2 &&
+                  attribute::color == 3 && attribute::model == 4 && attribute::normal_matrix == 8 &&
+                  attribute::tint == 11 && attribute::emission == 12 &&
+                  attribute::uv_transform == 13 && attribute::lights == 14 && max_lights == 16,
+              "the prelude's locations follow the attribute constants");
+static_assert(sizeof(Instance) == 39 * 4, "the instance record is packed");
+
+const char* const lit_vertex = R"(
+layout(location = LOC_POSITION) in vec3 a_position;
+layout(location = LOC_NORMAL) in vec3 a_normal;
+layout(location = LOC_UV) in vec2 a_uv;
+layout(location = LOC_COLOR) in vec4 a_color;
+layout(location = LOC_MODEL) in mat4 i_model;
+layout(location = LOC_NORMAL_MATRIX) in mat3 i_normal;
+layout(location = LOC_TINT) in vec4 i_color;
+layout(location = LOC_EMISSION) in vec4 i_emission;
+layout(location = LOC_UV_TRANSFORM) in vec4 i_uv;
+layout(location = LOC_LIGHTS) in uvec2 i_lights;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_matrix;
 out vec3 v_world;
@@ -32,11 +48,12 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_emission;
 out vec4 v_light_space;
+flat out uvec2 v_lights;
 void main() {
-    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
-    vec4 world = model * vec4(a_position, 1.0);
+    vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    v_normal = i_normal * a_normal;
+    v_lights = i_lights;
     v_uv = a_uv * i_uv.xy + i_uv.zw;
     v_color = a_color * i_color;
     v_emission = i_emission;
@@ -45,20 +62,20 @@ void main() {
 }
 )";
 
-const char* const lit_fragment = R"(#version 330 core
+const char* const lit_fragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_emission;
 in vec4 v_light_space;
+flat in uvec2 v_lights; // how many lights reach the item, their slots 4 bits each
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
-uniform int u_light_count;
-uniform vec4 u_light_position[8]; // w: 0 directional, 1 point, 2 spot
-uniform vec3 u_light_direction[8];
-uniform vec3 u_light_color[8];
-uniform vec4 u_light_shape[8];    // range, cos outer, cos inner, casts the shadow
+uniform vec4 u_light_position[MAX_LIGHTS]; // w: 0 directional, 1 point, 2 spot
+uniform vec3 u_light_direction[MAX_LIGHTS];
+uniform vec3 u_light_color[MAX_LIGHTS];
+uniform vec4 u_light_shape[MAX_LIGHTS];    // range, cos outer, cos inner, casts the shadow
 uniform sampler2DShadow u_shadow_map;
 uniform int u_has_shadow;
 uniform sampler2D u_main_texture;
@@ -72,13 +89,9 @@ out vec4 o_color;
 float shadow() {
     vec3 p = v_light_space.xyz / v_light_space.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
-    float lit = 0.0;
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z));
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z));
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z));
-    lit += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z));
-    return lit * 0.25;
+    // One filtered look-up: the map's linear filter blends the four nearest
+    // comparisons, soft enough at this map's 4 cm texels.
+    return texture(u_shadow_map, p);
 }
 
 void main() {
@@ -92,7 +105,8 @@ void main() {
         vec3 n = normalize(v_normal);
         if (!gl_FrontFacing) n = -n;
         vec3 light = u_ambient;
-        for (int i = 0; i < u_light_count; ++i) {
+        for (uint k = 0u; k < v_lights.x; ++k) {
+            int i = int((v_lights.y >> (4u * k)) & 15u);
             vec3 to_light;
             float fade = 1.0;
             if (u_light_position[i].w == 0.0) {
@@ -127,35 +141,31 @@ void main() {
 }
 )";
 
-const char* const depth_vertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 4) in vec4 i_model0;
-layout(location = 5) in vec4 i_model1;
-layout(location = 6) in vec4 i_model2;
-layout(location = 7) in vec4 i_model3;
+const char* const depth_vertex = R"(
+layout(location = LOC_POSITION) in vec3 a_position;
+layout(location = LOC_MODEL) in mat4 i_model;
 uniform mat4 u_view_projection;
 void main() {
-    gl_Position = u_view_projection * mat4(i_model0, i_model1, i_model2, i_model3) *
-                  vec4(a_position, 1.0);
+    gl_Position = u_view_projection * i_model * vec4(a_position, 1.0);
 }
 )";
 
-const char* const depth_fragment = R"(#version 330 core
+const char* const depth_fragment = R"(
 void main() {}
 )";
 
-const char* const sky_vertex = R"(#version 330 core
+const char* const sky_vertex = R"(
 uniform mat4 u_inverse_view_projection; // rotation only: rays from the eye
 out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vec4 far = u_inverse_view_projection * vec4(p, 1.0, 1.0);
     v_ray = far.xyz / far.w;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0); // on the far plane: only where nothing was drawn
 }
 )";
 
-const char* const sky_fragment = R"(#version 330 core
+const char* const sky_fragment = R"(
 in vec3 v_ray;
 uniform vec3 u_tint;       // the skybox tint, doubled: grey 0.5 leaves colours as they are
 uniform float u_exposure;
@@ -181,7 +191,7 @@ void main() {
 }
 )";
 
-const char* const ui_vertex = R"(#version 330 core
+const char* const ui_vertex = R"(
 layout(location = 0) in vec2 a_position; // screen pixels from the top left
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -196,7 +206,7 @@ void main() {
 }
 )";
 
-const char* const ui_fragment = R"(#version 330 core
+const char* const ui_fragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
@@ -211,25 +221,10 @@ void main() {
 
 namespace {
 
-Mat4 look_along(Vec3 eye, Vec3 direction) {
-    const Vec3 z = -direction.normalized();
-    const Vec3 up = std::fabs(z.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-    const Vec3 x = up.cross(z).normalized();
-    const Vec3 y = z.cross(x);
-    Mat4 v = Mat4::identity();
-    const Vec3 axes[3] = {x, y, z};
-    for (int r = 0; r < 3; ++r) {
-        v.at(r, 0) = axes[r].x;
-        v.at(r, 1) = axes[r].y;
-        v.at(r, 2) = axes[r].z;
-        v.at(r, 3) = -axes[r].dot(eye);
-    }
-    return v;
-}
-
 GLuint compile(GLenum kind, const char* source, const std::string& name) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {shader_prelude, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -278,8 +273,35 @@ GLuint program(const char* vertex, const char* fragment, const std::string& name
     return p;
 }
 
-void write_instance(float* out, const DrawItem& item) {
-    std::memcpy(out, item.world.m.data(), 16 * sizeof(float));
+namespace {
+
+// Whether a point or spot light's sphere of reach touches the box.
+bool reaches(const DrawLight& l, const DrawItem& item) {
+    if (l.type == DrawLightType::directional) return true;
+    auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
+    const float dx = gap(l.position.x, item.bounds_min.x, item.bounds_max.x);
+    const float dy = gap(l.position.y, item.bounds_min.y, item.bounds_max.y);
+    const float dz = gap(l.position.z, item.bounds_min.z, item.bounds_max.z);
+    return dx * dx + dy * dy + dz * dz < l.range * l.range;
+}
+
+} // namespace
+
+PassLights pass_lights(const DrawList& scene, const CameraPass& pass) {
+    PassLights out;
+    const std::size_t end =
+        std::min<std::size_t>(pass.first_light + pass.light_count, scene.lights.size());
+    for (std::size_t i = pass.first_light; i < end && out.count < max_lights; ++i) {
+        const DrawLight& l = scene.lights[i];
+        // Without per-pixel lights (a mirror's view) only the sun lights.
+        if (pass.pixel_light_count <= 0 && l.type != DrawLightType::directional) continue;
+        out.slots[static_cast<std::size_t>(out.count++)] = &l;
+    }
+    return out;
+}
+
+void write_instance(Instance& out, const DrawItem& item, const PassLights& lights) {
+    std::memcpy(out.model, item.world.m.data(), sizeof out.model);
     // Normals go through the inverse transpose of the upper 3 x 3, here its
     // cofactors with the determinant's sign (the shader normalises).
     const Mat4& w = item.world;
@@ -295,51 +317,65 @@ void write_instance(float* out, const DrawItem& item) {
     // Column-major: column c holds cof[0..2][c].
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
-            out[16 + c * 3 + r] = cof[r][c] * sign;
+            out.normal_matrix[c * 3 + r] = cof[r][c] * sign;
     const MaterialValues& m = item.material;
-    const float* colour = &m.color.r;
-    std::memcpy(out + 25, colour, 4 * sizeof(float));
-    out[29] = m.emission_color.r;
-    out[30] = m.emission_color.g;
-    out[31] = m.emission_color.b;
-    out[32] = m.emission ? 1.0f : 0.0f;
-    out[33] = m.main_texture_scale.x;
-    out[34] = m.main_texture_scale.y;
-    out[35] = m.main_texture_offset.x;
-    out[36] = m.main_texture_offset.y;
+    out.tint[0] = m.color.r;
+    out.tint[1] = m.color.g;
+    out.tint[2] = m.color.b;
+    out.tint[3] = m.color.a;
+    out.emission[0] = m.emission_color.r;
+    out.emission[1] = m.emission_color.g;
+    out.emission[2] = m.emission_color.b;
+    out.emission[3] = m.emission ? 1.0f : 0.0f;
+    out.uv_transform[0] = m.main_texture_scale.x;
+    out.uv_transform[1] = m.main_texture_scale.y;
+    out.uv_transform[2] = m.main_texture_offset.x;
+    out.uv_transform[3] = m.main_texture_offset.y;
+    std::uint32_t count = 0, slots = 0;
+    for (int i = 0; i < lights.count && count < max_item_lights; ++i)
+        if (reaches(*lights.slots[static_cast<std::size_t>(i)], item)) {
+            slots |= static_cast<std::uint32_t>(i) << (4 * count);
+            ++count;
+        }
+    out.lights[0] = count;
+    out.lights[1] = slots;
 }
 
-Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light) {
-    const Vec3 forward =
-        Vec3{-pass.view.at(2, 0), -pass.view.at(2, 1), -pass.view.at(2, 2)}.normalized();
-    const float reach = std::min(pass.far_clip * 0.5f, shadow_half_extent * 0.6f);
-    const Vec3 centre = pass.eye + forward * reach;
-    const Vec3 dir = light.direction.normalized();
-    Mat4 view = look_along(centre - dir * 150.0f, dir);
-    const float texel = 2 * shadow_half_extent / static_cast<float>(shadow_size);
-    view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
-    view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
-    return Mat4::orthographic(shadow_half_extent, 1, 1, 300) * view;
+LitProgram LitProgram::make() {
+    LitProgram p;
+    p.id = program(lit_vertex, lit_fragment, "lit");
+    auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.view_projection = loc("u_view_projection");
+    p.light_matrix = loc("u_light_matrix");
+    p.eye = loc("u_eye");
+    p.ambient = loc("u_ambient");
+    p.light_position = loc("u_light_position");
+    p.light_direction = loc("u_light_direction");
+    p.light_color = loc("u_light_color");
+    p.light_shape = loc("u_light_shape");
+    p.shadow_map = loc("u_shadow_map");
+    p.has_shadow = loc("u_has_shadow");
+    p.main_texture = loc("u_main_texture");
+    p.reflection = loc("u_reflection");
+    p.has_reflection = loc("u_has_reflection");
+    p.viewport = loc("u_viewport");
+    p.unlit = loc("u_unlit");
+    p.fog = loc("u_fog");
+    return p;
 }
 
-void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& pass,
+void set_pass_uniforms(const LitProgram& lit, const CameraPass& pass, const PassLights& lights,
                        const Mat4& light_matrix, const DrawLight* shadow_light, Vec4 viewport) {
-    auto loc = [program](const char* name) { return glGetUniformLocation(program, name); };
     const Mat4 view_projection = pass.projection * pass.view;
-    glUniformMatrix4fv(loc("u_view_projection"), 1, GL_FALSE, &view_projection.m[0][0]);
-    glUniformMatrix4fv(loc("u_light_matrix"), 1, GL_FALSE, &light_matrix.m[0][0]);
-    glUniform3f(loc("u_eye"), pass.eye.x, pass.eye.y, pass.eye.z);
-    glUniform3f(loc("u_ambient"), pass.ambient.r, pass.ambient.g, pass.ambient.b);
+    glUniformMatrix4fv(lit.view_projection, 1, GL_FALSE, &view_projection.m[0][0]);
+    glUniformMatrix4fv(lit.light_matrix, 1, GL_FALSE, &light_matrix.m[0][0]);
+    glUniform3f(lit.eye, pass.eye.x, pass.eye.y, pass.eye.z);
+    glUniform3f(lit.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
     std::array<float, max_lights * 4> positions{}, shapes{};
     std::array<float, max_lights * 3> directions{}, colors{};
-    int count = 0;
-    const std::size_t end =
-        std::min<std::size_t>(pass.first_light + pass.light_count, scene.lights.size());
-    for (std::size_t i = pass.first_light; i < end && count < max_lights; ++i) {
-        const DrawLight& l = scene.lights[i];
-        // Without per-pixel lights (a mirror's view) only the sun lights.
-        if (pass.pixel_light_count <= 0 && l.type != DrawLightType::directional) continue;
-        const auto k = static_cast<std::size_t>(count);
+    for (int i = 0; i < lights.count; ++i) {
+        const DrawLight& l = *lights.slots[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(i);
         const Vec3 d = l.direction.normalized();
         positions[k * 4] = l.position.x;
         positions[k * 4 + 1] = l.position.y;
@@ -358,19 +394,17 @@ void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& 
         shapes[k * 4 + 1] = std::cos(half);
         shapes[k * 4 + 2] = std::cos(half * 0.8f);
         shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
-        ++count;
     }
-    glUniform1i(loc("u_light_count"), count);
-    glUniform4fv(loc("u_light_position"), max_lights, positions.data());
-    glUniform3fv(loc("u_light_direction"), max_lights, directions.data());
-    glUniform3fv(loc("u_light_color"), max_lights, colors.data());
-    glUniform4fv(loc("u_light_shape"), max_lights, shapes.data());
-    glUniform1i(loc("u_main_texture"), 0);
-    glUniform1i(loc("u_shadow_map"), 1);
-    glUniform1i(loc("u_reflection"), 2);
-    glUniform1i(loc("u_has_shadow"), shadow_light ? 1 : 0);
-    glUniform4f(loc("u_viewport"), viewport.x, viewport.y, viewport.z, viewport.w);
-    glUniform4f(loc("u_fog"), pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
+    glUniform4fv(lit.light_position, max_lights, positions.data());
+    glUniform3fv(lit.light_direction, max_lights, directions.data());
+    glUniform3fv(lit.light_color, max_lights, colors.data());
+    glUniform4fv(lit.light_shape, max_lights, shapes.data());
+    glUniform1i(lit.main_texture, 0);
+    glUniform1i(lit.shadow_map, 1);
+    glUniform1i(lit.reflection, 2);
+    glUniform1i(lit.has_shadow, shadow_light ? 1 : 0);
+    glUniform4f(lit.viewport, viewport.x, viewport.y, viewport.z, viewport.w);
+    glUniform4f(lit.fog, pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
                 pass.fog ? pass.fog_density : 0.0f);
 }
 
@@ -387,15 +421,15 @@ void update(GpuMesh& mesh, const MeshData& data) {
     mesh.index_count = static_cast<GLsizei>(data.indices.size());
     const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
     auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, color)));
-    for (GLuint a = 4; a <= 13; ++a) {
+    auto vertex = [&](GLuint location, GLint size, std::size_t offset) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, at(offset));
+    };
+    vertex(attribute::position, 3, offsetof(MeshVertex, position));
+    vertex(attribute::normal, 3, offsetof(MeshVertex, normal));
+    vertex(attribute::uv, 2, offsetof(MeshVertex, uv));
+    vertex(attribute::color, 4, offsetof(MeshVertex, color));
+    for (GLuint a = attribute::first_instanced; a <= attribute::last_instanced; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -420,18 +454,23 @@ void release(GpuMesh& mesh) {
 
 void bind_instances(GLuint buffer, std::size_t first_instance) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    const auto stride = static_cast<GLsizei>(instance_floats * sizeof(float));
-    const std::size_t base = first_instance * instance_floats * sizeof(float);
-    auto at = [base](std::size_t floats) {
-        return reinterpret_cast<const void*>(base + floats * sizeof(float));
-    };
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const std::size_t base = first_instance * sizeof(Instance);
+    auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
     for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
+        glVertexAttribPointer(attribute::model + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + c * 4 * sizeof(float)));
     for (GLuint c = 0; c < 3; ++c)
-        glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
-    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(25));
-    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(29));
-    glVertexAttribPointer(13, 4, GL_FLOAT, GL_FALSE, stride, at(33));
+        glVertexAttribPointer(attribute::normal_matrix + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normal_matrix) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(attribute::tint, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, tint)));
+    glVertexAttribPointer(attribute::emission, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, emission)));
+    glVertexAttribPointer(attribute::uv_transform, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, uv_transform)));
+    glVertexAttribIPointer(attribute::lights, 2, GL_UNSIGNED_INT, stride,
+                           at(offsetof(Instance, lights)));
 }
 
 } // namespace furrow::gl

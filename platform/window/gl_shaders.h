@@ -1,25 +1,55 @@
-// The GL back-end's shader programs and the per-instance layout they read;
-// shared with the render benchmark's bare loop so both draw alike.
+// The GL back-end's shader programs, the per-instance record they read and
+// the attribute locations both agree on. The sources are written once; a
+// platform's first lines (its GLSL version, precision) come from
+// `shader_prelude`, with the locations below as macros.
 #pragma once
 
+#include "platform/render/culling.h"
 #include "platform/window/meshes.h"
 
 #include <epoxy/gl.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace furrow::gl {
 
-inline constexpr int max_lights = 8;
-inline constexpr int shadow_size = 2048;        // the sun's shadow map, texels a side
-inline constexpr float shadow_half_extent = 40; // metres either side of its centre
+// Lights a camera pass shades with, and of those the most one item is lit
+// by (their slots are packed 4 bits each in one word).
+inline constexpr int max_lights = 16;
+inline constexpr std::uint32_t max_item_lights = 8;
+inline constexpr int shadow_size = shadow_map_size;
 
-// Per instance: object-to-world (16 floats), normal matrix (9), colour (4),
-// emission (rgb and whether it is on), main texture scale and offset (4).
-inline constexpr int instance_floats = 16 + 9 + 4 + 4 + 4;
+// Vertex attribute locations: 0-3 from the mesh, the rest per instance.
+namespace attribute {
+inline constexpr GLuint position = 0;
+inline constexpr GLuint normal = 1;
+inline constexpr GLuint uv = 2;
+inline constexpr GLuint color = 3;
+inline constexpr GLuint model = 4;         // four columns: 4-7
+inline constexpr GLuint normal_matrix = 8; // three columns: 8-10
+inline constexpr GLuint tint = 11;
+inline constexpr GLuint emission = 12;
+inline constexpr GLuint uv_transform = 13;
+inline constexpr GLuint lights = 14;
+inline constexpr GLuint first_instanced = model;
+inline constexpr GLuint last_instanced = lights;
+} // namespace attribute
 
-// The lit surface shader. Attributes 0-3 come from the mesh, 4-13 per instance.
+// One drawn item as the lit and depth shaders read it.
+struct Instance {
+    float model[16];         // object to world, column-major
+    float normal_matrix[9];  // inverse transpose of the upper 3 x 3, column-major
+    float tint[4];           // the material's colour
+    float emission[4];       // rgb, and w 1 when the emission keyword is on
+    float uv_transform[4];   // main texture scale (xy) and offset (zw)
+    std::uint32_t lights[2]; // how many of the pass's lights reach it, their slots 4 bits each
+};
+
+// "#version ..." and the attribute locations as macros, put before every source.
+extern const char* const shader_prelude;
 extern const char* const lit_vertex;
 extern const char* const lit_fragment;
 extern const char* const depth_vertex;
@@ -29,19 +59,37 @@ extern const char* const sky_fragment;
 extern const char* const ui_vertex;
 extern const char* const ui_fragment;
 
-// One item's instance record.
-void write_instance(float* out, const DrawItem& item);
-// The sun's view and projection for a camera pass's shadow map: a square in
-// front of the camera, moved in whole texels so shadow edges do not crawl.
-Mat4 shadow_matrix(const CameraPass& pass, const DrawLight& light);
+// The lights a camera pass shades with, in their uniform slots: the first
+// `max_lights` of the pass (only the sun's kind when the pass has no
+// per-pixel lights).
+struct PassLights {
+    int count = 0;
+    std::array<const DrawLight*, max_lights> slots{};
+};
+PassLights pass_lights(const DrawList& scene, const CameraPass& pass);
+
+// One item's instance record, with the slots of the lights whose range
+// touches its bounds (the first `max_item_lights` of them).
+void write_instance(Instance& out, const DrawItem& item, const PassLights& lights);
+
+// The lit program and its uniforms, looked up once.
+struct LitProgram {
+    GLuint id = 0;
+    GLint view_projection = -1, light_matrix = -1, eye = -1, ambient = -1, light_position = -1,
+          light_direction = -1, light_color = -1, light_shape = -1, shadow_map = -1,
+          has_shadow = -1, main_texture = -1, reflection = -1, has_reflection = -1, viewport = -1,
+          unlit = -1, fog = -1;
+    static LitProgram make();
+};
 
 // The lit program's uniforms for a camera pass (the program in use): camera,
 // lights (the shadow map's sun marked, null without one), ambient, fog and the
 // viewport in pixels. Texture units: 0 main texture, 1 shadow map, 2 reflection.
-void set_pass_uniforms(GLuint program, const DrawList& scene, const CameraPass& pass,
+void set_pass_uniforms(const LitProgram& lit, const CameraPass& pass, const PassLights& lights,
                        const Mat4& light_matrix, const DrawLight* shadow_light, Vec4 viewport);
 
-// Compiles and links; throws std::runtime_error with the driver's log.
+// Compiles and links, the prelude first; throws std::runtime_error with the
+// driver's log.
 GLuint program(const char* vertex, const char* fragment, const std::string& name);
 
 // A 1x1 texture of one RGBA pixel: the plain colour drawn where no picture is bound.
@@ -54,8 +102,8 @@ struct GpuMesh {
 GpuMesh upload(const MeshData& data);
 void update(GpuMesh& mesh, const MeshData& data);
 void release(GpuMesh& mesh);
-// Points attributes 4-13 of the bound vertex array at `buffer` from `offset`
-// (in instances).
+// Points the instanced attributes of the bound vertex array at `buffer`
+// (records of `Instance`) from `first_instance` on.
 void bind_instances(GLuint buffer, std::size_t first_instance);
 
 } // namespace furrow::gl

@@ -150,7 +150,8 @@ MeshData primitive_mesh(DrawShape shape) {
         m = cube();
         break;
     case DrawShape::sphere:
-        m = rounded(0.5f, 0, 24, 16);
+        m = rounded(0.5f, 0, 16,
+                    12); // about 350 triangles: round enough at any size the scenes use
         break;
     case DrawShape::capsule:
         m = rounded(0.5f, 1, 24, 16);

@@ -47,6 +47,8 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
         auto engine = game_engine();
         engine->store().set("LevelNoNew", 0);
         engine->store().set("totalBalance", 40);
+        // An engine-side package's own entry: not the game's, and not one word.
+        engine->store().set("ads \"consent\" asked", 3);
         ASSERT_TRUE(engine->load_scene_now("TractorMode"));
         InputRecorder& recorder = engine->system<InputRecorder>();
         std::string error;
@@ -85,6 +87,8 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
     }
     const std::string text = take_recording(file);
     EXPECT_NE(text.find("store set totalBalance 40\n"), std::string::npos);
+    EXPECT_NE(text.find("store set raw \"ads \\\"consent\\\" asked\" 3\n"), std::string::npos);
+    EXPECT_NE(text.find("expect store raw \"ads \\\"consent\\\" asked\" 3\n"), std::string::npos);
     EXPECT_NE(text.find("load TractorMode\n"), std::string::npos);
     EXPECT_NE(text.find("frame 0.011 0.015 0.019\n"), std::string::npos);
     EXPECT_NE(text.find("axis Horizontal 0.25\n"), std::string::npos);

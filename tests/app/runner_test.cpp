@@ -160,18 +160,18 @@ TEST_F(RunnerTest, AWindowRunWithoutAWindowSaysSoAndExits2) {
 }
 
 TEST_F(RunnerTest, AScriptWithoutAStoreGetsAFreshOneRemovedAfterwards) {
-    options.script = script("store set Coins 5\nexpect store Coins 5\n");
+    options.script = script("store set totalBalance 5\nexpect store totalBalance 5\n");
     EXPECT_EQ(run_with(options), 0) << out.str() << err.str();
-    options.script = script("expect store Coins 0\n");
+    options.script = script("expect store totalBalance 0\n");
     EXPECT_EQ(run_with(options), 0) << out.str() << err.str();
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
 }
 
 TEST_F(RunnerTest, AScriptWritesIntoTheStoreItIsGiven) {
     options.store = dir / "progress.db";
-    options.script = script("store set Coins 5\n");
+    options.script = script("store set totalBalance 5\n");
     ASSERT_EQ(run_with(options), 0) << err.str();
-    EXPECT_EQ(Store(dir / "progress.db").get("Coins"), 5);
+    EXPECT_EQ(Store(dir / "progress.db").get("totalBalance"), 5);
 }
 
 TEST_F(RunnerTest, AGameRunStopsWhenTheGameQuitsOrAfterItsSeconds) {

@@ -1,4 +1,5 @@
 // Play scripts run in process against small test components.
+#include "platform/store/store.h"
 #include "tests/app/script_fixture.h"
 #include "tests/support/sample_components.h"
 
@@ -268,6 +269,50 @@ TEST_F(ScriptRunTest, SlipsOfTheKeyboardGetTheNearestName) {
         EXPECT_EQ(run(c.line), 2) << c.line;
         EXPECT_EQ(err.str(), "script error: line 1: " + std::string(c.error) + "\n") << c.line;
     }
+}
+
+// Store commands take the game's own keys, so a slip cannot read 0 and pass; a key of one's own
+// is written raw.
+TEST_F(ScriptRunTest, StoreKeysAreTheGamesOrWrittenRaw) {
+    const std::string own =
+        "; for a key of your own write it raw: store set raw KEY INT, expect store raw KEY INT";
+    const struct {
+        const char* line;
+        std::string error;
+    } refused[] = {
+        {"expect store totalBalanse 0",
+         "the game keeps no store key \"totalBalanse\" (did you mean \"totalBalance\"?)" + own},
+        {"store set LevelPlayd3 1",
+         "the game keeps no store key \"LevelPlayd3\" (did you mean \"LevelPlayed3\"?)" + own},
+        {"store set 2tractorwhel 1",
+         "the game keeps no store key \"2tractorwhel\" (did you mean \"2tractorwheel\"?)" + own},
+        // Composed keys are joined with plain numbers only.
+        {"expect store LevelPlayed03 0",
+         "the game keeps no store key \"LevelPlayed03\" (did you mean \"LevelPlayed3\"?)" + own},
+        {"expect store Vehicle-1 0",
+         "the game keeps no store key \"Vehicle-1\" (did you mean \"Vehicle1\"?)" + own},
+        {"store set MyCounter 1", "the game keeps no store key \"MyCounter\"" + own},
+        {"store set raw MyCounter", "raw takes KEY INT"},
+        {"expect store totalBalance 0 1", "a store key and INT, nothing more"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(run(c.line), 2) << c.line;
+        EXPECT_EQ(err.str(), "script error: line 1: " + c.error + "\n") << c.line;
+    }
+    EXPECT_FALSE(engine.store().has("LevelPlayd3"));
+
+    EXPECT_EQ(run("store set totalBalance 5\n"
+                  "store set LevelNocARGO12 1\n"
+                  "store set 3stering 1\n"
+                  "store set raw MyCounter 7\n"
+                  "expect store totalBalance 5\n"
+                  "expect store LevelNocARGO12 1\n"
+                  "expect store 3stering 1\n"
+                  "expect store raw MyCounter 7\n"
+                  "expect store raw totalBalance 5\n"),
+              0)
+        << out.str() << err.str();
+    EXPECT_EQ(engine.store().get("MyCounter"), 7);
 }
 
 } // namespace

@@ -177,7 +177,20 @@ TEST_F(MirrorTest, TheReflectionIsDrawnIntoItsTextureBeforeThePassThatShowsIt) {
         });
     ASSERT_NE(surface, list.items_of(shown).end());
     EXPECT_EQ(surface->material.reflection, mirror->m_ReflectionTexture.get());
-    EXPECT_EQ(list.items_of(reflected).size(), 2u) << "the water and the duck";
+    // The water itself lies under the reflection's near plane: only the duck.
+    EXPECT_EQ(list.items_of(reflected).size(), 1u);
+}
+
+TEST_F(MirrorTest, AMirrorOutOfViewRendersNoReflection) {
+    frames(1);
+    ASSERT_EQ(reflection()->render_count(), 1);
+    viewer->game_object().set_euler_angles({0, 180, 0}); // the water behind the camera
+    frames(3);
+    EXPECT_EQ(reflection()->render_count(), 1);
+    EXPECT_EQ(RenderSystem::of(engine).draw_list().passes.size(), 1u);
+    viewer->game_object().set_euler_angles({0, 0, 0});
+    frames(1);
+    EXPECT_EQ(reflection()->render_count(), 2);
 }
 
 TEST_F(MirrorTest, FlippedOrTurnedPlanesMirrorTheCameraAboutTheirFacingSide) {
@@ -218,6 +231,7 @@ TEST_F(MirrorTest, ASecondMirrorInsideTheReflectionDoesNotRenderItsOwn) {
 TEST_F(MirrorTest, EachViewingCameraGetsItsOwnReflectionCameraSharingOneTexture) {
     auto* second = make_with<Camera>("Rear Camera");
     second->game_object().set_position({0, 3, 10});
+    second->game_object().set_euler_angles({20, 180, 0}); // looking back at the water
     frames(4);
     ASSERT_EQ(reflection_objects().size(), 2u); // made once, then reused
     for (Camera* cam : {viewer, second}) {

@@ -69,7 +69,6 @@ TEST_F(FieldWorkTest, The67thPatchCompletesTheStoryLevelOnce) {
 
     work->OnTriggerEnter(*patch());
     EXPECT_EQ(completions("completed_trolly_Mode_levelNo: "), 1);
-    EXPECT_EQ(store().get(keys::word_number(keys::story_played, 0)), 1);
     EXPECT_FLOAT_EQ(bar->fill_amount(), 1.0f);
 
     // Patches worked before the level ends complete nothing more and pay nothing more.
@@ -79,6 +78,7 @@ TEST_F(FieldWorkTest, The67thPatchCompletesTheStoryLevelOnce) {
     game_seconds(5);
     EXPECT_EQ(completions("completed_trolly_Mode_levelNo: "), 1);
     EXPECT_EQ(store().get(keys::total_balance), 150);
+    EXPECT_EQ(store().get(keys::word_number(keys::story_played, 0)), 1);
     EXPECT_FLOAT_EQ(bar->fill_amount(), 1.0f);
 }
 

@@ -102,7 +102,8 @@ TEST_P(ModeManagerTest, Completion) {
     const Mode& m = GetParam();
     store().set(keys::total_balance, 10);
     call("Completed");
-    EXPECT_EQ(store().get(m.played_flag), 1);
+    // A level that pays marks itself played with the payout, on the complete panel.
+    EXPECT_EQ(store().has(m.played_flag), m.payout == 0);
     EXPECT_EQ(body(0)->drag, 10);
     EXPECT_EQ(body(1)->drag, m.second_vehicle_slowed ? 10 : 0);
     EXPECT_TRUE(active(rig.woaimage));
@@ -114,6 +115,7 @@ TEST_P(ModeManagerTest, Completion) {
     EXPECT_EQ(volume(), 0);
     EXPECT_EQ(body(0)->is_kinematic, m.kinematic);
     EXPECT_EQ(store().get(keys::total_balance), 10 + m.payout);
+    EXPECT_EQ(store().get(m.played_flag), 1);
     std::vector<AdmobAdManager::Request> expected{{"ShowAdmobInterstitialAd"}};
     expected.insert(expected.end(), panel_layout.begin(), panel_layout.end());
     EXPECT_EQ(take_requests(), expected);

@@ -232,7 +232,8 @@ TEST_F(StoryManagerTest, CompletionTimingAndPayout) {
     EXPECT_TRUE(active(rig.woaimage));
     EXPECT_FALSE(active(rig.startbtn));
     EXPECT_FALSE(active(rig.Ui));
-    EXPECT_EQ(store().get("LevelPlayed3"), 1);
+    // The flag lands with the payout, on the complete panel.
+    EXPECT_FALSE(store().has("LevelPlayed3"));
 
     seconds(1.9);
     EXPECT_EQ(interstitials(), 0);
@@ -249,6 +250,7 @@ TEST_F(StoryManagerTest, CompletionTimingAndPayout) {
     EXPECT_TRUE(body(0)->is_kinematic);
     EXPECT_EQ(volume(), 0);
     EXPECT_EQ(store().get(keys::total_balance), 1190);
+    EXPECT_EQ(store().get("LevelPlayed3"), 1);
     EXPECT_EQ(CheckpointsNC::instance.get(), registered);
     // The panel layout: top-left and the bottom-left rectangle.
     const std::vector<AdmobAdManager::Request> layout{
@@ -283,11 +285,12 @@ TEST_F(StoryManagerTest, PayoutWithoutCheckpointIsLoggedAndCreditsNothing) {
     EXPECT_EQ(volume(), 0);
     EXPECT_EQ(store().get(keys::total_balance), 0);
     EXPECT_EQ(log.count(LogLevel::error, "Level complete: no CheckpointsNC has registered"), 1u);
+    EXPECT_EQ(store().get("LevelPlayed2"), 1); // nothing to pay through, but it was played
 }
 
 // A full disk, as SQLite reports it, at the payout or already at the completion flag. The
 // level ends on its failed panel with the reason in the log, never as complete with nothing
-// paid; the balance is what it was.
+// paid; the balance and the flag are what they were, as they land together or not at all.
 class StoryFullDiskTest : public StoryManagerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StoryFullDiskTest, EndsTheLevelOnItsFailedPanel) {
@@ -304,7 +307,7 @@ TEST_P(StoryFullDiskTest, EndsTheLevelOnItsFailedPanel) {
     EXPECT_FALSE(active(rig.Panel[2]));
     EXPECT_EQ(store().get(keys::total_balance), 0);
     EXPECT_FALSE(store().has(keys::total_balance));
-    EXPECT_EQ(store().get("LevelPlayed2"), GetParam() ? 1 : 0);
+    EXPECT_EQ(store().get("LevelPlayed2"), 0);
     EXPECT_GE(
         log.count(LogLevel::error,
                   "Level complete: store :memory: cannot be written: database or disk is full"),
@@ -340,6 +343,9 @@ TEST_F(StoryManagerTest, FailureDuringTheCompletionWaitFreezesIt) {
     seconds(10);
     EXPECT_TRUE(active(rig.Panel[0]));
     EXPECT_FALSE(active(rig.Panel[2]));
+    // The level ended failed on screen: it is neither played nor paid.
+    EXPECT_FALSE(store().has("LevelPlayed2"));
+    EXPECT_FALSE(store().has(keys::total_balance));
 }
 
 TEST_F(StoryManagerTest, PauseAndResume) {

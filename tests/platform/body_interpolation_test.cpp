@@ -69,10 +69,10 @@ TEST_F(BodyInterpolationTest, ABodyPlacedByCodeIsDrawnWhereItWasPut) {
     engine.system<BodyInterpolation>();
     MeshRenderer* ball = glider();
     frames(5);
-    ball->game_object().set_position({50, 0, 0});
+    ball->game_object().set_position({6, 0, 0});
     frames(1);
     EXPECT_NEAR(drawn_x(*ball), ball->game_object().position().x, 0.07f);
-    EXPECT_GT(drawn_x(*ball), 49.9f);
+    EXPECT_GT(drawn_x(*ball), 5.9f);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST_F(DrawListTest, EachCameraPassesItsSettingsAndTheRenderersItSees) {
     view->far_clip_plane = 250;
     view->near_clip_plane = 0.5f;
     view->rect = {0, 0, 0.5f, 1};
-    view->game_object().set_position({1, 2, 3});
+    view->game_object().set_position({1, 2, -8});
     MeshRenderer* ground = renderer("Ground", PrimitiveShape::plane, soil, 0);
     ground->game_object().set_position({0, -1, 0});
     renderer("Sign", PrimitiveShape::cube, soil, 3); // layer 3 is culled

@@ -70,23 +70,16 @@ TEST(StoreMemoryTest, AbsentKeyReadsZero) {
 
 // Each key is its own entry: no folding of case, no prefix matching, no SQL in a key.
 TEST(StoreMemoryTest, KeysAreExactAndCaseSensitive) {
-    const std::vector<std::string> keys = {"Sound",
-                                           "sound",
-                                           "SOUND",
-                                           "",
-                                           "LevelPlayed1",
-                                           "LevelPlayed10",
-                                           "3tractorwheel",
-                                           "k'); DROP TABLE progress; --",
-                                           std::string("nul\0inside", 10),
-                                           "Straße"};
+    const std::vector<std::string> keys = {
+        "Sound",        "sound",         "SOUND",         "",
+        "LevelPlayed1", "LevelPlayed10", "3tractorwheel", "k'); DROP TABLE progress; --",
+        "Straße"};
     Store store(":memory:");
     for (std::size_t i = 0; i < keys.size(); ++i)
         store.set(keys[i], static_cast<int>(i) + 100);
     for (std::size_t i = 0; i < keys.size(); ++i)
         EXPECT_EQ(store.get(keys[i]), static_cast<int>(i) + 100) << "key \"" << keys[i] << "\"";
     EXPECT_EQ(store.get("LevelPlayed"), 0);
-    EXPECT_EQ(store.get("nul"), 0);
     EXPECT_EQ(store.get("sounD"), 0);
 }
 
@@ -348,6 +341,288 @@ TEST_F(StoreFileTest, KilledWriterLosesNoCommittedWrite) {
         EXPECT_EQ(store.get("k" + std::to_string(k)), k);
     }
     EXPECT_EQ(store.get("k" + std::to_string(last + 2)), 0);
+}
+
+// The message of the StoreError that `f` throws; a failure when it throws none.
+template <class F> std::string refusal(F&& f) {
+    try {
+        f();
+    } catch (const StoreError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no StoreError";
+    return "";
+}
+
+// A group lands whole when committed and not at all when left any other way; a second store
+// on the file sees none of it before the commit.
+TEST_F(StoreFileTest, AGroupLandsWholeOrNotAtAll) {
+    const fs::path path = dir_ / "progress.db";
+    Store store(path);
+    Store other(path);
+    store.set("totalBalance", 100);
+    {
+        Store::Transaction group(store);
+        store.set("permission", 1);
+        store.set("totalBalance", 600);
+        EXPECT_EQ(store.get("totalBalance"), 600); // the group reads its own writes
+        EXPECT_EQ(other.get("totalBalance"), 100);
+        EXPECT_FALSE(other.has("permission"));
+        group.commit();
+    }
+    EXPECT_EQ(other.get("totalBalance"), 600);
+    EXPECT_EQ(other.get("permission"), 1);
+
+    // Left by an exception.
+    EXPECT_THROW(store.atomically([&] {
+        store.set("3tractorwheel", 1);
+        throw std::runtime_error("the button's handler failed");
+    }),
+                 std::runtime_error);
+    // Left without a commit; an inner group lands only with the outer one.
+    {
+        Store::Transaction outer(store);
+        store.atomically([&] { store.set("1flag", 1); });
+        store.set("totalBalance", 400);
+    }
+    for (const Store* s : {&store, &other}) {
+        EXPECT_FALSE(s->has("3tractorwheel"));
+        EXPECT_FALSE(s->has("1flag"));
+        EXPECT_EQ(s->get("totalBalance"), 600);
+    }
+    // The store takes single writes again after a group that did not land.
+    store.set("totalBalance", 700);
+    EXPECT_EQ(other.get("totalBalance"), 700);
+}
+
+// On a full disk the write that fails breaks its group: the writes before it are taken back and
+// the rest of the group is refused, so nothing of it lands alone.
+TEST_F(StoreFileTest, AFailedWriteBreaksItsGroup) {
+    const fs::path path = dir_ / "progress.db";
+    Store store(path);
+    store.set("totalBalance", 800);
+    store.fill_up();
+    Store::Transaction group(store);
+    // Small enough to fit on the page that holds it, so only a later write meets the limit.
+    store.set("totalBalance", 600);
+    std::string first;
+    for (int i = 0; first.empty() && i < 1000; ++i) {
+        try {
+            store.set("2tractor1" + std::string(200, 'x') + std::to_string(i), 1);
+        } catch (const StoreError& e) {
+            first = e.what();
+        }
+    }
+    ASSERT_FALSE(first.empty()) << "the disk never filled";
+    EXPECT_EQ(first, "store " + path.string() + " cannot be written: database or disk is full");
+    EXPECT_EQ(refusal([&] { store.set("Sound", 1); }), first);
+    EXPECT_EQ(refusal([&] { group.commit(); }), first);
+    EXPECT_EQ(store.write_failure(), first);
+    Store other(path);
+    EXPECT_EQ(other.get("totalBalance"), 800);
+    EXPECT_FALSE(other.has("Sound"));
+}
+
+// A process that dies inside a group leaves none of the group's writes behind.
+TEST_F(StoreFileTest, AKillInsideAGroupLeavesNoneOfIt) {
+    const fs::path path = dir_ / "progress.db";
+    { Store(path).set("totalBalance", 500); }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            Store store(path);
+            Store::Transaction group(store);
+            store.set("2tractor1", 1);
+            store.set("totalBalance", 100);
+            _exit(0); // before the commit
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Store store(path);
+    EXPECT_EQ(store.get("totalBalance"), 500);
+    EXPECT_FALSE(store.has("2tractor1"));
+}
+
+int user_version(const fs::path& path) {
+    sqlite3* db = nullptr;
+    int version = -1;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(
+            db, "PRAGMA user_version",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &version, nullptr);
+    sqlite3_close(db);
+    return version;
+}
+
+// Every store carries the layout it was written in. An older one is stamped as it opens; one
+// written by a newer game is refused and left as it is.
+TEST_F(StoreFileTest, TheLayoutIsStampedAndANewerOneRefused) {
+    const fs::path path = dir_ / "progress.db";
+    { Store(path).set("LevelNo", 4); }
+    EXPECT_EQ(user_version(path), Store::schema_version);
+
+    make_database(path, "PRAGMA user_version = 0");
+    { Store store(path); }
+    EXPECT_EQ(user_version(path), Store::schema_version);
+
+    make_database(path, ("PRAGMA user_version = " + std::to_string(Store::schema_version + 1) +
+                         "; REPLACE INTO progress VALUES('LevelNo', 9)")
+                            .c_str());
+    const std::string before = read_bytes(path);
+    EXPECT_EQ(refusal([&] { Store store(path); }),
+              "store " + path.string() + " was written by a newer version of the game (layout " +
+                  std::to_string(Store::schema_version + 1) + ", this game knows up to " +
+                  std::to_string(Store::schema_version) + "); it was left as it is");
+    EXPECT_EQ(read_bytes(path), before);
+}
+
+// A store that cannot take a write is refused as it opens, with its path and the reason, not
+// at the first save of the run.
+TEST_F(StoreFileTest, AStoreThatCannotBeWrittenIsRefusedAtOpen) {
+    const fs::path path = dir_ / "progress.db";
+    { Store(path).set("totalBalance", 150); }
+
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(refusal([&] { Store store(path); }),
+              "store " + path.string() + " cannot be written: the file is read-only (mode 0444)");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The header's write version above 2: SQLite would read it and refuse every write.
+    std::string bytes = read_bytes(path);
+    ASSERT_GT(bytes.size(), 20u);
+    const std::string good = bytes;
+    bytes[18] = 3;
+    write_bytes(path, bytes);
+    EXPECT_EQ(refusal([&] { Store store(path); }),
+              "store " + path.string() +
+                  " cannot be written: its header allows only reading (write version 3)");
+    EXPECT_EQ(read_bytes(path), bytes);
+
+    write_bytes(path, good);
+    EXPECT_EQ(Store(path).get("totalBalance"), 150);
+}
+
+// A folder that refuses new files: the store's -wal and -shm files cannot be made beside it.
+// Checked as an unprivileged user, since root may write anywhere.
+TEST_F(StoreFileTest, AStoreInAFolderThatRefusesFilesIsRefusedAtOpen) {
+    const fs::path folder = dir_ / "locked";
+    const fs::path path = folder / "progress.db";
+    { Store(path).set("totalBalance", 150); }
+    // The file itself may be written by anyone; only the folder refuses.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::string message = "opened";
+        try {
+            Store store(path);
+        } catch (const StoreError& e) {
+            message = e.what();
+        }
+        const bool sent =
+            write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        _exit(sent ? 0 : 4);
+    }
+    close(fds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(message, "store " + path.string() +
+                           " cannot be written: attempt to write a readonly database (its folder " +
+                           folder.string() +
+                           " must let the game keep its -wal and -shm files there)");
+    EXPECT_EQ(Store(path).get("totalBalance"), 150);
+}
+
+// A key with a control character could break a line of anything that lists the keys (a
+// recording, `inspect`); it is refused on every path, and shown escaped.
+TEST(StoreMemoryTest, KeysWithControlCharactersAreRefused) {
+    struct Case {
+        std::string key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"totalBalance\nLevelNo 19", "\"totalBalance\\nLevelNo 19\""},
+        {std::string("nul\0inside", 10), "\"nul\\x00inside\""},
+        {"tab\there", "\"tab\\there\""},
+        {"\x1b[31mred", "\"\\x1b[31mred\""},
+        {"del\x7f", "\"del\\x7f\""},
+        {"cr\r", "\"cr\\r\""},
+    };
+    Store store(":memory:");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string expected =
+            std::string("store :memory: refuses key ") + c.shown + ": it holds a control character";
+        EXPECT_EQ(refusal([&] { store.set(c.key, 1); }), expected);
+        EXPECT_EQ(refusal([&] { (void)store.get(c.key); }), expected);
+        EXPECT_EQ(refusal([&] { (void)store.has(c.key); }), expected);
+    }
+    EXPECT_TRUE(store.entries().empty());
+    // Bytes of other scripts are no control characters.
+    store.set("Straße\xc2\x85", 1);
+    EXPECT_EQ(store.get("Straße\xc2\x85"), 1);
+}
+
+// What another tool left in the file: a value that is not an integer is never read as 0 and
+// never overwritten, and a key with a control character is not listed.
+TEST_F(StoreFileTest, WhatAnotherToolLeftIsRefusedByKey) {
+    const fs::path path = dir_ / "progress.db";
+    { Store(path).set("LevelNo", 2); }
+    struct Case {
+        const char* value;
+        const char* kind;
+    };
+    const Case cases[] = {{"'lots'", "text"}, {"2.5", "a fraction"}, {"x'00ff'", "bytes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        make_database(
+            path,
+            (std::string("REPLACE INTO progress VALUES('totalBalance', ") + c.value + ")").c_str());
+        Store store(path);
+        EXPECT_EQ(refusal([&] { (void)store.get("totalBalance"); }),
+                  "store " + path.string() + " cannot be read: the value under key " +
+                      "\"totalBalance\" is " + c.kind + ", not an integer; it was left as it is");
+        EXPECT_EQ(refusal([&] { store.set("totalBalance", 0); }),
+                  "store " + path.string() + " cannot be written: the value under key " +
+                      "\"totalBalance\" is not an integer; it was left as it is");
+        EXPECT_EQ(refusal([&] { (void)store.entries(); }),
+                  "store " + path.string() + " cannot be listed: it holds a value under key " +
+                      "\"totalBalance\" that is not an integer; it was left as it is");
+        EXPECT_TRUE(store.has("totalBalance"));
+        EXPECT_EQ(store.get("LevelNo"), 2); // other keys read as before
+    }
+    make_database(path, "REPLACE INTO progress VALUES('totalBalance', 7); "
+                        "INSERT INTO progress VALUES('a' || char(10) || 'b', 1)");
+    Store store(path);
+    EXPECT_EQ(refusal([&] { (void)store.entries(); }),
+              "store " + path.string() + " cannot be listed: it holds key \"a\\nb\" with a " +
+                  "control character; it was left as it is");
+    EXPECT_EQ(store.get("totalBalance"), 7);
 }
 
 // Sets or unsets an environment variable and puts it back afterwards.

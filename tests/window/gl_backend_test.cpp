@@ -2,6 +2,7 @@
 // viewports, sky, fog, render textures, materials, instancing and the UI.
 #include "platform/render/render.h"
 #include "platform/window/art_shelf.h"
+#include "platform/window/gl_shaders.h"
 #include "tests/window/window_fixture.h"
 
 namespace furrow::testing {
@@ -193,6 +194,104 @@ TEST_F(GlBackendTest, PointAndSpotLightsLightWhatIsNearAndInsideTheCone) {
     EXPECT_LT(brightness(at(image, on_screen(pass, {3, 0, 3}))), 5); // outside the cone
 }
 
+TEST_F(GlBackendTest, APointLightLightsOnlyTheItemsItsRangeReaches) {
+    CameraPass& pass = camera({0, 10, -0.01f}, {0, 0, 0});
+    pass.ambient = Color::black();
+    // Two tiles side by side; the light hangs over the left one, its range
+    // ending just short of the right one's edge.
+    item(DrawShape::plane, {-6, 0, 0}, {0.5f, 1, 0.5f});
+    item(DrawShape::plane, {6, 0, 0}, {0.5f, 1, 0.5f});
+    DrawLight point;
+    point.type = DrawLightType::point;
+    point.position = {-3, 1, 0};
+    point.range = 6;
+    point.intensity = 2;
+    scene.lights.push_back(point);
+    pass.light_count = 1;
+    const PixelImage image = draw();
+    EXPECT_GT(brightness(at(image, on_screen(pass, {-4, 0, 0}))), 60);
+    EXPECT_EQ(brightness(at(image, on_screen(pass, {3.6f, 0, 0}))), 0);
+
+    // The lists behind it: the near tile gets the light's slot, the far none;
+    // lights past what an item can hold are left off, in the pass's order.
+    const gl::PassLights lights = gl::pass_lights(scene, pass);
+    gl::Instance near{}, far{};
+    gl::write_instance(near, scene.items[0], lights);
+    gl::write_instance(far, scene.items[1], lights);
+    EXPECT_EQ(near.lights[0], 1u);
+    EXPECT_EQ(far.lights[0], 0u);
+    for (int i = 0; i < 20; ++i) {
+        DrawLight headlight = point;
+        headlight.type = DrawLightType::spot;
+        headlight.position = {-6, 1, static_cast<float>(i) * 0.1f};
+        scene.lights.push_back(headlight);
+    }
+    scene.passes[0].light_count = 21;
+    const gl::PassLights many = gl::pass_lights(scene, scene.passes[0]);
+    EXPECT_EQ(many.count, gl::max_lights);
+    gl::write_instance(near, scene.items[0], many);
+    EXPECT_EQ(near.lights[0], gl::max_item_lights);
+    EXPECT_EQ(near.lights[1], 0x76543210u);
+}
+
+TEST_F(GlBackendTest, ACasterOutsideTheViewStillShadowsAndShadowsOffSkipsThePass) {
+    CameraPass& pass = camera({0, 3, -8}, {0, 0, 0});
+    item(DrawShape::plane, {0, 0, 0}, {3, 1, 3}, {0.8f, 0.8f, 0.8f, 1});
+    // A tall post above and behind the camera, with the sun behind it: the
+    // view never holds it, its shadow falls on the ground in front.
+    DrawItem& post = item(DrawShape::cube, {0, 12, -12}, {2, 2, 2});
+    post.in_view = false;
+    sun(Vec3{0, -1, 1});
+    const Vec2 shaded = on_screen(pass, {0, 0, 0});
+    const float dark = brightness(at(draw(), shaded));
+    EXPECT_EQ(backend->stats().instances, 1 + 2); // the ground; both into the shadow map
+    scene.passes[0].shadows = false;
+    const float lit = brightness(at(draw(), shaded));
+    EXPECT_GT(lit, dark + 40);
+    EXPECT_EQ(backend->stats().instances, 1);
+}
+
+TEST_F(GlBackendTest, ARenderScaleDrawsTheViewSmallerAndTheUiAtFullSize) {
+    camera({0, 0, -5}, {0, 0, 0});
+    item(DrawShape::cube, {0, 0, 0}, {2, 2, 2}, {1, 0, 0, 1}).material.unlit = true;
+    UiItem bar;
+    bar.rect = {101, 101, 3, 3}; // finer than the scaled view's pixels
+    bar.color = {0, 1, 0, 1};
+    ui.items.push_back(bar);
+    scene.render_scale = 0.5f;
+    const PixelImage image = draw();
+    ASSERT_EQ(image.width, 1280);
+    EXPECT_EQ(image.pixel(640, 360), Color(255, 0, 0, 255)); // scaled up to fill the screen
+    EXPECT_EQ(image.pixel(20, 20), Color(0, 0, 0, 255));
+    EXPECT_EQ(image.pixel(101, 101), Color(0, 255, 0, 255));
+    EXPECT_EQ(image.pixel(100, 101), Color(0, 0, 0, 255));
+    EXPECT_EQ(image.pixel(104, 103), Color(0, 0, 0, 255));
+    // The cube's edge is blurred by the stretch: some pixel across it is
+    // neither the cube nor the background.
+    const int edge = static_cast<int>(on_screen(scene.passes[0], {1, 0, -1}).x);
+    bool blended = false;
+    for (int x = edge - 3; x <= edge + 3; ++x) {
+        const Color c = image.pixel(x, 360);
+        blended = blended || (c.r > 10 && c.r < 245);
+    }
+    EXPECT_TRUE(blended);
+}
+
+TEST_F(GlBackendTest, PreparingDrawsNothingOnScreenAndLeavesTheStatsAlone) {
+    camera({0, 0, -5}, {0, 0, 0});
+    item(DrawShape::cube, {0, 0, 0}, {2, 2, 2}, {1, 0, 0, 1}).material.unlit = true;
+    draw();
+    const GlRenderBackend::Stats before = backend->stats();
+    backend->prepare();
+    backend->prepare(); // once is enough; again does nothing
+    EXPECT_EQ(backend->stats().instances, before.instances);
+    EXPECT_EQ(backend->stats().passes, before.passes);
+    PixelImage image;
+    ASSERT_TRUE(backend->capture(image));
+    EXPECT_EQ(image.pixel(640, 360), Color(255, 0, 0, 255)) << "the last frame still shows";
+    EXPECT_EQ(draw().pixel(640, 360), Color(255, 0, 0, 255));
+}
+
 TEST_F(GlBackendTest, SameMaterialPrimitivesGoOutInOneCall) {
     camera({0, 30, -30}, {0, 0, 0});
     for (int x = 0; x < 40; ++x)
@@ -202,7 +301,13 @@ TEST_F(GlBackendTest, SameMaterialPrimitivesGoOutInOneCall) {
     item(DrawShape::sphere, {0, 3, 0});
     sun({0.3f, -1, 0.2f});
     draw();
-    EXPECT_EQ(backend->stats().instances, 2001 + 2001); // drawn, and into the shadow map
+    // All drawn; into the shadow map only those its square holds.
+    const Frustum shadow_volume(shadow_matrix(scene.passes[0], scene.lights[0]));
+    int casters = 0;
+    for (const DrawItem& item : scene.items)
+        casters += shadow_volume.intersects({item.bounds_min, item.bounds_max}) ? 1 : 0;
+    EXPECT_LT(casters, 2001);
+    EXPECT_EQ(backend->stats().instances, 2001 + casters);
     EXPECT_LE(backend->stats().draw_calls, 4);
 }
 

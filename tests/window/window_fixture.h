@@ -1,6 +1,7 @@
 // A window with the GL back-end, and helpers to build the lists by hand.
 #pragma once
 
+#include "platform/render/culling.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/image.h"
 #include "platform/window/gl_backend.h"
@@ -56,6 +57,10 @@ protected:
         it.shape = shape;
         it.world = Mat4::trs(position, rotation, scale);
         it.material.color = color;
+        if (const Aabb box = transformed(shape_bounds(shape), it.world); !box.empty()) {
+            it.bounds_min = box.min;
+            it.bounds_max = box.max;
+        }
         scene.items.push_back(it);
         ++scene.passes.back().item_count;
         return scene.items.back();
