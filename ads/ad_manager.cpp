@@ -1,4 +1,5 @@
 #include "ads/ad_manager.h"
+#include "platform/core/number_text.h"
 
 #include "ads/startup_remote_config.h"
 #include "platform/core/log.h"
@@ -49,7 +50,7 @@ template <class Ad> void forget(std::shared_ptr<Ad>& ad) {
 
 std::string number_text(double value) {
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

@@ -574,6 +574,10 @@ bool AutoplayFrames::plan() {
     return true;
 }
 
+bool AutoplayFrames::completed() const {
+    return active(state_->level.complete_panel);
+}
+
 bool AutoplayFrames::step() {
     if (!plan()) return false;
     state_->engine.step();

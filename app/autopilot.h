@@ -64,6 +64,8 @@ public:
     // The pilot's half alone: sets this frame's inputs, or says the level has
     // ended; the caller then runs the frame.
     bool plan();
+    // Whether the level's complete panel is up (its task done).
+    bool completed() const;
 
 private:
     struct State;

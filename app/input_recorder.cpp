@@ -1,4 +1,5 @@
 #include "app/input_recorder.h"
+#include "platform/core/number_text.h"
 
 #include "core/keys.h"
 #include "menu/level_selection.h"
@@ -20,7 +21,7 @@ namespace {
 // frame lengths and axis values the run had.
 template <class T> std::string number(T v) {
     char buf[40];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const auto [end, ec] = to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : "0";
 }
 

@@ -96,67 +96,80 @@ constexpr double idle_hint_seconds = 30;
 
 int play(Engine& engine, const RunnerOptions& options, std::ostream& err,
          const std::function<bool()>& output_failed) {
-    const auto& scenes = engine.build_list();
-    if (scenes.empty()) {
-        err << "furrow: the build list names no start-up scene\n";
-        return exit_failed;
-    }
-    if (!options.level_mode.empty()) {
-        // Straight into the level, the way its level button leaves it.
-        const AutoplayMode mode = *autoplay_mode(options.level_mode);
-        // The level is checked before it is stored: a number past the last level would
-        // play level 1 and leave the stored level out of range.
-        std::string error;
-        const int count = level_count_in_scene(engine, mode, error);
-        if (count < 0) {
-            err << "furrow: the " << options.level_mode << " level scene did not load: " << error
-                << '\n';
-            return exit_failed;
-        }
-        if (options.level_index >= count) {
-            err << "furrow: --level " << options.level_mode << " takes 1 to " << count << ", not "
-                << options.level_index + 1 << '\n';
-            return exit_usage;
-        }
-        choose_level(engine, mode, options.level_index);
-        if (!engine.load_scene_now(mode_scene(mode))) {
-            err << "furrow: the " << options.level_mode
-                << " level scene did not load: " << engine.last_load_error() << '\n';
-            return exit_failed;
-        }
-    } else if (!engine.load_scene_now(scenes.front())) {
-        err << "furrow: the start-up scene did not load: " << engine.last_load_error() << '\n';
-        return exit_failed;
-    }
-    const Device& device = Device::of(engine);
-    const double end =
-        options.seconds ? *options.seconds - 1e-6 : std::numeric_limits<double>::infinity();
-    // Headless, no player answers a screen that waits for one: a run with no end of its own
-    // says so once, when its scene has stood still for a while.
-    bool hinted = options.seconds.has_value();
-    std::string scene = engine.active_scene().name();
-    double since = engine.time().real_time_precise();
+    PlayLoop loop(engine, options, err);
+    if (auto code = loop.start()) return *code;
     // A file of the run that can no longer be written ends the run: it is reported after.
-    while (!device.quit_requested() && !stop_requested && !output_failed() &&
-           engine.time().real_time_precise() < end) {
-        engine.step();
-        const double now = engine.time().real_time_precise();
-        if (engine.active_scene().name() != scene) {
-            scene = engine.active_scene().name();
-            since = now;
-        } else if (!hinted && now - since >= idle_hint_seconds) {
-            err << "furrow: the game has waited " << idle_hint_seconds << " s in scene " << scene
-                << " for a player, and a headless run has none: it runs until the game quits. "
-                   "End it with Ctrl+C, or run with --seconds S, --script FILE, --session or "
-                   "--autoplay MODE LEVEL\n"
-                << std::flush;
-            hinted = true;
-        }
+    while (!output_failed() && loop.frame()) {
     }
     return exit_ok;
 }
 
 } // namespace
+
+PlayLoop::PlayLoop(Engine& engine, const RunnerOptions& options, std::ostream& err)
+    : engine_(engine), options_(options), err_(err) {}
+
+std::optional<int> PlayLoop::start() {
+    const auto& scenes = engine_.build_list();
+    if (scenes.empty()) {
+        err_ << "furrow: the build list names no start-up scene\n";
+        return exit_failed;
+    }
+    if (!options_.level_mode.empty()) {
+        // Straight into the level, the way its level button leaves it.
+        const AutoplayMode mode = *autoplay_mode(options_.level_mode);
+        // The level is checked before it is stored: a number past the last level would
+        // play level 1 and leave the stored level out of range.
+        std::string error;
+        const int count = level_count_in_scene(engine_, mode, error);
+        if (count < 0) {
+            err_ << "furrow: the " << options_.level_mode << " level scene did not load: " << error
+                 << '\n';
+            return exit_failed;
+        }
+        if (options_.level_index >= count) {
+            err_ << "furrow: --level " << options_.level_mode << " takes 1 to " << count << ", not "
+                 << options_.level_index + 1 << '\n';
+            return exit_usage;
+        }
+        choose_level(engine_, mode, options_.level_index);
+        if (!engine_.load_scene_now(mode_scene(mode))) {
+            err_ << "furrow: the " << options_.level_mode
+                 << " level scene did not load: " << engine_.last_load_error() << '\n';
+            return exit_failed;
+        }
+    } else if (!engine_.load_scene_now(scenes.front())) {
+        err_ << "furrow: the start-up scene did not load: " << engine_.last_load_error() << '\n';
+        return exit_failed;
+    }
+    end_ = options_.seconds ? *options_.seconds - 1e-6 : std::numeric_limits<double>::infinity();
+    // Headless, no player answers a screen that waits for one: a run with no end of its own
+    // says so once, when its scene has stood still for a while.
+    hinted_ = options_.seconds.has_value();
+    scene_ = engine_.active_scene().name();
+    since_ = engine_.time().real_time_precise();
+    return std::nullopt;
+}
+
+bool PlayLoop::frame() {
+    const Device& device = Device::of(engine_);
+    if (device.quit_requested() || stop_requested || engine_.time().real_time_precise() >= end_)
+        return false;
+    engine_.step();
+    const double now = engine_.time().real_time_precise();
+    if (engine_.active_scene().name() != scene_) {
+        scene_ = engine_.active_scene().name();
+        since_ = now;
+    } else if (!hinted_ && now - since_ >= idle_hint_seconds) {
+        err_ << "furrow: the game has waited " << idle_hint_seconds << " s in scene " << scene_
+             << " for a player, and a headless run has none: it runs until the game quits. "
+                "End it with Ctrl+C, or run with --seconds S, --script FILE, --session or "
+                "--autoplay MODE LEVEL\n"
+             << std::flush;
+        hinted_ = true;
+    }
+    return true;
+}
 
 std::filesystem::path default_session_log() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')

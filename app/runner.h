@@ -89,6 +89,26 @@ public:
     virtual void close(Engine& engine) = 0;
 };
 
+// A game run one frame at a time: the desktop's loop calls frame() until it says the run is
+// over, a web page calls it once an animation frame.
+class PlayLoop {
+public:
+    PlayLoop(Engine& engine, const RunnerOptions& options, std::ostream& err);
+    // Loads the start-up scene (or --level's); an exit code when it does not load.
+    std::optional<int> start();
+    // One frame; false, without a frame, once the game quit or its --seconds ran out.
+    bool frame();
+
+private:
+    Engine& engine_;
+    const RunnerOptions& options_;
+    std::ostream& err_;
+    double end_ = 0;
+    bool hinted_ = false;
+    std::string scene_;
+    double since_ = 0;
+};
+
 // Runs the game, or the script; headless, or in `window` when the options ask
 // for one. Returns the exit code.
 int run(const RunnerOptions& options, std::ostream& out, std::ostream& err,

@@ -1,4 +1,5 @@
 #include "app/script_language.h"
+#include "platform/core/number_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +27,7 @@ enum class Number { no, yes, out_of_range };
 Number parse_number(std::string_view s, double& out) {
     if (s.empty()) return Number::no;
     const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    auto [ptr, ec] = from_chars(s.data(), end, out);
     if (ptr != end) return Number::no;
     if (ec == std::errc::result_out_of_range) return Number::out_of_range;
     if (ec != std::errc()) return Number::no;

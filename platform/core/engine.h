@@ -148,7 +148,7 @@ struct EngineOptions {
 struct Routine {
     std::uint64_t id = 0;
     Sequence::Handle top;
-    std::coroutine_handle<> resume_point;
+    coro::coroutine_handle<> resume_point;
     Wait wait;
     Component* owner = nullptr;
     std::weak_ptr<const char> owner_alive;

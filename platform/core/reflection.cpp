@@ -1,4 +1,5 @@
 #include "platform/core/reflection.h"
+#include "platform/core/number_text.h"
 
 #include "platform/core/assets.h"
 #include "platform/core/game_object.h"
@@ -189,12 +190,12 @@ std::string to_text(int v) {
 }
 std::string to_text(float v) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 std::string to_text(double v) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 std::string to_text(const std::string& v) {

@@ -94,13 +94,13 @@ void detail::shelve_frame(void* frame, std::size_t size) noexcept {
     ASAN_POISON_MEMORY_REGION(f, (c + 1) * frame_step);
 }
 
-std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+coro::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
+    coro::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
-    if (p.routine && p.routine->stopped) return std::noop_coroutine();
+    if (p.routine && p.routine->stopped) return coro::noop_coroutine();
     if (p.continuation) return p.continuation;
     if (p.routine) p.routine->done = true;
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
 void Sequence::promise_type::unhandled_exception() {
@@ -114,7 +114,7 @@ void Sequence::promise_type::unhandled_exception() {
     if (routine) routine->stopped = true;
 }
 
-std::coroutine_handle<> Sequence::await_suspend(Handle parent) noexcept {
+coro::coroutine_handle<> Sequence::await_suspend(Handle parent) noexcept {
     handle_.promise().routine = parent.promise().routine;
     handle_.promise().continuation = parent;
     return handle_;

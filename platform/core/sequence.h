@@ -2,7 +2,7 @@
 // between their steps, bound to the object whose component started them.
 #pragma once
 
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -35,22 +35,22 @@ public:
         }
 
         Routine* routine = nullptr;
-        std::coroutine_handle<> continuation; // the awaiting sequence, if nested
+        coro::coroutine_handle<> continuation; // the awaiting sequence, if nested
 
         Sequence get_return_object() {
-            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : handle_(h) {}
@@ -68,7 +68,7 @@ public:
 
     // Awaiting a sequence runs it nested, on the awaiting sequence's object.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume() const noexcept {}
 
     Handle release() { return std::exchange(handle_, {}); }

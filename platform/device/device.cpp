@@ -7,8 +7,12 @@
 #include <sstream>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 extern char** environ;
 
@@ -57,6 +61,12 @@ Device::Device(Engine&) : memory_mb_(read_system_memory_mb()), version_(FURROW_V
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// In the page the browser opens the link, in a tab of its own that cannot reach back.
+void launch(const std::string& url) {
+    MAIN_THREAD_EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+}
+#else
 // Hands the link to the desktop's opener as one argument: no shell ever sees it.
 void launch(const std::string& url) {
     char opener[] = "xdg-open";
@@ -72,6 +82,7 @@ void launch(const std::string& url) {
         waitpid(pid, &status, 0);
     }).detach();
 }
+#endif
 
 } // namespace
 

@@ -19,7 +19,8 @@ constexpr std::size_t class_count = bullet_small_block / step;
 // A small block is a record of its class's pool, whose header names the
 // pool. A large block has a header of its own just before it, the same size,
 // whose first word (where a record's names its slab) is null.
-struct LargeHeader {
+// Sixteen bytes on 32-bit targets too, so the block after it keeps its alignment.
+struct alignas(16) LargeHeader {
     void* slab_word = nullptr; // always null
     void* raw = nullptr;       // what the general heap gave
 };

@@ -1,10 +1,11 @@
 #include "platform/services/remote_config.h"
+#include "platform/core/number_text.h"
 
 #include "platform/core/json_depth.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
+#include "platform/services/http_get.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -29,26 +30,6 @@ std::string& default_url_setting() {
 double& default_timeout_setting() {
     static double seconds = RemoteConfigClient::standard_timeout;
     return seconds;
-}
-
-bool curl_ready() {
-    static const bool ready = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        if (!info || !info->protocols) return false;
-        for (const char* const* p = info->protocols; *p; ++p)
-            if (std::string_view(*p) == "http") return true;
-        return false;
-    }();
-    return ready;
-}
-
-std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& body = *static_cast<std::string*>(user);
-    const std::size_t n = size * count;
-    if (body.size() + n > max_body) return 0; // aborts the transfer
-    body.append(data, n);
-    return n;
 }
 
 // Numbers keep the text they had in the body, so 2 stays "2" and 1.5 stays "1.5".
@@ -104,7 +85,7 @@ std::string_view status_name(LastFetchStatus status) {
 ConfigValue::ConfigValue(double d) : source_(Source::Default) {
     // Shortest text that reads back as the same number: 1.0 gives "1".
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+    auto [end, ec] = to_chars(buffer, buffer + sizeof buffer, d);
     text_ = ec == std::errc() ? std::string(buffer, end) : "0";
 }
 
@@ -118,7 +99,7 @@ double ConfigValue::as_double() const {
     double d = 0;
     const char* first = text_.data();
     const char* last = first + text_.size();
-    auto [end, ec] = std::from_chars(first, last, d);
+    auto [end, ec] = from_chars(first, last, d);
     if (ec != std::errc() || end != last || !std::isfinite(d)) return 0;
     return d;
 }
@@ -157,7 +138,7 @@ double RemoteConfigClient::default_timeout() {
 
 void RemoteConfigClient::check_and_fix_dependencies(std::function<void(DependencyStatus)> done) {
     DependencyStatus status = simulated_status_;
-    if (status == DependencyStatus::Available && !curl_ready())
+    if (status == DependencyStatus::Available && !http_client_ready())
         status = DependencyStatus::UnavailableMissing;
     std::weak_ptr<const char> alive = alive_;
     engine_.dispatch().post([alive, status, done = std::move(done)] {
@@ -241,7 +222,7 @@ FetchTask RemoteConfigClient::fetch(double cache_expiry_seconds,
         finish_later(LastFetchStatus::Failure, "no network");
         return task;
     }
-    if (!curl_ready()) {
+    if (!http_client_ready()) {
         finish_later(LastFetchStatus::Failure, "the HTTP client could not start");
         return task;
     }
@@ -279,76 +260,13 @@ FetchTask RemoteConfigClient::fetch(double cache_expiry_seconds,
 RemoteConfigClient::Response RemoteConfigClient::request(const std::string& url, double timeout,
                                                          const std::atomic<bool>& stopping) {
     Response out;
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    if (!easy || !multi) {
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        out.failure_reason = "the HTTP client could not start";
+    HttpGetResult got = http_get(url, timeout, max_body, stopping);
+    if (!got.transferred) {
+        out.failure_reason = std::move(got.failure_reason);
         return out;
     }
-    std::string body;
-    char error[CURL_ERROR_SIZE] = {};
-    const long timeout_ms = std::max(1L, static_cast<long>(std::lround(timeout * 1000.0)));
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    // Only web addresses: a configured "file://" or other scheme must not read anything.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    // The local test server is never reached through a proxy from the environment.
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-    curl_multi_add_handle(multi, easy);
-
-    // Polled in short slices so a client that goes away is not held up by a
-    // server that never answers.
-    CURLcode result = CURLE_OK;
-    bool finished = false;
-    int running = 1;
-    while (!finished && !stopping) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                result = msg->data.result;
-                finished = true;
-            }
-        }
-        if (!finished) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-    }
-
-    long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-
-    if (stopping) {
-        out.failure_reason = "stopped";
-        return out;
-    }
-    if (result != CURLE_OK) {
-        if (result == CURLE_OPERATION_TIMEDOUT) {
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.1f", timeout);
-            out.failure_reason = std::string("timed out after ") + seconds + " s";
-        } else if (result == CURLE_WRITE_ERROR) {
-            out.failure_reason =
-                "the body is too large (over " + std::to_string(max_body) + " bytes)";
-        } else if (result == CURLE_COULDNT_CONNECT) {
-            out.failure_reason = std::string("the connection was refused (") +
-                                 (error[0] ? error : curl_easy_strerror(result)) + ")";
-        } else
-            out.failure_reason = error[0] ? error : curl_easy_strerror(result);
-        return out;
-    }
+    const long code = got.status;
+    const std::string& body = got.body;
     if (code < 200 || code > 299) {
         out.failure_reason = "HTTP " + std::to_string(code);
         return out;

@@ -1,4 +1,5 @@
 #include "platform/services/remote_config_server.h"
+#include "platform/core/number_text.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -69,7 +70,7 @@ void RemoteConfigServer::set(std::string key, std::string_view text) {
         return;
     }
     double number = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    auto [end, ec] = from_chars(text.data(), text.data() + text.size(), number);
     if (!text.empty() && ec == std::errc() && end == text.data() + text.size() &&
         std::isfinite(number)) {
         // Kept as written, so "2" is served as 2 and not 2.0.

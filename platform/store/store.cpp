@@ -1,5 +1,9 @@
 #include "platform/store/store.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/persist.h"
+#endif
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -432,6 +436,15 @@ void Store::set(std::string_view key, int value) {
     if (sqlite3_changes(db_) == 0)
         refuse_write("store " + path_.string() + " cannot be written: the value under key " +
                      shown_key(key) + " is not an integer; it was left as it is");
+    // Outside a group the write is committed here.
+    if (depth_ == 0) persisted();
+}
+
+// The page's files live in memory: a committed write goes on to IndexedDB.
+void Store::persisted() {
+#ifdef __EMSCRIPTEN__
+    web::persist_files();
+#endif
 }
 
 void Store::exec(const char* sql, std::string_view what) {
@@ -476,6 +489,7 @@ void Store::Transaction::commit() {
     }
     open_ = false;
     store_.depth_ = 0;
+    store_.persisted();
 }
 
 void Store::Transaction::roll_back() noexcept {

@@ -104,6 +104,8 @@ private:
     void check_key(std::string_view key) const;
     void refuse_write(const std::string& message);
     void exec(const char* sql, std::string_view what);
+    // After a write lands (outside a group, or a group's commit): the page saves its files.
+    void persisted();
     std::string aside_hint() const;
     [[noreturn]] void damaged(const std::string& reason) const;
     void close() noexcept;

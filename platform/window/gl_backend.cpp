@@ -10,12 +10,13 @@
 #include "platform/window/gl_shaders.h"
 #include "platform/window/window.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,49 @@ namespace furrow {
 namespace {
 
 constexpr std::int64_t keep_unused_frames = 600;
+
+// FURROW_GL_CHECKS=1 (the window tests set it) checks every draw against GL's own state.
+bool gl_checks_wanted() {
+    const char* value = std::getenv("FURROW_GL_CHECKS");
+    return value && *value && std::string_view(value) != "0";
+}
+
+// A texture attached to the draw framebuffer (colour or depth), or 0.
+GLuint attached(GLenum attachment) {
+    GLint type = GL_NONE, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return static_cast<GLuint>(name);
+}
+
+// The draw about to be made must not sample, on any of the program's first `units` units, a
+// texture it renders into: WebGL refuses such a draw and desktop GL leaves it undefined. A
+// fault here is the back-end's, so the check stops the run.
+void check_no_feedback(int units, const char* draw) {
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) return;
+    const GLuint colour = attached(GL_COLOR_ATTACHMENT0), depth = attached(GL_DEPTH_ATTACHMENT);
+    GLint active = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (int unit = 0; unit < units; ++unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        const auto texture = static_cast<GLuint>(bound);
+        if (texture != 0 && (texture == colour || texture == depth)) {
+            std::fprintf(stderr,
+                         "furrow: GL check: the %s draw samples texture %u on unit %d while "
+                         "rendering into it\n",
+                         draw, texture, unit);
+            std::abort();
+        }
+    }
+    glActiveTexture(static_cast<GLenum>(active));
+}
 
 struct Texture2D {
     GLuint id = 0;
@@ -118,6 +162,7 @@ struct GlRenderBackend::Impl {
     std::unique_ptr<GlyphFont> font;
 
     std::int64_t frame = 0;
+    const bool gl_checks = gl_checks_wanted();
     std::vector<Entry> opaque, transparent, casters;
     std::vector<Batch> batches;
     std::vector<gl::Instance> instances;
@@ -179,8 +224,9 @@ struct GlRenderBackend::Impl {
         glGenFramebuffers(1, &shadow_fbo);
         glGenTextures(1, &shadow_map);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
+        // Unsigned ints: the one type WebGL 2 takes for a 24-bit depth texture.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gl::shadow_size, gl::shadow_size, 0,
-                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -189,7 +235,8 @@ struct GlRenderBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum no_colour = GL_NONE; // glDrawBuffer is not in ES
+        glDrawBuffers(1, &no_colour);
         glReadBuffer(GL_NONE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -459,6 +506,7 @@ struct GlRenderBackend::Impl {
                 glBindTexture(GL_TEXTURE_2D, reflection ? reflection : black);
                 glUniform1i(lit.has_reflection, reflection ? 1 : 0);
                 glUniform1i(lit.unlit, batch.key.unlit ? 1 : 0);
+                if (gl_checks) check_no_feedback(3, "mesh");
             }
             glFrontFace(batch.key.flipped != invert_ ? GL_CCW : GL_CW);
             glDrawElementsInstanced(GL_TRIANGLES, batch.key.mesh->index_count, GL_UNSIGNED_INT,
@@ -779,6 +827,7 @@ struct GlRenderBackend::Impl {
             // Glyph atlases and cameras' targets have no mip maps: they keep their own filter.
             glBindSampler(0, run.clamped ? ui_sampler : 0);
             glUniform1i(ui_coverage, run.coverage ? 1 : 0);
+            if (gl_checks) check_no_feedback(1, "UI");
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                          static_cast<GLsizei>(run.count));
             ++stats->draw_calls;

@@ -223,7 +223,9 @@ namespace {
 
 GLuint compile(GLenum kind, const char* source, const std::string& name) {
     const GLuint s = glCreateShader(kind);
-    const char* parts[] = {shader_prelude, source};
+    // The prelude's #version line becomes this platform's header.
+    const std::string prelude = with_shader_header(shader_prelude);
+    const char* parts[] = {prelude.c_str(), source};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;

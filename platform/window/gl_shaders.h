@@ -7,7 +7,7 @@
 #include "platform/render/culling.h"
 #include "platform/window/meshes.h"
 
-#include <epoxy/gl.h>
+#include "platform/window/gl_api.h"
 
 #include <array>
 #include <cstddef>

@@ -13,10 +13,17 @@ namespace {
 constexpr std::uint32_t bytes_per_second = mix_rate * mix_channels * sizeof(float);
 // Frames are queued as they are mixed; playback starts once this much is waiting,
 // so a slow frame does not run the device dry at once.
-constexpr std::uint32_t cushion = bytes_per_second / 20; // 50 ms
-// More than this waiting means the game ran ahead of the device (a stall, a
+// More than `most_queued` waiting means the game ran ahead of the device (a stall, a
 // debugger): the excess is dropped rather than heard late.
+#ifdef __EMSCRIPTEN__
+// A page's frames come as the browser grants them, down to 10 a second on a slow phone, and
+// the queue is refilled only once a frame: it holds several such frames.
+constexpr std::uint32_t cushion = bytes_per_second / 4;     // 250 ms
+constexpr std::uint32_t most_queued = bytes_per_second / 2; // 500 ms
+#else
+constexpr std::uint32_t cushion = bytes_per_second / 20;    // 50 ms
 constexpr std::uint32_t most_queued = bytes_per_second / 4; // 250 ms
+#endif
 
 void silent(const std::string& why) {
     log_info("sound: " + why + "; the game runs silently");

@@ -2,11 +2,14 @@
 
 #include "platform/window/sdl_input.h"
 
-#include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/window/gl_api.h"
 
+#include <SDL.h>
+
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
 #include <link.h>
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -21,6 +24,7 @@ namespace {
 // ends: unloaded at context teardown, what it leaves would reach the leak
 // checker as frames of no module, which no suppression can name.
 void keep_gl_driver_loaded() {
+#ifndef __EMSCRIPTEN__
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
             const char* name = info->dlpi_name;
@@ -30,6 +34,7 @@ void keep_gl_driver_loaded() {
             return 0;
         },
         nullptr);
+#endif
 }
 
 // Mesa's software rasteriser mallocs and frees tens of megabytes a frame
@@ -67,6 +72,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, WindowFailure
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display.
+    display = "canvas";
+#endif
     if ((!display || !*display) && (!wayland || !*wayland) && (!driver || !*driver)) {
         failure = WindowFailure::no_display;
         error = "no display to open a window on (DISPLAY is not set)";
@@ -83,9 +92,16 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, WindowFailure
     }
     std::unique_ptr<Window> w(new Window);
     w->impl_ = std::make_unique<Impl>();
+#ifdef __EMSCRIPTEN__
+    // WebGL 2.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -105,12 +121,14 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, WindowFailure
             std::string("this display offers no OpenGL 3.3 core context (") + SDL_GetError() + ")";
         return nullptr;
     }
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) {
         failure = WindowFailure::no_gl;
         error =
             "this display's OpenGL is too old: 3.3 core is needed, it offers " + w->gl_version();
         return nullptr;
     }
+#endif
     keep_gl_driver_loaded();
     w->vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);

@@ -134,6 +134,29 @@ TEST_F(GlBackendTest, AMirrorShowsWhatItsCameraRenderedIntoTheTexture) {
     EXPECT_EQ(draw().pixel(32, 32), Color(255, 0, 0, 255));
 }
 
+TEST_F(GlBackendTest, AMirrorInItsOwnReflectionIsDrawnThereWithoutIt) {
+    // The mirror's camera sees the mirror itself: that draw cannot sample the texture it
+    // renders into (the window tests' GL check stops the run if it does), so the mirror is
+    // drawn there plain, and the screen shows that plain grey in the mirror.
+    RenderTexture reflection(256, 256);
+    CameraPass& mirror = camera({0, 0, -5}, {0, 0, 0});
+    mirror.target = &reflection;
+    mirror.background = Color::black();
+    DrawItem& seen = item(DrawShape::quad, {0, 0, 0}, {8, 8, 1}, {0.5f, 0.5f, 0.5f, 1});
+    seen.material.reflection = &reflection;
+    seen.material.unlit = true;
+    camera({0, 0, -5}, {0, 0, 0});
+    DrawItem& surface = item(DrawShape::quad, {0, 0, 0}, {4, 4, 1}, {0.5f, 0.5f, 0.5f, 1});
+    surface.material.reflection = &reflection;
+    surface.material.unlit = true;
+    for (int frame = 0; frame < 2; ++frame) { // the second with the texture drawn once
+        const Color c = draw().pixel(640, 360);
+        EXPECT_GT(c.r, 40);
+        EXPECT_NEAR(c.r, c.g, 8);
+        EXPECT_NEAR(c.g, c.b, 8);
+    }
+}
+
 TEST_F(GlBackendTest, MaterialsTakeTheirTextureOffsetScaleEmissionAndTransparency) {
     Texture stripes;
     stripes.width = 2;
