@@ -6,6 +6,7 @@
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
 #include "menu/level_selection.h"
+#include "platform/core/scene_loader.h"
 #include "platform/input/input.h"
 #include "platform/services/ad_network.h"
 #include "platform/store/store.h"
@@ -96,6 +97,33 @@ int level_count(Engine& engine, AutoplayMode mode) {
         if (auto* m = engine.find_component<GameManagecARGO>())
             return static_cast<int>(m->Levelcargo.size());
         break;
+    }
+    return 0;
+}
+
+int level_count_in_scene(Engine& engine, AutoplayMode mode, std::string& error) {
+    const std::string name(mode_scene(mode));
+    auto blueprint =
+        parse_scene(engine.scene_dir() / (name + ".json"), engine.scene_dir() / "prefabs", error);
+    if (!blueprint) return -1;
+    // Built but never live: no object of it wakes, so nothing reads or writes the store.
+    Scene scene(engine, name, -1);
+    if (!build_scene(*blueprint, engine, scene, error)) return -1;
+    for (const auto& root : scene.roots()) {
+        switch (mode) {
+        case AutoplayMode::story:
+            if (auto* m = root->get_component_in_children<GameManagertracOld>(true))
+                return static_cast<int>(m->Level.size());
+            break;
+        case AutoplayMode::tractor:
+            if (auto* m = root->get_component_in_children<GameManagerTractorMode>(true))
+                return static_cast<int>(m->LevelNew.size());
+            break;
+        case AutoplayMode::cargo:
+            if (auto* m = root->get_component_in_children<GameManagecARGO>(true))
+                return static_cast<int>(m->Levelcargo.size());
+            break;
+        }
     }
     return 0;
 }

@@ -80,6 +80,11 @@ bool is_level_scene(Engine& engine);
 // the scene has none.
 int level_count(Engine& engine, AutoplayMode mode);
 
+// How many levels the mode's level scene holds, read from its data without making it the
+// active scene (nothing runs and nothing is stored); -1 with `error` set when the scene does
+// not load.
+int level_count_in_scene(Engine& engine, AutoplayMode mode, std::string& error);
+
 // Steering pieces of the autopilot (its targets and their order: level/next_target.h).
 
 // Whether a point given in the vehicle's own space (+z forward, +x right) lies

@@ -44,12 +44,18 @@ int play_one(Engine& engine, AutoplayMode mode, const std::string& level_word, b
         return exit_usage;
     }
     const int level = number - 1;
-    if (!load_level(engine, mode, level, err)) return exit_failed;
-    const int count = level_count(engine, mode);
+    // Checked before the level is stored, so a wrong number leaves the store as it was.
+    std::string error;
+    const int count = level_count_in_scene(engine, mode, error);
+    if (count < 0) {
+        err << "furrow: the " << mode_word(mode) << " level scene did not load: " << error << '\n';
+        return exit_failed;
+    }
     if (level >= count) {
         err << "furrow: " << mode_word(mode) << " mode has levels 1 to " << count << '\n';
         return exit_usage;
     }
+    if (!load_level(engine, mode, level, err)) return exit_failed;
     const AutoplayGoal goal = into_fail ? AutoplayGoal::fail : AutoplayGoal::complete;
     const AutoplayResult result = autoplay_level(engine, goal, level_time_limit);
     out << mode_word(mode) << ' ' << number << ": " << outcome_word(result.outcome) << " after "

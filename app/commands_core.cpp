@@ -127,6 +127,12 @@ void load_command(ScriptRun& run, Args args) {
 void frames(ScriptRun& run, Args args) {
     const int n = run.integer(args[0]);
     if (n < 0) throw ScriptError("frames takes 0 or more");
+    // Like wait: more than a day of frames is a slip of the keyboard, not a test.
+    const double frame_time = run.engine().clock().frame_time();
+    const double most = std::floor(86400 / (frame_time > 0 ? frame_time : 1.0 / 60));
+    if (n > most)
+        throw ScriptError("frames takes up to " + std::to_string(static_cast<long long>(most)) +
+                          " (a day of frames), not " + args[0].text);
     run.engine().run_frames(n);
 }
 

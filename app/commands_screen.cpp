@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace furrow {
@@ -53,7 +54,8 @@ const CommandRegistration screen_commands{{
      [](ScriptRun& run, Args args) {
          const PixelImage image = capture(run);
          std::string error;
-         if (!write_png(args[0].text, image, error)) throw ScriptError(error);
+         // A file that cannot be written (a full disk) is a failed run, not a script mistake.
+         if (!write_png(args[0].text, image, error)) throw std::runtime_error(error);
      }},
     {"expect pixel", "expect pixel X Y R G B [TOLERANCE]", 5, 6,
      [](ScriptRun& run, Args args) {

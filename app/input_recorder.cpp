@@ -10,7 +10,9 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace furrow {
 namespace {
@@ -48,22 +50,47 @@ std::string store_key_words(const std::string& key) {
 
 } // namespace
 
+std::string recording_problem(std::string_view script) {
+    if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
+    if (!script.starts_with(recording_head)) return {};
+    // Written last, so a file cut anywhere lacks it; checks added after it by hand are fine.
+    for (std::size_t pos = 0; pos < script.size();) {
+        const std::size_t end = std::min(script.find('\n', pos), script.size());
+        std::string_view line = script.substr(pos, end - pos);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line == recording_end_line) return {};
+        pos = end + 1;
+    }
+    return "the recording was cut short: it has no line \"" + std::string(recording_end_line) +
+           "\"";
+}
+
 bool InputRecorder::start(const std::filesystem::path& file, std::string& error) {
     out_.open(file, std::ios::trunc);
     if (!out_) {
-        error = "cannot write " + file.string();
+        error = "cannot write " + file.string() + " (" + std::strerror(errno) + ")";
         return false;
     }
     file_ = file;
+    error_.clear();
     return true;
 }
 
 void InputRecorder::line(const std::string& text) {
+    if (!error_.empty()) return;
     out_ << text << '\n';
+    check_written();
+}
+
+void InputRecorder::check_written() {
+    if (out_ || !error_.empty()) return;
+    const int code = errno;
+    error_ = "cannot write " + file_.string() +
+             (code ? std::string(" (") + std::strerror(code) + ")" : "");
 }
 
 void InputRecorder::header() {
-    line("# Recorded by furrow --record: replay with furrow --headless --script " +
+    line(std::string(recording_head) + ": replay with furrow --headless --script " +
          file_.filename().string());
     line("device memory " + std::to_string(Device::of(engine_).memory_mb()));
     if (engine_.find_system<BodyInterpolation>()) line("interpolate");
@@ -87,6 +114,7 @@ void InputRecorder::flush_frames() {
     line(text);
     frames_.clear();
     out_.flush(); // a run killed outright still leaves a replayable start
+    check_written();
 }
 
 void InputRecorder::run(FramePhase) {
@@ -152,7 +180,10 @@ void InputRecorder::finish() {
                  number(p.y) + "," + number(p.z) + ") 0.01");
         }
     }
+    // A replay refuses a recording without this line: the file was cut short.
+    line(std::string(recording_end_line));
     out_.close();
+    check_written();
 }
 
 } // namespace furrow

@@ -2,9 +2,13 @@
 #include "app/runner.h"
 #include "app/window/window_frontend.h"
 
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails with EFBIG, and the run says which file, rather
+    // than the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     furrow::RunnerOptions options;
     if (auto code = furrow::parse_command_line(argc, argv, options, std::cout, std::cerr))
         return *code;

@@ -5,6 +5,7 @@
 #include "app/input_recorder.h"
 #include "app/inspect_command.h"
 #include "app/log_echo.h"
+#include "app/output_files.h"
 #include "app/profile_command.h"
 #include "app/screenshots_command.h"
 #include "app/script_runner.h"
@@ -22,9 +23,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -67,13 +70,40 @@ extern "C" void request_stop(int) {
 // Seconds between interstitials in a game run.
 constexpr double game_interstitial_cap = 60;
 
+// A number on the command line is a number: "nan" and "inf" read as doubles, and every
+// comparison with a NaN is false, so a range check alone lets it through.
+const CLI::Validator finite_number(
+    [](const std::string& text) {
+        double d = 0;
+        try {
+            std::size_t used = 0;
+            d = std::stod(text, &used);
+            if (used != text.size()) return std::string("expected a number, got " + text);
+        } catch (const std::exception&) {
+            return std::string("expected a number, got " + text);
+        }
+        return std::isfinite(d) ? std::string() : "expected a finite number, got " + text;
+    },
+    "NUMBER");
+
+// The longest game run --seconds asks for: a day of frames.
+constexpr double max_run_seconds = 86400;
+
+// Runs that play on a store file of their own unless --store names one.
+bool temporary_store_run(const RunnerOptions& options) {
+    return !options.script.empty() || !options.autoplay.empty() || options.session ||
+           !options.screenshots_dir.empty();
+}
+
 // Seconds of frames in one scene after which an endless run says what it waits for.
 constexpr double idle_hint_seconds = 30;
 
-int play(Engine& engine, const RunnerOptions& options, std::ostream& err) {
+int play(Engine& engine, const RunnerOptions& options, std::ostream& err,
+         const std::function<bool()>& output_failed) {
     PlayLoop loop(engine, options, err);
     if (auto code = loop.start()) return *code;
-    while (loop.frame()) {
+    // A file of the run that can no longer be written ends the run: it is reported after.
+    while (!output_failed() && loop.frame()) {
     }
     return exit_ok;
 }
@@ -92,6 +122,20 @@ std::optional<int> PlayLoop::start() {
     if (!options_.level_mode.empty()) {
         // Straight into the level, the way its level button leaves it.
         const AutoplayMode mode = *autoplay_mode(options_.level_mode);
+        // The level is checked before it is stored: a number past the last level would
+        // play level 1 and leave the stored level out of range.
+        std::string error;
+        const int count = level_count_in_scene(engine_, mode, error);
+        if (count < 0) {
+            err_ << "furrow: the " << options_.level_mode << " level scene did not load: " << error
+                 << '\n';
+            return exit_failed;
+        }
+        if (options_.level_index >= count) {
+            err_ << "furrow: --level " << options_.level_mode << " takes 1 to " << count << ", not "
+                 << options_.level_index + 1 << '\n';
+            return exit_usage;
+        }
         choose_level(engine_, mode, options_.level_index);
         if (!engine_.load_scene_now(mode_scene(mode))) {
             err_ << "furrow: the " << options_.level_mode
@@ -132,10 +176,12 @@ bool PlayLoop::frame() {
 }
 
 std::filesystem::path default_session_log() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return std::filesystem::path(state) / "furrow" / "session.log";
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     if (ec) dir = "/tmp";
-    return dir / "furrow-session.log";
+    return dir / ("furrow-" + std::to_string(::getuid())) / "session.log";
 }
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerOptions& options,
@@ -156,11 +202,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                        "; a script run without it gets a fresh store, removed afterwards)");
     app.add_option("--device-memory", options.device_memory_mb,
                    "The device memory the game sees, in MB")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finite_number & CLI::NonNegativeNumber);
     auto* fps = app.add_option("--fps", options.fps,
                                "Virtual frames per second (default 60; a window run without it "
                                "is on the real clock)")
-                    ->check(CLI::Range(1.0, 1000.0));
+                    ->check(finite_number & CLI::Range(1.0, 1000.0));
     app.add_option_function<std::string>(
            "--screen",
            [&options](const std::string& text) {
@@ -181,7 +227,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
         app.add_option("--seconds", options.seconds,
                        "Stop a game run after this many seconds of frames (default: until the game "
                        "quits)")
-            ->check(CLI::NonNegativeNumber)
+            ->check(finite_number & CLI::Range(0.0, max_run_seconds))
             ->excludes(script);
     app.add_option("--audio-out", options.audio_out,
                    "Write the game's mixed sound to this WAV file (48 kHz stereo, on the "
@@ -326,20 +372,34 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         }
         script.resize(static_cast<std::size_t>(in.gcount()));
     }
-    std::ofstream log_file;
+    // No file the run writes may be the progress it plays on.
+    if (options.store || !temporary_store_run(options)) {
+        const std::filesystem::path store = options.store ? *options.store : Store::default_path();
+        if (auto named = names_store_file(store, {options.log_file, options.audio_out,
+                                                  options.record, options.screenshots_dir})) {
+            err << "furrow: " << named->string() << " is the store's file (" << store.string()
+                << "); name another file for the run to write\n";
+            return exit_usage;
+        }
+    }
+    OutputFile log_file;
     if (!options.log_file.empty()) {
-        log_file.open(options.log_file);
-        if (!log_file && default_log) {
-            // Another user's file in a shared temporary directory: the session goes on, and
-            // its summary says the log was not kept.
+        std::string dir_error;
+        // The default log lives in a folder of this user's own and is never opened through a
+        // link, so no other user can point it at a file of ours.
+        const bool opened =
+            default_log ? !user_log_dir(dir_error).empty() && log_file.open(options.log_file, true)
+                        : log_file.open(options.log_file);
+        if (!opened && default_log) {
+            // The session goes on, and its summary says the log was not kept.
             options.log_file.clear();
-        } else if (!log_file) {
-            err << "furrow: cannot write " << options.log_file.string() << '\n';
+        } else if (!opened) {
+            err << "furrow: " << log_file.error() << '\n';
             return exit_usage;
         }
     }
     std::optional<LogEcho> file_echo;
-    if (log_file.is_open()) file_echo.emplace(log_file);
+    if (log_file.is_open()) file_echo.emplace(log_file.stream());
 
     // Every run starts from the class-wide values the process started with.
     reset_shared_state();
@@ -368,8 +428,7 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         std::filesystem::path store_path = Store::default_path();
         if (options.store) {
             store_path = *options.store;
-        } else if (!options.script.empty() || !options.autoplay.empty() || options.session ||
-                   !options.screenshots_dir.empty()) {
+        } else if (temporary_store_run(options)) {
             temporary.emplace(options.temp_dir);
             store_path = temporary->path();
         }
@@ -389,6 +448,14 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
     // The ads and the consent form show as the player would see them.
     AdFace::of(engine);
     std::optional<WavFileSink> audio_out;
+    InputRecorder* recorder = nullptr;
+    // The first file of the run that could not be written, for its one line.
+    const auto output_error = [&]() -> std::string {
+        if (audio_out && !audio_out->error().empty()) return audio_out->error();
+        if (recorder && !recorder->error().empty()) return recorder->error();
+        if (!log_file.error().empty()) return log_file.error();
+        return {};
+    };
     if (!options.audio_out.empty()) {
         try {
             audio_out.emplace(options.audio_out);
@@ -401,6 +468,10 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
 
     int code = exit_ok;
     if (!options.script.empty()) {
+        if (std::string problem = recording_problem(script); !problem.empty()) {
+            err << "furrow: " << options.script.string() << ": " << problem << '\n';
+            return exit_usage;
+        }
         ScriptRun script_run(engine, out, err);
         code = script_run.run(script);
     } else if (!options.screenshots_dir.empty()) {
@@ -413,7 +484,6 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         LogEcho echo(out);
         // A player meets ads as a live unit serves them, not on every request.
         AdNetwork::of(engine).set_frequency_cap(AdKind::interstitial, game_interstitial_cap);
-        InputRecorder* recorder = nullptr;
         if (!options.record.empty()) {
             recorder = &engine.system<InputRecorder>();
             std::string error;
@@ -426,7 +496,7 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         std::signal(SIGINT, request_stop);
         std::signal(SIGTERM, request_stop);
         try {
-            code = play(engine, options, err);
+            code = play(engine, options, err, [&] { return !output_error().empty(); });
         } catch (const StoreError& e) {
             // Playing on would lose every step from here: stop and say why.
             err << "furrow: " << e.what() << '\n';
@@ -439,6 +509,13 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
     if (audio_out) {
         AudioSystem::of(engine).remove_sink(&*audio_out);
         audio_out->close();
+    }
+    file_echo.reset();
+    log_file.close();
+    // A file cut short is a failed run, whatever the game did.
+    if (std::string error = output_error(); !error.empty()) {
+        err << "furrow: " << error << '\n';
+        if (code == exit_ok) code = exit_failed;
     }
     // The engine, and the store with it, closes before the temporary file goes.
     return code;

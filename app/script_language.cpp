@@ -144,6 +144,8 @@ std::string split_words(std::string_view line, std::vector<Word>& words) {
 std::vector<ScriptLine> parse_script(std::string_view text) {
     std::vector<ScriptLine> lines;
     int number = 0;
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     for (std::size_t pos = 0; pos <= text.size();) {
         ++number;
         const std::size_t end = std::min(text.find('\n', pos), text.size());

@@ -1,5 +1,8 @@
 #include "environment/mirror_reflection.h"
 
+#include "platform/core/log.h"
+
+#include <algorithm>
 #include <string>
 
 namespace furrow {
@@ -89,7 +92,15 @@ void MirrorReflection::CreateMirrorObjects(Camera* currentCamera, Camera*& refle
     reflectionCamera = nullptr;
 
     if (!texture_ || m_OldReflectionTextureSize != m_TextureSize) {
-        texture_ = std::make_unique<RenderTexture>(m_TextureSize, m_TextureSize);
+        // A size from scene data the driver could not make is held to the largest allowed.
+        int side = m_TextureSize;
+        if (side < 1 || side > max_render_texture_side) {
+            side = std::clamp(side, 1, max_render_texture_side);
+            log_error("MirrorReflection " + game_object().path() + ": m_TextureSize " +
+                      std::to_string(m_TextureSize) + " is not 1 to " +
+                      std::to_string(max_render_texture_side) + "; using " + std::to_string(side));
+        }
+        texture_ = std::make_unique<RenderTexture>(side, side);
         texture_->depth = 16;
         texture_->set_name("__MirrorReflection" + std::to_string(instance_id()));
         texture_->power_of_two = true;

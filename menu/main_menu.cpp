@@ -13,6 +13,7 @@
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace furrow {
@@ -102,18 +103,33 @@ void MySelection::Start() {
 
 // ---------------------------------------------------------------- mode buttons
 
+namespace {
+
+// The remote configuration's placement as a slot of the three mode buttons: truncated, and
+// a value from the network outside 0..2 (or not a number) held to the nearest slot. The
+// layout and the lock test both read this, so the button shown first is the one unlocked;
+// the layout says what it changed.
+std::size_t placement_slot(double placement, const char* which) {
+    const double slot = std::isnan(placement) ? 0.0 : std::clamp(std::trunc(placement), 0.0, 2.0);
+    if (which && slot != std::trunc(placement))
+        log_error(std::string(which) + " placement " + std::to_string(placement) +
+                  " is not one of the slots 0 to 2; using " + std::to_string(int(slot)));
+    return static_cast<std::size_t>(slot);
+}
+
+} // namespace
+
 void MySelection::place(const Ref<RectTransform>& button, double placement, const char* which) {
     RectTransform* mode = button.get();
     if (!mode) return;
-    // The value comes from the network: anything that is no anchor of this menu falls back
-    // to the first one rather than reading past the list.
-    std::size_t anchor = 0;
-    if (placement >= 0 && placement < static_cast<double>(placements.size())) {
-        anchor = static_cast<std::size_t>(std::trunc(placement));
-    } else {
-        log_error(std::string(which) + " placement " + std::to_string(placement) +
+    // A scene with fewer anchors than slots falls back to the first rather than reading past
+    // the list.
+    std::size_t anchor = placement_slot(placement, which);
+    if (anchor >= placements.size()) {
+        log_error(std::string(which) + " placement " + std::to_string(anchor) +
                   " is not one of the " + std::to_string(placements.size()) +
                   " anchors; using the first");
+        anchor = 0;
     }
     if (anchor >= placements.size() || !placements[anchor]) return;
     mode->game_object().set_position(placements[anchor]->game_object().position());
@@ -139,11 +155,11 @@ void MySelection::defaultOnMode() {
     auto hide = [](const Ref<GameObject>& lock) {
         if (GameObject* o = lock.get()) o->set_active(false);
     };
-    if (remoteConfig::storyModePlacement.get() == 0)
+    if (placement_slot(remoteConfig::storyModePlacement.get(), nullptr) == 0)
         hide(StoryModeLock);
-    else if (remoteConfig::tractorModePlacement.get() == 0)
+    else if (placement_slot(remoteConfig::tractorModePlacement.get(), nullptr) == 0)
         hide(TractorModeLock);
-    else if (remoteConfig::trollyModePlacement.get() == 0)
+    else if (placement_slot(remoteConfig::trollyModePlacement.get(), nullptr) == 0)
         hide(trollyModeLock);
 
     // Progress opens every mode: more than three levels completed in story or tractor mode.

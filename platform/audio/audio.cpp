@@ -3,6 +3,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
+#include "platform/core/scene_loader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +53,8 @@ std::string configure_clip(AudioClip& clip, const FieldValue& entry, const Resol
     if (const FieldValue* file = entry.member("file")) {
         const auto* name = file->as<std::string>();
         if (!name || name->empty()) return "file: expected a file name";
+        if (std::string problem = plain_name_problem(*name); !problem.empty())
+            return "file: \"" + *name + "\" is not a file of the sound folder (" + problem + ")";
         try {
             clip.set_file(AudioClip::sound_dir() / *name);
         } catch (const WavError& e) {

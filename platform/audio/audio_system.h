@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace furrow {
@@ -28,12 +29,27 @@ class WavFileSink : public AudioSink {
 public:
     explicit WavFileSink(const std::filesystem::path& path)
         : writer_(path, mix_rate, mix_channels) {}
-    void write(std::span<const float> interleaved) override { writer_.write(interleaved); }
-    void close() { writer_.close(); }
+    // A write that fails ends the file and is kept to report: the frame goes on.
+    void write(std::span<const float> interleaved) override {
+        if (error_.empty()) guard([&] { writer_.write(interleaved); });
+    }
+    void close() {
+        guard([&] { writer_.close(); });
+    }
     std::uint64_t frames_written() const { return writer_.frames_written(); }
+    // Why the file could not be written; empty while every write went through.
+    const std::string& error() const { return error_; }
 
 private:
+    template <class F> void guard(F&& f) {
+        try {
+            f();
+        } catch (const WavError& e) {
+            if (error_.empty()) error_ = e.what();
+        }
+    }
     WavWriter writer_;
+    std::string error_;
 };
 
 class AudioSystem : public EngineSystem {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -156,12 +157,17 @@ WavWriter::WavWriter(const std::filesystem::path& path, int sample_rate, int cha
     if (channels < 1 || channels > 2 || sample_rate < 1000)
         throw WavError(path.string() + ": unsupported format");
     file_ = std::fopen(path.string().c_str(), "wb");
-    if (!file_) throw WavError(path.string() + ": cannot be written");
+    if (!file_)
+        throw WavError(path.string() + ": cannot be written (" + std::strerror(errno) + ")");
     write_header();
 }
 
 WavWriter::~WavWriter() {
-    close();
+    try {
+        close();
+    } catch (const WavError&) {
+        // Only a writer nobody closed gets here; closing it is what reports a failed write.
+    }
 }
 
 void WavWriter::write_header() {
@@ -180,9 +186,20 @@ void WavWriter::write_header() {
     put16(h.data() + 34, 16);
     std::memcpy(h.data() + 36, "data", 4);
     put32(h.data() + 40, data32);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h.data(), 1, h.size(), file_);
-    std::fseek(file_, 0, SEEK_END);
+    // The first header goes into the buffer at the start of the file; a failed write shows
+    // with the samples after it.
+    const bool first = std::ftell(file_) == 0;
+    if ((!first && std::fseek(file_, 0, SEEK_SET) != 0) ||
+        std::fwrite(h.data(), 1, h.size(), file_) != h.size() ||
+        (!first && std::fseek(file_, 0, SEEK_END) != 0))
+        fail();
+}
+
+void WavWriter::fail() {
+    const int code = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    throw WavError(path_.string() + ": cannot be written (" + std::strerror(code) + ")");
 }
 
 void WavWriter::write(std::span<const float> interleaved) {
@@ -193,16 +210,19 @@ void WavWriter::write(std::span<const float> interleaved) {
         const auto s = static_cast<std::int16_t>(std::lround(v * 32767.0f));
         put16(buffer_.data() + 2 * i, static_cast<std::uint16_t>(s));
     }
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-        throw WavError(path_.string() + ": write failed");
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail();
     frames_ += interleaved.size() / static_cast<std::size_t>(channels_);
 }
 
 void WavWriter::close() {
     if (!file_) return;
     write_header();
-    std::fclose(file_);
+    // The last buffered bytes reach the file here: a full disk may only show now.
+    if (std::fflush(file_) != 0) fail();
+    const int closed = std::fclose(file_);
     file_ = nullptr;
+    if (closed != 0)
+        throw WavError(path_.string() + ": cannot be written (" + std::strerror(errno) + ")");
 }
 
 void write_wav(const std::filesystem::path& path, const PcmData& data) {

@@ -58,6 +58,8 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // Both throw WavError when the file cannot take the bytes (a full disk, a file size
+    // limit); the file is closed then, and later writes do nothing.
     void write(std::span<const float> interleaved);
     void close();
     std::uint64_t frames_written() const { return frames_; }
@@ -65,6 +67,7 @@ public:
 
 private:
     void write_header();
+    [[noreturn]] void fail();
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     int sample_rate_;

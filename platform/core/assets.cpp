@@ -1,5 +1,6 @@
 #include "platform/core/assets.h"
 
+#include "platform/core/json_depth.h"
 #include "platform/core/json_strict.h"
 #include "platform/core/json_value.h"
 #include "platform/core/reflection.h"
@@ -91,13 +92,27 @@ bool AssetRegistry::load_catalogue(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return true;
     try {
+        const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+        if (ec) throw CatalogueError{label + ": cannot read the file (" + ec.message() + ")"};
+        if (bytes > CatalogueLimits::max_file_bytes)
+            throw CatalogueError{label + ": the catalogue is larger than " +
+                                 std::to_string(CatalogueLimits::max_file_bytes) + " bytes"};
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         if (!in) throw CatalogueError{label + ": cannot read the file"};
+        const std::string source = text.str();
+        if (source.size() > CatalogueLimits::max_file_bytes)
+            throw CatalogueError{label + ": the catalogue is larger than " +
+                                 std::to_string(CatalogueLimits::max_file_bytes) + " bytes"};
+        if (const std::size_t at = json_too_deep_at(source, CatalogueLimits::max_json_depth);
+            at != std::string::npos)
+            throw CatalogueError{label + ": lists and objects nested more than " +
+                                 std::to_string(CatalogueLimits::max_json_depth) +
+                                 " deep (at byte " + std::to_string(at) + ")"};
         nlohmann::json doc;
         try {
-            doc = parse_json_strict(text.str());
+            doc = parse_json_strict(source);
         } catch (const JsonDuplicateKey& e) {
             throw CatalogueError{label + ": " + e.message()};
         } catch (const nlohmann::json::parse_error& e) {
@@ -122,6 +137,9 @@ bool AssetRegistry::load_catalogue(const std::filesystem::path& file) {
             if (!kind) throw CatalogueError{label + ": unknown section \"" + section + "\""};
             if (!entries.is_object())
                 throw CatalogueError{label + ": " + section + ": expected an object of entries"};
+            if (pending.size() + entries.size() > CatalogueLimits::max_entries)
+                throw CatalogueError{label + ": more than " +
+                                     std::to_string(CatalogueLimits::max_entries) + " assets"};
             for (const auto& [name, entry] : entries.items()) {
                 const std::string where = label + ": " + section + "." + name;
                 if (!entry.is_object()) throw CatalogueError{where + ": expected an object"};

@@ -5,6 +5,8 @@
 
 #include "platform/core/object.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +29,14 @@ public:
     // Once, when the registry makes the asset under its name: a kind of asset
     // that has data on disk for that name finds it here.
     virtual void on_named() {}
+};
+
+// What the catalogue may hold, far above the game's own (8 KB, 5 levels, 146 assets): a file
+// past them is refused before it is parsed or its assets made.
+struct CatalogueLimits {
+    static constexpr std::uintmax_t max_file_bytes = 1u << 20;
+    static constexpr int max_json_depth = 16; // sections, entries and the values inside them
+    static constexpr std::size_t max_entries = 10000;
 };
 
 // One kind of asset the catalogue declares: its section of the catalogue

@@ -818,6 +818,19 @@ void Engine::set_application_paused(bool paused) {
 
 // ---------------------------------------------------------------- scenes
 
+namespace {
+
+// Scene names come from scene data (a loading screen's next scene) and from the store: a
+// name is a file in the scene folder, never a path out of it.
+std::string scene_name_error(std::string_view name) {
+    const std::string problem = plain_name_problem(name);
+    if (problem.empty()) return {};
+    return "scene \"" + std::string(name) + "\" is not a scene of the scene folder (" + problem +
+           ")";
+}
+
+} // namespace
+
 void Engine::load_scene(std::string_view name) {
     pending_load_ =
         std::make_unique<PendingLoad>(PendingLoad{std::string(name), build_index_of(name)});
@@ -835,6 +848,13 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(std::string_view name) {
     auto load = std::make_shared<AsyncLoad>();
     load->scene_name_ = std::string(name);
     load->build_index_ = build_index_of(name);
+    if (std::string error = scene_name_error(name); !error.empty()) {
+        // Reported by the frame's scene change, as a load that failed to parse is.
+        load->error_ = std::move(error);
+        load->parsed_.store(true);
+        async_loads_.push_back(load);
+        return load;
+    }
     const std::filesystem::path file = scene_file(name);
     const std::filesystem::path prefabs = scene_dir_ / "prefabs";
     AsyncLoad* raw = load.get();
@@ -875,8 +895,9 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int build_index) {
 }
 
 bool Engine::load_scene_now(std::string_view name) {
-    std::string error;
-    auto blueprint = parse_scene(scene_file(name), scene_dir_ / "prefabs", error);
+    std::string error = scene_name_error(name);
+    auto blueprint =
+        error.empty() ? parse_scene(scene_file(name), scene_dir_ / "prefabs", error) : nullptr;
     if (!blueprint) {
         last_load_error_ = error;
         log_error(error);
@@ -921,8 +942,10 @@ void Engine::process_scene_change() {
     }
     if (!pending_load_) return;
     auto pending = std::move(pending_load_);
-    std::string error;
-    auto blueprint = parse_scene(scene_file(pending->name), scene_dir_ / "prefabs", error);
+    std::string error = scene_name_error(pending->name);
+    auto blueprint = error.empty()
+                         ? parse_scene(scene_file(pending->name), scene_dir_ / "prefabs", error)
+                         : nullptr;
     if (!blueprint) {
         last_load_error_ = error;
         log_error(error);

@@ -562,6 +562,13 @@ GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBluep
     return object;
 }
 
+namespace {
+std::vector<SceneCheck>& scene_checks() {
+    static std::vector<SceneCheck> all;
+    return all;
+}
+} // namespace
+
 bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
                  std::string& error) {
     try {
@@ -599,6 +606,8 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
                     fail(where(), e);
             }
         }
+        for (const SceneCheck& check : scene_checks())
+            if (std::string problem = check(scene); !problem.empty()) fail(blueprint.file, problem);
         return true;
     } catch (const LoadError& e) {
         error = e.message;
@@ -608,6 +617,10 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
         error = blueprint.file + ": cannot be built: " + e.what();
     }
     return false;
+}
+
+void register_scene_check(SceneCheck check) {
+    scene_checks().push_back(std::move(check));
 }
 
 std::string prefab_name_problem(std::string_view name) {

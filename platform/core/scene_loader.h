@@ -42,6 +42,12 @@ struct SceneLimits {
 // in the prefab folder, with no folder part, no way out of it and no control characters.
 std::string prefab_name_problem(std::string_view name);
 
+// The same rule for any file a name in scene data picks inside its own folder (scenes, sound
+// files, fonts): why `name` is not a plain name, or empty when it is.
+inline std::string plain_name_problem(std::string_view name) {
+    return prefab_name_problem(name);
+}
+
 // Reads and parses a scene file and every prefab it places (any thread). Never throws: on
 // any error (bad data, a limit passed, memory) returns null and sets `error` to
 // "file: object path: message".
@@ -49,6 +55,11 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
                                             const std::filesystem::path& prefab_dir,
                                             std::string& error,
                                             const std::function<void(float)>& progress = {});
+
+// A limit an engine part puts on what one scene may hold, checked on every scene built, after
+// its objects are made and before any of them wakes: the reason the scene is refused, or empty.
+using SceneCheck = std::function<std::string(const Scene&)>;
+void register_scene_check(SceneCheck check);
 
 // Creates the blueprint's objects in `scene` (main thread; the scene is not live
 // yet, so no callbacks run). On error sets `error` and returns false; the

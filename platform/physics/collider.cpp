@@ -1,5 +1,6 @@
 #include "platform/physics/collider.h"
 
+#include "platform/core/scene_loader.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
 
@@ -165,6 +166,34 @@ ShapeSpec MeshCollider::shape() const {
         break;
     }
     return s;
+}
+
+namespace {
+
+std::size_t collider_objects_under(const GameObject& o) {
+    std::size_t n = o.get_component<Collider>() ? 1 : 0;
+    for (std::size_t i = 0; i < o.child_count(); ++i)
+        n += collider_objects_under(*o.child(i));
+    return n;
+}
+
+[[maybe_unused]] const bool collider_limit_registered = [] {
+    register_scene_check([](const Scene& scene) -> std::string {
+        const std::size_t n = collider_objects(scene);
+        if (n <= max_scene_collider_objects) return {};
+        return std::to_string(n) + " objects with colliders, more than the " +
+               std::to_string(max_scene_collider_objects) + " a scene may hold";
+    });
+    return true;
+}();
+
+} // namespace
+
+std::size_t collider_objects(const Scene& scene) {
+    std::size_t n = 0;
+    for (const auto& root : scene.roots())
+        n += collider_objects_under(*root);
+    return n;
 }
 
 FURROW_COMPONENT(BoxCollider);

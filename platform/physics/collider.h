@@ -54,6 +54,16 @@ ScaledCapsule scaled_capsule(const ShapeSpec& spec, Vec3 scale);
 // The base of every collider. A collider takes part in the physics world while
 // it is enabled on an active object; it moves with the rigid body on its object
 // or its nearest parent, or stands still (static) when there is none.
+// Objects with a collider one scene may hold: the game's most dressed level has about 2300,
+// so there is room for more than three times as many. Every pair of them that overlaps costs
+// the physics world memory (some 40 bytes a pair, so a few gigabytes for tens of thousands
+// piled on one spot), so a scene past this is refused when it is built, before any of them
+// reaches the world.
+inline constexpr std::size_t max_scene_collider_objects = 8192;
+
+// How many objects of `scene` have at least one collider.
+std::size_t collider_objects(const Scene& scene);
+
 class Collider : public Component {
 public:
     ~Collider() override;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,19 @@ struct PixelImage {
     Color mean(int x, int y, int w, int h) const;
 };
 
+// The largest picture read at all, whatever its reader allows.
+inline constexpr int max_picture_side = 4096;
+
 // False with `error` set when the file cannot be written or read.
 bool write_png(const std::filesystem::path& path, const PixelImage& image, std::string& error);
-bool read_png(const std::filesystem::path& path, PixelImage& image, std::string& error);
+// Only PNG files are read, and only up to `max_width` x `max_height`: the signature and the
+// header are checked before anything is decoded, so no other format and no oversized picture
+// reaches the decoder. Every error names the file.
+bool read_png(const std::filesystem::path& path, PixelImage& image, std::string& error,
+              int max_width = max_picture_side, int max_height = max_picture_side);
+// The same for a PNG file already in memory; `name` is the file it came from, for errors.
+bool decode_png(std::span<const std::uint8_t> bytes, const std::string& name, PixelImage& image,
+                std::string& error, int max_width = max_picture_side,
+                int max_height = max_picture_side);
 
 } // namespace furrow

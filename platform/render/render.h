@@ -33,7 +33,12 @@ public:
     void changed() { ++version; }
 };
 
-// A texture a camera can draw into. Created on first use, released on demand.
+// The largest side of a texture a camera draws into: far above any the game asks for (a
+// mirror's 256) and within what every GL driver allocates.
+inline constexpr int max_render_texture_side = 4096;
+
+// A texture a camera can draw into. Created on first use, released on demand. One larger
+// than max_render_texture_side a side is never created: a back-end skips drawing into it.
 class RenderTexture : public Texture {
 public:
     RenderTexture() = default;
@@ -44,7 +49,11 @@ public:
     int depth = 16;            // depth buffer bits
     bool power_of_two = false; // sized for mip maps
     bool is_created() const { return created_; }
-    bool create() { return created_ = width > 0 && height > 0; }
+    bool size_allowed() const {
+        return width > 0 && height > 0 && width <= max_render_texture_side &&
+               height <= max_render_texture_side;
+    }
+    bool create() { return created_ = size_allowed(); }
     void release() { created_ = false; }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include "platform/core/log.h"
+#include "platform/core/scene_loader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,8 @@ std::string configure_font(Font& font, const FieldValue& entry, const Resolver&)
     if (const FieldValue* file = entry.member("file")) {
         const auto* name = file->as<std::string>();
         if (!name || name->empty()) return "file: expected a file name";
+        if (std::string problem = plain_name_problem(*name); !problem.empty())
+            return "file: \"" + *name + "\" is not a file of the font folder (" + problem + ")";
         font.file = *name;
     }
     return {};

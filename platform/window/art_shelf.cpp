@@ -2,6 +2,8 @@
 
 #include "platform/core/log.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,7 +39,15 @@ ArtShelf::ArtShelf(std::filesystem::path dir) : dir_(std::move(dir)) {
         const std::string& file = w[w.size() - 3];
         // Files stay inside the folder.
         if (file.find('/') != std::string::npos || file.find("..") != std::string::npos) continue;
-        files_.emplace(std::move(name), file);
+        Entry entry{file, max_picture_side, max_picture_side};
+        for (auto [word, side] : {std::pair{&w[w.size() - 2], &entry.width},
+                                  std::pair{&w[w.size() - 1], &entry.height}}) {
+            const char* end = word->data() + word->size();
+            int n = 0;
+            if (std::from_chars(word->data(), end, n).ptr == end && n > 0)
+                *side = std::min(n, max_picture_side);
+        }
+        files_.emplace(std::move(name), std::move(entry));
     }
 }
 
@@ -48,7 +58,8 @@ const PixelImage* ArtShelf::find(std::string_view name) {
     if (auto file = files_.find(name); file != files_.end()) {
         PixelImage image;
         std::string error;
-        if (read_png(dir_ / file->second, image, error))
+        const Entry& entry = file->second;
+        if (read_png(dir_ / entry.file, image, error, entry.width, entry.height))
             picture = std::move(image);
         else
             log_error("picture \"" + std::string(name) + "\": " + error);

@@ -31,7 +31,12 @@ public:
 
 private:
     std::filesystem::path dir_;
-    std::map<std::string, std::string, std::less<>> files_;
+    struct Entry {
+        std::string file;
+        int width = 0; // the size the manifest gives: a larger picture is refused unread
+        int height = 0;
+    };
+    std::map<std::string, Entry, std::less<>> files_;
     std::map<std::string, std::optional<PixelImage>, std::less<>> loaded_;
     std::string error_;
 };

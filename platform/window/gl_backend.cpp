@@ -19,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace furrow {
@@ -132,6 +133,7 @@ struct GlRenderBackend::Impl {
     std::unordered_map<int, CachedMesh> meshes;
     std::unordered_map<int, Texture2D> textures;
     std::unordered_map<int, Target> targets;
+    std::unordered_set<int> refused_targets; // render textures too large to make, said once
     std::unordered_map<std::uint64_t, GLuint> atlases;
     // Painted pictures by catalogue name, uploaded once.
     ArtShelf art{ArtShelf::default_dir()};
@@ -312,7 +314,16 @@ struct GlRenderBackend::Impl {
         screen_h = h;
     }
 
+    // Null for a render texture of a size no driver should be asked for (said once).
     Target* target_for(const RenderTexture& rt) {
+        if (rt.width > max_render_texture_side || rt.height > max_render_texture_side) {
+            if (refused_targets.insert(rt.instance_id()).second)
+                log_error("render texture \"" + rt.name() + "\" of " + std::to_string(rt.width) +
+                          "x" + std::to_string(rt.height) + " is larger than " +
+                          std::to_string(max_render_texture_side) + "x" +
+                          std::to_string(max_render_texture_side) + "; nothing is drawn into it");
+            return nullptr;
+        }
         const int w = std::max(rt.width, 1), h = std::max(rt.height, 1);
         Target& t = targets[rt.instance_id()];
         if (t.fbo && (t.width != w || t.height != h)) release(t);
@@ -515,6 +526,7 @@ struct GlRenderBackend::Impl {
         drawing_into = 0;
         if (pass.target) {
             Target* t = target_for(*pass.target);
+            if (!t) return;
             fbo = t->fbo;
             tw = t->width;
             th = t->height;

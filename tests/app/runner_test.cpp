@@ -1,4 +1,5 @@
 // The executable's command line and its headless runs, in process.
+#include "app/output_files.h"
 #include "app/runner.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -95,6 +96,12 @@ TEST_F(RunnerTest, CommandLine) {
         {{"--headless", "--autoplay"}, 2},
         {{"--headless", "--fast"}, 2},
         {{"--headless", "--fps", "0"}, 2},
+        {{"--headless", "--fps", "nan"}, 2},
+        {{"--headless", "--seconds", "nan"}, 2},
+        {{"--headless", "--seconds", "inf"}, 2},
+        {{"--headless", "--seconds", "1e308"}, 2},
+        {{"--headless", "--seconds", "86401"}, 2},
+        {{"--headless", "--seconds", "86400"}, std::nullopt},
         {{"--headless", "--device-memory", "-5"}, 2},
         {{"--headless", "--screen", "800x600"}, std::nullopt},
         {{"--headless", "--screen", "800"}, 2},
@@ -211,6 +218,146 @@ TEST_F(RunnerTest, AStoreThatCannotOpenIsABadCommandLine) {
     write("not-a-db", "this is not a database file, it is text that goes on long enough");
     options.store = dir / "not-a-db";
     EXPECT_EQ(run_with(options), 2);
+}
+
+// Every file a run writes: a full disk ends the run with one line naming the file and the
+// reason, and exit 1, whatever kind of run it was; never an abort, never a silent exit 0.
+TEST_F(RunnerTest, AFailedWriteOfAnyFileEndsTheRunWithOneLineAndExitOne) {
+    scene_with_quitter(0); // the game would run its whole 100 s
+    struct Case {
+        const char* what;
+        std::filesystem::path RunnerOptions::*file;
+        bool script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"sound of a game run", &RunnerOptions::audio_out, false,
+         "furrow: /dev/full: cannot be written (No space left on device)\n"},
+        {"recording", &RunnerOptions::record, false,
+         "furrow: cannot write /dev/full (No space left on device)\n"},
+        {"log of a game run", &RunnerOptions::log_file, false,
+         "furrow: cannot write /dev/full (No space left on device)\n"},
+        {"sound of a script run", &RunnerOptions::audio_out, true,
+         "furrow: /dev/full: cannot be written (No space left on device)\n"},
+        {"log of a script run", &RunnerOptions::log_file, true,
+         "furrow: cannot write /dev/full (No space left on device)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerOptions o = options;
+        o.store = dir / "progress.db";
+        if (c.script)
+            o.script = script("boot\nframes 200\n");
+        else
+            o.seconds = 100;
+        o.*c.file = "/dev/full";
+        log.clear();
+        EXPECT_EQ(run_with(o), 1);
+        EXPECT_EQ(err.str(), c.line);
+        if (!c.script) {
+            EXPECT_LT(log.count("frame"), 100u); // ended at the failed write
+        }
+    }
+}
+
+TEST_F(RunnerTest, NoFileARunWritesMayBeTheStore) {
+    const std::filesystem::path db = dir / "progress.db";
+    Store(db).set("coins", 700);
+    std::filesystem::create_directories(dir / "sub");
+    struct Case {
+        std::filesystem::path RunnerOptions::*file;
+        std::filesystem::path path;
+    };
+    const Case cases[] = {
+        {&RunnerOptions::log_file, db},
+        {&RunnerOptions::audio_out, dir / "sub" / ".." / "progress.db"},
+        {&RunnerOptions::record, db.string() + "-wal"},
+        {&RunnerOptions::screenshots_dir, db},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        RunnerOptions o = options;
+        o.store = db;
+        o.seconds = 0.1;
+        o.*c.file = c.path;
+        EXPECT_EQ(run_with(o), 2);
+        EXPECT_THAT(err.str(), HasSubstr("is the store's file"));
+        EXPECT_EQ(Store(db).get("coins"), 700);
+    }
+}
+
+// A recording cut short (a full disk, a killed run) lacks its closing line: replaying it
+// would pass on part of the run, so it is refused; checks added after the line are fine.
+TEST_F(RunnerTest, ARecordingWithoutItsClosingLineDoesNotReplay) {
+    const std::string head = "# Recorded by furrow --record: replay with furrow --headless "
+                             "--script test.play\nboot\nframe 0.016 0.016\n";
+    options.script = script(head);
+    EXPECT_EQ(run_with(options), 2);
+    EXPECT_THAT(err.str(), HasSubstr("test.play: the recording was cut short"));
+    options.script = script(head + "# End of the recording.\nframes 1\n");
+    EXPECT_EQ(run_with(options), 0) << err.str();
+    options.script = script("\xEF\xBB\xBF"
+                            "boot\nframes 1\n"); // no recording at all
+    EXPECT_EQ(run_with(options), 0) << err.str();
+}
+
+// A recording the game writes ends with the line, so it replays.
+TEST_F(RunnerTest, AGameRunsRecordingEndsWithItsClosingLine) {
+    options.store = dir / "progress.db";
+    options.record = dir / "run.play";
+    options.seconds = 0.5;
+    ASSERT_EQ(run_with(options), 0) << err.str();
+    std::ifstream in(options.record);
+    std::string line, last;
+    while (std::getline(in, line))
+        last = line;
+    EXPECT_EQ(last, "# End of the recording.");
+}
+
+// The level is checked before it is stored: a number past the last level leaves the store
+// as it was.
+TEST_F(RunnerTest, ALevelPastTheModesLastIsRefusedBeforeAnythingIsStored) {
+    options.scene_dir.clear(); // the game's own level scenes
+    options.store = dir / "progress.db";
+    options.level_mode = "story";
+    options.level_index = 998;
+    options.seconds = 0.1;
+    EXPECT_EQ(run_with(options), 2);
+    EXPECT_THAT(err.str(), HasSubstr("--level story takes 1 to "));
+    EXPECT_THAT(err.str(), HasSubstr(", not 999"));
+    EXPECT_TRUE(Store(dir / "progress.db").entries().empty());
+}
+
+// The default session log: a folder of this user's own, never a link in its place.
+TEST_F(RunnerTest, TheSessionLogIsKeptInAFolderOfTheUsersOwnAndNotThroughALink) {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    std::string error;
+    const std::filesystem::path folder = user_log_dir(error);
+    EXPECT_EQ(folder, dir / "state" / "furrow") << error;
+    EXPECT_EQ(default_session_log(), dir / "state" / "furrow" / "session.log");
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    write("secret", "mine");
+    std::filesystem::create_symlink(dir / "secret", folder / "session.log");
+    OutputFile file;
+    EXPECT_FALSE(file.open(folder / "session.log", true));
+    EXPECT_THAT(file.error(), HasSubstr("session.log"));
+    std::ifstream secret(dir / "secret");
+    std::string kept;
+    std::getline(secret, kept);
+    EXPECT_EQ(kept, "mine");
+
+    // A shared folder another user could write into is not this user's own.
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    EXPECT_TRUE(user_log_dir(error).empty());
+    EXPECT_THAT(error, HasSubstr("is not a folder of this user's own"));
+    if (saved)
+        ::setenv("XDG_STATE_HOME", saved_value.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
 }
 
 } // namespace

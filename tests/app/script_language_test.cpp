@@ -59,6 +59,11 @@ TEST(ScriptLanguage, ScriptKeepsLineNumbersAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(lines[1].number, 5);
     EXPECT_EQ(lines[2].number, 6);
     EXPECT_TRUE(parse_script("").empty());
+    // A byte-order mark some editors start a file with is no part of the first command.
+    const auto marked = parse_script("\xEF\xBB\xBF"
+                                     "boot\n");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].words, std::vector<Word>{bare("boot")});
 }
 
 TEST(ScriptLanguage, ScriptErrorNamesTheLine) {

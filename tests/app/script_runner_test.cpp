@@ -102,6 +102,7 @@ TEST_F(ScriptRunTest, BadTargetsAndValuesAreScriptErrors) {
         {"drive 2 0 1", "expected a number from -1 to 1, not 2"},
         {"wait 1e9", "expected a number up to 86400 (a day), not 1e9"},
         {"frames -1", "frames takes 0 or more"},
+        {"frames 2000000000", "frames takes up to 5184000 (a day of frames), not 2000000000"},
         {"until active /Manager 0", "a time limit is more than 0 seconds"},
         {"expect text /Manager \"x\"", "no Text at /Manager"},
         {"press /Nowhere", "nothing at /Nowhere"},

@@ -270,6 +270,30 @@ TEST_F(MirrorTest, ANewTextureSizeReplacesTheTextureAtTheNextPass) {
     EXPECT_EQ(renderer->shared_material()->texture("_ReflectionTex"), fresh);
 }
 
+// A size from scene data no driver could make is held to the largest render texture, once
+// said; the texture it gets is one a back-end creates.
+TEST_F(MirrorTest, ATextureSizePastTheLimitIsHeldToItWithOneError) {
+    for (const int size : {2147483647, 0, -5}) {
+        SCOPED_TRACE(size);
+        log.clear();
+        mirror->m_TextureSize = size;
+        frames(3);
+        RenderTexture* texture = mirror->m_ReflectionTexture.get();
+        ASSERT_NE(texture, nullptr);
+        const int side = size > 0 ? max_render_texture_side : 1;
+        EXPECT_EQ(texture->width, side);
+        EXPECT_EQ(texture->height, side);
+        EXPECT_TRUE(texture->create());
+        const std::string said = "m_TextureSize " + std::to_string(size) + " is not 1 to 4096";
+        EXPECT_EQ(std::count_if(
+                      log.lines().begin(), log.lines().end(),
+                      [&](const LogLine& l) { return l.message.find(said) != std::string::npos; }),
+                  1);
+    }
+    RenderTexture huge(max_render_texture_side + 1, 16);
+    EXPECT_FALSE(huge.create());
+}
+
 TEST_F(MirrorTest, DisablingReleasesTextureAndCamerasAndEnablingMakesThemAgain) {
     frames(1);
     Ref<RenderTexture> texture = mirror->m_ReflectionTexture;

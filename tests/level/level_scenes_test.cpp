@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -350,6 +352,26 @@ TEST_F(LevelListsTest, EveryRendererHasAShapeOrAModelAndAMaterial) {
         });
         EXPECT_GT(renderers, 20);
     }
+}
+
+// The limit on objects with colliders leaves every scene of the game, dressed with all its
+// props, far below it: room for more props before anyone meets it.
+TEST_F(LevelListsTest, EveryGameSceneHoldsHalfTheColliderLimitAtMost) {
+    std::size_t largest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::game_scene_dir())) {
+        const std::string scene = entry.path().stem().string();
+        // The samples' components live in the executable, not in these tests.
+        if (entry.path().extension() != ".json" || scene == "assets" || scene == "build" ||
+            scene.starts_with("Sample"))
+            continue;
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(engine.load_scene_now(scene)) << engine.last_load_error();
+        const std::size_t n = collider_objects(engine.active_scene());
+        largest = std::max(largest, n);
+        EXPECT_LE(n * 2, max_scene_collider_objects) << n << " objects with colliders";
+    }
+    std::printf("largest scene: %zu objects with colliders of %zu\n", largest,
+                max_scene_collider_objects);
 }
 
 } // namespace

@@ -144,15 +144,38 @@ TEST_F(MainMenuTest, ModeButtonsFollowTheFetchedPlacementsAndTheFirstModeOpens) 
     EXPECT_TRUE(errors() == 0);
 }
 
-TEST_F(MainMenuTest, APlacementThatIsNoAnchorFallsBackToTheFirst) {
-    remoteConfig::dataFetched = true;
-    remoteConfig::storyModePlacement = 3;
-    remoteConfig::tractorModePlacement = std::nan("");
-    remoteConfig::trollyModePlacement = -1;
-    menu->modePlacements();
-    for (auto* mode : {&menu->StoryMode, &menu->TractorMode, &menu->trollyMode})
-        EXPECT_EQ((*mode)->game_object().position().x, 0.0f);
-    EXPECT_EQ(errors(), 3u);
+// A remote value outside the three slots is held to the nearest one, and the lock test reads
+// the same slot the button is shown in: a story placement of -1 shows story first and opens it.
+TEST_F(MainMenuTest, APlacementOutsideTheSlotsIsHeldToTheNearestForLayoutAndLock) {
+    struct Case {
+        double story, tractor, trolley;
+        int story_at, tractor_at, trolley_at;
+        bool story_open, tractor_open;
+        std::size_t errors; // one line for each value outside the slots
+    };
+    const Case cases[] = {
+        {3, std::nan(""), -1, 2, 0, 0, false, true, 3},
+        {-1, 7, 9, 0, 2, 2, true, false, 3},
+        {1e300, 2.5, -0.5, 2, 2, 0, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        for (auto* lock : {&menu->StoryModeLock, &menu->TractorModeLock, &menu->trollyModeLock})
+            (*lock)->set_active(true);
+        remoteConfig::dataFetched = true;
+        remoteConfig::storyModePlacement = c.story;
+        remoteConfig::tractorModePlacement = c.tractor;
+        remoteConfig::trollyModePlacement = c.trolley;
+        const std::size_t before = errors();
+        menu->modePlacements();
+        EXPECT_EQ(menu->StoryMode->game_object().position().x, float(c.story_at) * 10);
+        EXPECT_EQ(menu->TractorMode->game_object().position().x, float(c.tractor_at) * 10);
+        EXPECT_EQ(menu->trollyMode->game_object().position().x, float(c.trolley_at) * 10);
+        EXPECT_EQ(!shown(menu->StoryModeLock), c.story_open);
+        EXPECT_EQ(!shown(menu->TractorModeLock), c.tractor_open);
+        EXPECT_EQ(!shown(menu->trollyModeLock), !c.story_open && !c.tractor_open);
+        EXPECT_EQ(errors() - before, c.errors);
+    }
 }
 
 TEST_F(MainMenuTest, MoreThanThreeCompletedStoryOrTractorLevelsOpenEveryMode) {

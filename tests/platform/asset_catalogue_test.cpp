@@ -170,6 +170,41 @@ TEST_F(AssetCatalogueTest, ACatalogueWithAMistakeRefusesEveryScene) {
     }
 }
 
+// Limits and file names, each refused with the reason before an asset is made or a file named
+// by the catalogue is opened.
+TEST_F(AssetCatalogueTest, ACatalogueTooLargeTooDeepOrNamingFilesOutsideItsFoldersIsRefused) {
+    write("Farm.json", R"({"objects": [{"name": "Empty"}]})");
+    std::string many = R"({"clips": {)";
+    for (std::size_t i = 0; i <= CatalogueLimits::max_entries; ++i)
+        many += (i ? ",\"c" : "\"c") + std::to_string(i) + R"(": {"length": 1})";
+    many += "}}";
+    std::string deep = R"({"materials": {"pond": {"properties": {"_Color": )";
+    deep += std::string(16, '[') + std::string(16, ']') + "}}}}";
+    struct Case {
+        std::string catalogue;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{" + std::string(CatalogueLimits::max_file_bytes, ' ') + "}",
+         "the catalogue is larger than 1048576 bytes"},
+        {deep, "nested more than 16 deep"},
+        {many, "more than 10000 assets"},
+        {R"({"clips": {"x": {"file": "../../../../etc/passwd"}}})",
+         R"(clips.x: file: "../../../../etc/passwd" is not a file of the sound folder)"},
+        {R"({"clips": {"x": {"file": "/etc/passwd"}}})", "it holds a path separator"},
+        {R"({"fonts": {"sans": {"file": "../../etc/passwd"}}})",
+         "is not a file of the font folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        write("assets.json", c.catalogue);
+        auto engine = start();
+        EXPECT_FALSE(engine->load_scene_now("Farm"));
+        EXPECT_THAT(engine->last_load_error(), HasSubstr("the asset catalogue is refused"));
+        EXPECT_THAT(engine->last_load_error(), HasSubstr(c.message));
+    }
+}
+
 TEST(GameScenes, EveryOneInTheBuildLoadsWithItsAssets) {
     std::vector<std::string> names;
     {

@@ -7,6 +7,7 @@
 #include "tests/support/sample_components.h"
 
 #include "platform/core/scene_loader.h"
+#include "platform/physics/collider.h"
 
 #include <gmock/gmock.h>
 
@@ -249,6 +250,50 @@ TEST_F(ScenePrefabTest, PrefabNamesAreFileNamesInThePrefabFolder) {
                   R"("}]}]})");
         EXPECT_THAT(refused("Placed"), HasSubstr(c.message));
     }
+}
+
+// A loading screen's next scene comes from scene data: a name is a scene of the scene folder,
+// never a path, on both loading paths.
+TEST_F(ScenePrefabTest, SceneNamesAreFileNamesInTheSceneFolder) {
+    const std::string root = R"({"objects": [{"name": "Root"}]})";
+    write("prefabs/Inner.json", root);
+    std::ofstream(dir_.parent_path() / (dir_.filename().string() + "-outside.json")) << root;
+    const std::string outside = "../" + dir_.filename().string() + "-outside";
+    struct Case {
+        std::string name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {outside, "it holds a path separator"},
+        {"prefabs/Inner", "it holds a path separator"},
+        {"..", "it names a folder"},
+        {"", "it is empty"},
+        {std::string("Inner\nx"), "it holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = refused(c.name);
+        EXPECT_THAT(error, HasSubstr("is not a scene of the scene folder"));
+        EXPECT_THAT(error, HasSubstr(c.message));
+    }
+    std::filesystem::remove(dir_.parent_path() / (dir_.filename().string() + "-outside.json"));
+}
+
+// Thousands of overlapping bodies would take the physics world gigabytes: a scene past the
+// limit is refused whole, from a few kilobytes of prefabs, before any body is made.
+TEST_F(ScenePrefabTest, ScenesPastTheColliderLimitAreRefusedWhenBuilt) {
+    write("prefabs/box.json", R"({"name": "Box", "components": [{"type": "BoxCollider"}]})");
+    std::string row = R"({"name": "Row", "children": [)";
+    for (int i = 0; i < 64; ++i)
+        row += std::string(i ? "," : "") + R"({"prefab": "box"})";
+    write("prefabs/row.json", row + "]}");
+    std::string rows;
+    for (int i = 0; i < 129; ++i)
+        rows += std::string(i ? "," : "") + R"({"prefab": "row"})";
+    write("Crowd.json", R"({"objects": [{"name": "Root", "children": [)" + rows + "]}]}");
+    EXPECT_THAT(refused("Crowd"),
+                HasSubstr("Crowd.json: 8256 objects with colliders, more than the 8192"));
+    EXPECT_EQ(engine.find_components<Collider>().size(), 0u);
 }
 
 TEST_F(ScenePrefabTest, PrefabsThatMultiplyAreStoppedAtTheObjectLimit) {
