@@ -164,19 +164,6 @@ std::vector<GameObject*> active_of(const std::vector<Ref<GameObject>>& objects,
     return out;
 }
 
-GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from) {
-    GameObject* best = nullptr;
-    float best_d = std::numeric_limits<float>::infinity();
-    for (GameObject* o : objects) {
-        const float d = flat(o->position() - from).sqr_length();
-        if (d < best_d) {
-            best_d = d;
-            best = o;
-        }
-    }
-    return best;
-}
-
 // What the autopilot looks at in the level besides its targets, gathered once
 // when play starts: the panels that end the run, and the "Fail" objects.
 struct LevelIndex {

@@ -77,6 +77,15 @@ template <class T> T* live(const Ref<T>& c) {
     return t && t->is_active_and_enabled() ? t : nullptr;
 }
 
+// A patch still to be worked: active, its box collider still on.
+bool unworked(const GameObject* patch) {
+    if (!active(patch)) return false;
+    const auto* box = patch->get_component<BoxCollider>();
+    return box && box->enabled();
+}
+
+} // namespace
+
 GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from) {
     GameObject* best = nullptr;
     float best_d = std::numeric_limits<float>::infinity();
@@ -89,15 +98,6 @@ GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from) {
     }
     return best;
 }
-
-// A patch still to be worked: active, its box collider still on.
-bool unworked(const GameObject* patch) {
-    if (!active(patch)) return false;
-    const auto* box = patch->get_component<BoxCollider>();
-    return box && box->enabled();
-}
-
-} // namespace
 
 TargetFinder::TargetFinder(Engine& engine) {
     engine.for_each_object([this](GameObject& o) {

@@ -84,6 +84,9 @@ private:
 std::vector<std::size_t> serpentine_order(const std::vector<Vec3>& points, Vec3 start,
                                           float row_gap);
 
+// The object of `objects` nearest to `from` in the ground plane; null for none.
+GameObject* nearest(const std::vector<GameObject*>& objects, Vec3 from);
+
 // The angle in degrees, in the ground plane, from `forward` to `to_target`:
 // positive when the target lies to the right (+x of a +z forward), in -180..180.
 float signed_heading_deg(Vec3 forward, Vec3 to_target);
