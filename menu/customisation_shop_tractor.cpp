@@ -49,6 +49,16 @@ void Texturechange1::Start() {
     engine().time().set_time_scale(1);
     Device::of(engine()).set_sleep_timeout(sleep_never);
     start_sequence(shop::swing_camera(drvCam, -154, -15));
+    // At the first start of a run nothing has painted the tractor yet, so it would wear the
+    // first paint while a returning player chose another: it wears the chosen one from the
+    // first frame, as every later visit does (the shops put it back when they close).
+    if (tractorno == 0) {
+        const int chosen = shop::stored_item(engine(), keys::tractor_texture, tractor1_Tex.size());
+        if (chosen != 0) {
+            tractorno = chosen;
+            shop::show_texture(tractor1_Mat.get(), tractor1_Tex, chosen);
+        }
+    }
     // The previewed paint outlives the shop; its row must say so at once, or
     // SELECT would be on offer for a paint that was tried on and never bought.
     tractor1lock();

@@ -269,6 +269,17 @@ TEST_F(TractorPaintShopTest, OpensOnTheRowOfThePaintLastTriedOnSoAnUnboughtOneCa
     EXPECT_EQ(shop->tractor1price->text, "200");
 }
 
+TEST_F(TractorPaintShopTest, TheFirstMenuOfARunShowsTheChosenPaint) {
+    Texturechange1::tractorno = 0; // nothing tried on yet in this run
+    engine.store().set("2tractor1", 1);
+    engine.store().set("tractor1", 2);
+    root->set_active(true);
+    frames(1);
+    EXPECT_EQ(shop->tractor1_Mat->texture(shop::main_texture), shop->tractor1_Tex[2].get());
+    EXPECT_EQ(Texturechange1::tractorno, 2);
+    EXPECT_TRUE(shop->Select->active_self());
+}
+
 TEST_F(TractorPaintShopTest, SwingsTheCameraItsOwnWay) {
     root->set_active(true);
     frames(7);
