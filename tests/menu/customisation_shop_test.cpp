@@ -1,5 +1,6 @@
 // The customisation shops: free, for sale and bought items, the warning, prices, the keys the
 // level managers read, and the tractor as it leaves the shop.
+#include "menu/chosen_item_mark.h"
 #include "menu/customisation_shop.h"
 #include "menu/customisation_shop_tractor.h"
 
@@ -285,6 +286,37 @@ TEST_F(TractorPaintShopTest, SwingsTheCameraItsOwnWay) {
     frames(7);
     EXPECT_EQ(shop->drvCam->orbit_x, -154.0f);
     EXPECT_EQ(shop->drvCam->orbit_y, -15.0f);
+}
+
+TEST_F(EngineTest, TheChosenMarkStandsBehindTheStoredItemAndHidesWithoutOne) {
+    GameObject* row = make("Row");
+    std::vector<Ref<GameObject>> items;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* item = make("Item" + std::to_string(i), row);
+        auto* place = item->add_component<RectTransform>();
+        place->pivot = {0, 0.5f};
+        place->anchored_position = {164.0f + 132.0f * static_cast<float>(i), 9};
+        place->size_delta = {124, 44};
+        items.emplace_back(item);
+    }
+    GameObject* mark = make("Chosen", row);
+    auto* frame = mark->add_component<RectTransform>();
+    auto* picture = mark->add_component<Image>();
+    auto* chosen = mark->add_component<ChosenItemMark>();
+    chosen->key = "flag";
+    chosen->items = items;
+    chosen->below = 20;
+
+    engine.store().set("flag", 2);
+    frames(1);
+    // 6 round the item, 20 more at the bottom for its name.
+    EXPECT_EQ(frame->size_delta, (Vec2{136, 76}));
+    EXPECT_EQ(frame->anchored_position, (Vec2{422, -1}));
+    EXPECT_TRUE(picture->enabled());
+
+    engine.store().set("flag", 7); // no such item
+    frames(1);
+    EXPECT_FALSE(picture->enabled());
 }
 
 } // namespace
