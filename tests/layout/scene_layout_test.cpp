@@ -152,9 +152,19 @@ std::string stem(const std::string& name) {
     return name.substr(0, end);
 }
 
+// Laid out on the same rectangle of their parent.
+bool same_place(const GameObject& a, const GameObject& b) {
+    const auto* ra = a.get_component<RectTransform>();
+    const auto* rb = b.get_component<RectTransform>();
+    return ra && rb && ra->anchor_min == rb->anchor_min && ra->anchor_max == rb->anchor_max &&
+           ra->pivot == rb->pivot && ra->anchored_position == rb->anchored_position &&
+           ra->size_delta == rb->size_delta;
+}
+
 // What the game hides when it shows `part` (shown): the others of its family (one level's
-// info, one vehicle's specs, one numbered panel), the other pages of the menu, and a
-// button whose place it takes (Buy where Select stood).
+// info, one vehicle's specs, one numbered panel), the other pages of the menu, a button
+// whose place it takes (Buy where Select stood), and a sibling on exactly its rectangle
+// (the two faces of one switch: MUTED where SOUND stood).
 std::vector<GameObject*> shown_in_place_of(GameObject& part) {
     std::vector<GameObject*> out;
     GameObject* parent = part.parent();
@@ -169,6 +179,7 @@ std::vector<GameObject*> shown_in_place_of(GameObject& part) {
                      o->name() != part.name());
         if (!swap && o->get_component<Button>() && part.get_component<Button>() && rect)
             if (const auto r = ui.screen_rect(*o)) swap = overlap(*r, *rect);
+        if (!swap) swap = same_place(*o, part);
         if (swap) out.push_back(o);
     }
     return out;
