@@ -20,11 +20,13 @@ const std::vector<std::string>& ControlsHelpOverlay::lines() {
         "Left Shift              run",
         "Right mouse held        look around",
         "H                       horn",
+        "C                       chase or cab view",
+        "R                       put the vehicle back on the route",
         "Escape                  pause, or back",
         "M                       minimap on or off",
         "Left mouse, fingers     buttons and on-screen controls",
         "Gamepad: left stick move and steer, right stick look,",
-        "  triggers throttle and brake, A jump or handbrake, Start pause",
+        "  triggers throttle and brake, A jump or handbrake, Y reset, Start pause",
     };
     return text;
 }
