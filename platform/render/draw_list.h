@@ -209,9 +209,9 @@ public:
 // Draws nothing and keeps the last lists it was given, so a headless run can
 // ask what would have been drawn. A run that reads no lists switches recording
 // off: the passes then still run their callbacks and record each camera's
-// pass, but gather no items. It keeps where they are, not a copy: the
-// render system's lists stay as they are until its next render phase, so
-// between frames they are the last ones presented.
+// pass, but gather no items, and the canvases list nothing. It keeps where they are, not a copy:
+// the render system's lists stay as they are until its next render phase, so between frames they
+// are the last ones presented.
 class NullRenderBackend : public RenderBackend {
 public:
     void present(const DrawList& scene, const UiList& ui) override {
