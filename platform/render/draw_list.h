@@ -201,6 +201,12 @@ public:
     // frame would otherwise stall on (pictures decoded and uploaded, shader
     // variants compiled). Drawing nothing on screen.
     virtual void prepare() {}
+    // A frame's share of prepare(), for a loading screen whose bar should keep moving: true
+    // once everything is ready.
+    virtual bool prepare_some() {
+        prepare();
+        return true;
+    }
     // The last presented frame as a picture; false where nothing is drawn
     // (headless).
     virtual bool capture(PixelImage& /*out*/) { return false; }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -160,8 +161,9 @@ struct GlRenderBackend::Impl {
     int screen_w = 0, screen_h = 0;
     // The 3D view below full size (render scale under 1), scaled up onto the screen.
     Target scaled;
-    // Whether prepare() has run.
+    // Whether prepare() has run, and the next picture it readies.
     bool prepared = false;
+    std::size_t prepare_next = 0;
     // The sun's shadow map.
     GLuint shadow_fbo = 0, shadow_map = 0;
 
@@ -873,11 +875,24 @@ const std::string& GlRenderBackend::art_error() const {
 }
 
 void GlRenderBackend::prepare() {
+    while (!prepare_some()) {
+    }
+}
+
+bool GlRenderBackend::prepare_some() {
     Impl& g = *impl_;
-    if (g.prepared) return;
+    if (g.prepared) return true;
+    // Pictures until a few milliseconds have gone (one at least), then the warm-up frame.
+    const std::vector<std::string>& pictures = g.art.names();
+    if (g.prepare_next < pictures.size()) {
+        const auto start = std::chrono::steady_clock::now();
+        do {
+            g.picture(pictures[g.prepare_next++]);
+        } while (g.prepare_next < pictures.size() &&
+                 std::chrono::steady_clock::now() - start < std::chrono::milliseconds(6));
+        return false;
+    }
     g.prepared = true;
-    for (const std::string& name : g.art.names())
-        g.picture(name);
     // A small scene of every kind of surface, drawn into a target of the
     // screen's format: the software GL compiles a variant per state it meets,
     // and every variant of the lit program is met once (unlit, by the sun
@@ -930,6 +945,7 @@ void GlRenderBackend::prepare() {
     Impl::release(warm);
     g.stats = &stats_;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
 void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {
