@@ -257,6 +257,37 @@ protected:
         }
         check_presses(view, shown);
         check_texts_apart(view, list);
+        if (shown) check_nothing_over_a_screen(view, *shown, list);
+    }
+
+    // A part that fills the screen with a solid picture (a loading screen) replaces what was
+    // there: nothing outside it is drawn over it, not even a text still empty that fills in
+    // later (a title typing itself out).
+    void check_nothing_over_a_screen(const std::string& view, const GameObject& shown,
+                                     const UiList& list) {
+        const auto* image = shown.get_component<Image>();
+        if (!image) return;
+        const Vec2 screen = UiSystem::of(engine).screen_size();
+        std::map<std::uint64_t, const GameObject*> owner;
+        engine.for_each_object([&](GameObject& o) {
+            for (const auto& c : o.components())
+                owner[static_cast<std::uint64_t>(c->instance_id())] = &o;
+        });
+        std::size_t cover = list.items.size();
+        for (std::size_t i = 0; i < list.items.size() && cover == list.items.size(); ++i) {
+            const UiItem& item = list.items[i];
+            if (item.source == static_cast<std::uint64_t>(image->instance_id()) &&
+                item.kind == UiItem::Kind::image && item.color.a >= 0.99f &&
+                covers_all({item.rect.x, item.rect.y, item.rect.z, item.rect.w},
+                           {0, 0, screen.x, screen.y}))
+                cover = i;
+        }
+        for (std::size_t i = cover + 1; i < list.items.size(); ++i) {
+            const GameObject* o = owner[list.items[i].source];
+            EXPECT_TRUE(o && inside(*o, shown))
+                << view << ": " << (o ? o->path() : std::string("something")) << " is drawn over "
+                << shown.path() << ", which fills the screen";
+        }
     }
 
     // The centre of every button a player sees takes the press: nothing drawn over it, seen
