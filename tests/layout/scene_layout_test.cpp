@@ -123,6 +123,23 @@ bool covers_all(const ScreenRect& outer, const ScreenRect& inner) {
            outer.y + outer.height >= inner.y + inner.height - 0.5f;
 }
 
+// Whether the painted picture of that name is opaque in its four corners.
+bool solid_corners(const std::string& name) {
+    static std::map<std::string, bool> known;
+    if (auto it = known.find(name); it != known.end()) return it->second;
+    bool solid = false;
+    for (const art::Picture& p : art::pictures()) {
+        if (p.name != name) continue;
+        art::Canvas c(p.width, p.height);
+        p.paint(c);
+        solid = true;
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}})
+            solid = solid && c.at(x, y).a >= 0.99f;
+    }
+    return known[name] = solid;
+}
+
 bool under_canvas(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (p->get_component<Canvas>()) return true;
@@ -222,6 +239,14 @@ protected:
                 EXPECT_TRUE(pictures.count(image->sprite->name()))
                     << view << ": " << o.path() << " shows \"" << image->sprite->name()
                     << "\", which no generator paints";
+            }
+            // A picture over the whole screen (a background, a fade) shows nothing of what is
+            // behind in its corners, even while it is see-through (a fade at rest).
+            if (image && image->is_active_and_enabled() && image->sprite.get() &&
+                covers_all(*rect, {0, 0, screen.x, screen.y})) {
+                EXPECT_TRUE(solid_corners(image->sprite->name()))
+                    << view << ": " << o.path() << " fills the screen with \""
+                    << image->sprite->name() << "\", whose corners let the world show through";
             }
             // A picture kept to its shape needs a shape to keep: its texture's size.
             if (image && image->preserve_aspect) {
