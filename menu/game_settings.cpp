@@ -57,6 +57,12 @@ void GameSettings::apply(Engine& engine) {
     KeySettings::apply(engine);
 }
 
+// Before the rest of the scene wakes (the settings object comes first): a text naming the keys
+// reads the stored bindings.
+void GameSettings::Awake() {
+    apply(engine());
+}
+
 void GameSettings::Start() {
     apply(engine());
     show();

@@ -19,6 +19,7 @@ public:
     Ref<Text> fpsValue;     // "ON" / "OFF"
     Ref<Text> fps;          // the counter itself, shown while the setting is on; may be empty
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void declare(Declaration& d) override;

@@ -9,17 +9,17 @@ namespace furrow {
 namespace {
 
 constexpr KeyActionInfo action_table[key_action_count] = {
-    {KeyAction::forward, "Forward, throttle", "W", "Up"},
-    {KeyAction::back, "Back, brake", "S", "Down"},
-    {KeyAction::left, "Left, steer left", "A", "Left"},
-    {KeyAction::right, "Right, steer right", "D", "Right"},
-    {KeyAction::jump, "Jump, handbrake", "Space", ""},
-    {KeyAction::run, "Run", "LeftShift", ""},
-    {KeyAction::horn, "Horn", "H", ""},
-    {KeyAction::view, "Chase or cab view", "C", ""},
-    {KeyAction::reset, "Back on the route", "R", ""},
-    {KeyAction::map, "Minimap", "M", ""},
-    {KeyAction::pause, "Pause, or back", "P", "Escape"},
+    {KeyAction::forward, "forward", "Forward, throttle", "W", "Up"},
+    {KeyAction::back, "back", "Back, brake", "S", "Down"},
+    {KeyAction::left, "left", "Left, steer left", "A", "Left"},
+    {KeyAction::right, "right", "Right, steer right", "D", "Right"},
+    {KeyAction::jump, "jump", "Jump, handbrake", "Space", ""},
+    {KeyAction::run, "run", "Run", "LeftShift", ""},
+    {KeyAction::horn, "horn", "Horn", "H", ""},
+    {KeyAction::view, "view", "Chase or cab view", "C", ""},
+    {KeyAction::reset, "reset", "Back on the route", "R", ""},
+    {KeyAction::map, "map", "Minimap", "M", ""},
+    {KeyAction::pause, "pause", "Pause, or back", "P", "Escape"},
 };
 
 // Append only: a stored binding is a key's place in this list.
@@ -242,6 +242,28 @@ std::vector<std::pair<std::string, std::string>> Keyboard::help_rows() const {
         {"Gamepad: left stick move and steer, right stick look,", ""},
         {"  triggers throttle and brake, A jump or handbrake, Y reset, Start pause", ""},
     };
+}
+
+std::string Keyboard::with_keys(std::string_view text) const {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
+        if (close == std::string_view::npos) break;
+        out.append(text.substr(at, open - at));
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        const KeyActionInfo* action = nullptr;
+        for (const KeyActionInfo& a : action_table)
+            if (a.name == name) action = &a;
+        if (action)
+            out.append(label_of(key_of(action->action)));
+        else
+            out.append(text.substr(open, close - open + 1));
+        at = close + 1;
+    }
+    out.append(text.substr(std::min(at, text.size())));
+    return out;
 }
 
 void Keyboard::press(std::string_view key, bool down) {

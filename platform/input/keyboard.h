@@ -35,6 +35,7 @@ inline constexpr std::size_t key_action_count = 11;
 
 struct KeyActionInfo {
     KeyAction action;
+    std::string_view name;        // "forward": a text's "{forward}" stands for its key
     std::string_view label;       // as the settings and the controls list name it
     std::string_view default_key; // a key name of `keyboard_keys()`
     std::string_view fixed_key;   // a second key that always does it, or ""
@@ -84,6 +85,9 @@ public:
     void bind_defaults();
     // The bindings as codes of `keyboard_keys()`, in the order of `KeyAction`.
     std::array<int, key_action_count> codes() const;
+
+    // The text with each "{name}" of an action replaced by the label of its key now.
+    std::string with_keys(std::string_view text) const;
 
     // The controls list (F1): keys, then what they do, for the bindings in force.
     std::vector<std::pair<std::string, std::string>> help_rows() const;

@@ -164,6 +164,23 @@ TEST_F(KeyboardTest, TheControlsListNamesTheKeysInForce) {
     EXPECT_EQ(keys_for("horn"), "Right Shift");
 }
 
+TEST_F(KeyboardTest, TextsNameTheKeysBoundNow) {
+    keyboard.bind(KeyAction::back, "K");
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"{forward}/{back} drive", "W/K drive"},
+        {"{run} runs, {pause} pauses", "Left Shift runs, P pauses"},
+        {"{nothing} and {forward", "{nothing} and {forward"},
+        {"no keys {}", "no keys {}"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyboard.with_keys(c.text), c.shown) << c.text;
+}
+
 TEST(KeyboardKeys, CodesRoundTripAndStayInPlace) {
     for (const KeyboardKey& k : keyboard_keys())
         EXPECT_EQ(keyboard_key_of_code(keyboard_key_code(k.name))->name, k.name);
