@@ -75,6 +75,12 @@ void KeySettings::Update() {
     show();
 }
 
+void KeySettings::OnDisable() {
+    if (picking_ < 0) return;
+    Keyboard::of(engine()).stop_capture();
+    picking_ = -1;
+}
+
 void KeySettings::Open() {
     if (GameObject* p = panel.get()) p->set_active(true);
     set_text(status, "Tap an action, then press its new key");

@@ -19,6 +19,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDisable() override; // a wait for a key ends with the screen
     void declare(Declaration& d) override;
 
     void Open();

@@ -75,5 +75,42 @@ TEST_F(KeySettingsRestart, ARebindingDrivesTheNextRun) {
     reset_shared_state();
 }
 
+class KeySettingsScene : public EngineTest {
+protected:
+    KeySettingsScene() : EngineTest(game_scene_dir()) {}
+};
+
+// Waiting for a key ends with the list: closed, or the scene gone, the next key is the game's.
+TEST_F(KeySettingsScene, AWaitForAKeyEndsWithTheList) {
+    ASSERT_TRUE(engine.load_scene_now("MySelection")) << engine.last_load_error();
+    frames(2);
+    engine.find("/Canvas/Panels/Settings")->set_active(true);
+    auto* settings = engine.find("/Settings")->get_component<KeySettings>();
+    settings->Open();
+    settings->Pick(static_cast<int>(KeyAction::horn));
+    EXPECT_TRUE(Keyboard::of(engine).capturing());
+    settings->Close();
+    EXPECT_FALSE(Keyboard::of(engine).capturing());
+
+    settings->Open();
+    settings->Pick(static_cast<int>(KeyAction::horn));
+    engine.store().set(keys::tractor_level, 0);
+    ASSERT_TRUE(engine.load_scene_now("TractorMode")) << engine.last_load_error();
+    EXPECT_FALSE(Keyboard::of(engine).capturing());
+    Keyboard::of(engine).press("H", true);
+    frames(1);
+    EXPECT_TRUE(Input::of(engine).button("Horn"));
+    EXPECT_EQ(Keyboard::of(engine).key_of(KeyAction::horn), "H");
+
+    // Picking an action that does not exist waits for nothing.
+    ASSERT_TRUE(engine.load_scene_now("MySelection"));
+    frames(2);
+    settings = engine.find("/Settings")->get_component<KeySettings>();
+    for (int bad : {-1, static_cast<int>(key_action_count)}) {
+        settings->Pick(bad);
+        EXPECT_FALSE(Keyboard::of(engine).capturing()) << bad;
+    }
+}
+
 } // namespace
 } // namespace furrow::testing
