@@ -40,18 +40,12 @@ void SdlInput::queue(bool key, std::string_view name, bool held) {
 
 // The keyboard's name of an SDL key, or "" for a key the game has no name for.
 std::string_view SdlInput::key_name(int sym) {
-    static char letters[26][2];
-    static char digits[10][2];
-    if (sym >= SDLK_a && sym <= SDLK_z) {
-        char* name = letters[sym - SDLK_a];
-        name[0] = static_cast<char>('A' + (sym - SDLK_a));
-        return {name, 1};
-    }
-    if (sym >= SDLK_0 && sym <= SDLK_9) {
-        char* name = digits[sym - SDLK_0];
-        name[0] = static_cast<char>('0' + (sym - SDLK_0));
-        return {name, 1};
-    }
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static constexpr std::string_view digits = "0123456789";
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        return letters.substr(static_cast<std::size_t>(sym - SDLK_a), 1);
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return digits.substr(static_cast<std::size_t>(sym - SDLK_0), 1);
     if (sym >= SDLK_F1 && sym <= SDLK_F12) {
         static constexpr std::string_view f[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                                  "F7", "F8", "F9", "F10", "F11", "F12"};
