@@ -100,9 +100,11 @@ TEST_F(KeyboardTest, BindingSwapsOrRefusesAndSaysWhich) {
     EXPECT_EQ(keyboard.key_of(KeyAction::run), "W");
     // Every action still has a key of its own.
     for (const KeyActionInfo& a : key_actions())
-        for (const KeyActionInfo& b : key_actions())
-            if (a.action != b.action)
+        for (const KeyActionInfo& b : key_actions()) {
+            if (a.action != b.action) {
                 EXPECT_NE(keyboard.key_of(a.action), keyboard.key_of(b.action));
+            }
+        }
 
     keyboard.bind_defaults();
     for (const KeyActionInfo& a : key_actions())
