@@ -39,11 +39,13 @@ struct Row {
     std::string_view picture; // asset name stem: item n is "<picture><n>"; empty: no pictures
     std::string_view file;    // generated PNG stem: "<file><n>.png"
     int width, height;        // the picture's size in pixels
+    std::string_view sound;   // clip name stem: item n sounds "<sound><n>"; empty: silent
     std::span<const Item> items;
 
     int count() const { return static_cast<int>(items.size()); }
     // The asset name of item n's picture ("TractorPaint2").
     std::string picture_of(int n) const { return std::string(picture) + std::to_string(n); }
+    std::string sound_of(int n) const { return std::string(sound) + std::to_string(n); }
     long long price_of(int n) const { return static_cast<long long>(n) * unit_price; }
 };
 
@@ -90,16 +92,16 @@ inline constexpr Item steering_wheels[] = {
     {"Steering 4", {3, colour::rubber, colour::steel}},
 };
 
-// Horns are sounds (tools/sounds), all free.
-inline constexpr Item horns[] = {{"Horn 1"}, {"Horn 2"}, {"Horn 3"}};
+// Horns are sounds (tools/sounds writes "Horn<n>"), all free.
+inline constexpr Item horns[] = {{"Horn 1", {}}, {"Horn 2", {}}, {"Horn 3", {}}};
 
 inline constexpr std::array<Row, 5> rows{{
-    {"paint", keys::tractor_texture, 200, "TractorPaint", "tractor_paint_", 256, 256, paints},
-    {"wheels", keys::wheel_texture, 200, "TractorWheel", "tractor_wheel_", 256, 256, wheels},
-    {"flags", keys::flag_texture, 200, "TractorFlag", "tractor_flag_", 256, 128, flags},
-    {"steering", keys::steering_picture, 200, "SteeringWheel", "steering_wheel_", 256, 256,
+    {"paint", keys::tractor_texture, 200, "TractorPaint", "tractor_paint_", 256, 256, "", paints},
+    {"wheels", keys::wheel_texture, 200, "TractorWheel", "tractor_wheel_", 256, 256, "", wheels},
+    {"flags", keys::flag_texture, 200, "TractorFlag", "tractor_flag_", 256, 128, "", flags},
+    {"steering", keys::steering_picture, 200, "SteeringWheel", "steering_wheel_", 256, 256, "",
      steering_wheels},
-    {"horn", keys::horn, 0, "", "", 0, 0, horns},
+    {"horn", keys::horn, 0, "", "", 0, 0, "Horn", horns},
 }};
 
 // The menu's quick paint sells the paint row at its own price.
