@@ -4,6 +4,7 @@
 // our generator makes.
 #include "level/field_work.h"
 #include "level/tractor_field_work.h"
+#include "menu/customisation_shop_row.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_snap.h"
 #include "platform/window/font.h"
@@ -341,6 +342,28 @@ TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
         panel->set_active(false);
         for (GameObject* o : swapped)
             o->set_active(true);
+    }
+}
+
+// A shop row holding more items than it shows, at every place along it: the arrows and the
+// items in view fit, take their presses and stay clear of the row's other buttons. The rows
+// are made short of slots here, so this holds before a row outgrows its room.
+TEST_P(SceneLayout, EveryShopRowFitsAtEveryPlaceAsItScrolls) {
+    const std::string scene = std::get<0>(GetParam());
+    RenderSystem::of(engine).screen_size = {shape().width, shape().height};
+    ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+    frames(2);
+    for (ShopItemRow* row : engine.find_components<ShopItemRow>()) {
+        const int count = static_cast<int>(row->items().size());
+        if (count < 2) continue;
+        row->slots = count - 1;
+        for (int first = 0; first < 2; ++first) {
+            row->Scroll(first - row->first_shown());
+            ASSERT_EQ(row->first_shown(), first);
+            frames(1);
+            check(scene + " at " + shape().name + " with " + row->game_object().path() +
+                  " scrolled to item " + std::to_string(first));
+        }
     }
 }
 
