@@ -93,6 +93,17 @@ std::string misfit(const std::string& text, float size, const ScreenRect& rect) 
     return "";
 }
 
+// The characters of the text the game's font draws as '?', or "" when it has them all.
+std::string unknown_glyphs(const std::string& text, float size) {
+    const FontAtlas& atlas = game_font().atlas(size);
+    std::vector<std::uint32_t> cps;
+    decode_utf8(text, cps);
+    std::string out;
+    for (std::uint32_t cp : cps)
+        if (cp != '\n' && !atlas.glyphs.count(cp)) out += "U+" + std::to_string(cp) + " ";
+    return out;
+}
+
 std::string describe(const ScreenRect& r) {
     std::ostringstream s;
     s << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
@@ -255,6 +266,8 @@ protected:
             EXPECT_EQ(misfit(*item.text, item.font_size, rect), "")
                 << view << ": \"" << *item.text << "\" at " << item.font_size << " px in "
                 << describe(rect);
+            EXPECT_EQ(unknown_glyphs(*item.text, item.font_size), "")
+                << view << ": \"" << *item.text << "\" is drawn with question marks";
         }
         check_presses(view, shown);
         check_texts_apart(view, list);

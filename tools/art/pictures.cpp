@@ -340,6 +340,24 @@ void paint_button(Canvas& c, Rgba face) {
            with_alpha(white, 0.45f));
 }
 
+// The arrow keys of a shop row that scrolls: a straw key with a dark triangle pointing along
+// `dir` (x to the right, y down).
+void paint_arrow_key(Canvas& c, P dir) {
+    const float w = fw(c), h = fh(c);
+    const float radius = std::min(w, h) * 0.3f;
+    c.fill(shape::rounded_box(mid(c), {w / 2 - 2, h / 2 - 2}, radius), ink);
+    c.fill(shape::rounded_box(mid(c), {w / 2 - 6, h / 2 - 6}, radius - 4),
+           [=](P p) { return mix(shade(straw, 1.25f), straw, p.y / h); });
+    const P m = mid(c);
+    const float s = std::min(w, h) * 0.3f;
+    const P side{-dir.y, dir.x};
+    const P back{m.x - dir.x * s * 0.6f, m.y - dir.y * s * 0.6f};
+    c.fill(shape::polygon({{m.x + dir.x * s, m.y + dir.y * s},
+                           {back.x + side.x * s, back.y + side.y * s},
+                           {back.x - side.x * s, back.y - side.y * s}}),
+           ink);
+}
+
 void paint_panel(Canvas& c) {
     const float w = fw(c), h = fh(c);
     const float radius = 36;
@@ -614,6 +632,12 @@ std::vector<Picture> build() {
     add("UiButtonRed", "ui_button_red", 256, 96, [](Canvas& c) { paint_button(c, barn); });
     add("UiButtonBlue", "ui_button_blue", 256, 96, [](Canvas& c) { paint_button(c, sky); });
     add("UiPanel", "ui_panel", 512, 384, paint_panel);
+    add("ShopArrowLeft", "shop_arrow_left", 48, 96, [](Canvas& c) { paint_arrow_key(c, {-1, 0}); });
+    add("ShopArrowRight", "shop_arrow_right", 48, 96, [](Canvas& c) {
+        paint_arrow_key(c, {1, 0});
+    });
+    add("ShopArrowUp", "shop_arrow_up", 64, 64, [](Canvas& c) { paint_arrow_key(c, {0, -1}); });
+    add("ShopArrowDown", "shop_arrow_down", 64, 64, [](Canvas& c) { paint_arrow_key(c, {0, 1}); });
     // The level lists' buttons: played, current and locked levels at a glance.
     add("level_played", "level_played", 192, 192, [](Canvas& c) { paint_button(c, meadow); });
     add("level_current", "level_current", 192, 192, [](Canvas& c) { paint_button(c, straw); });
