@@ -102,6 +102,7 @@ TEST_F(ShopRowsTest, PressingAnItemPreviewsIt) {
     ASSERT_EQ(shop->hornclip.size(), std::size(shop::horns));
     Material* body = shop->tractor1_Mat.get();
     for (int n = static_cast<int>(std::size(shop::paints)) - 1; n >= 0; --n) {
+        row("/Canvas/PaintRow").show_item(n);
         row("/Canvas/PaintRow")
             .items()[static_cast<std::size_t>(n)]
             ->get_component<Button>()
@@ -123,61 +124,59 @@ TEST_F(ShopRowsTest, ARowLongerThanItsSlotsScrolls) {
     engine.store().set("tractor1", 0);
     load("Shop");
     ShopItemRow& r = row("/Canvas/PaintRow");
-    ASSERT_EQ(r.items().size(), 4u);
+    const int count = static_cast<int>(r.items().size());
+    ASSERT_GE(count, 3);
     const Vec2 origin = r.items()[0]->get_component<RectTransform>()->anchored_position;
     r.slots = 2;
-    r.Scroll(0);
-    struct Step {
-        int by;
-        int first;
-        std::vector<bool> shown;
-        bool back, on;
-    } steps[] = {
-        {0, 0, {true, true, false, false}, false, true},
-        {1, 1, {false, true, true, false}, true, true},
-        {1, 2, {false, false, true, true}, true, false},
-        {1, 2, {false, false, true, true}, true, false},  // no further than the end
-        {-5, 0, {true, true, false, false}, false, true}, // nor before the start
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.first);
-        r.Scroll(s.by);
-        EXPECT_EQ(r.first_shown(), s.first);
-        EXPECT_EQ(shown(r), s.shown);
-        EXPECT_EQ(r.back->active_self(), s.back);
-        EXPECT_EQ(r.on->active_self(), s.on);
-        for (int slot = 0; slot < r.slots; ++slot) {
-            const auto& item = r.items()[static_cast<std::size_t>(s.first + slot)];
-            EXPECT_EQ(item->get_component<RectTransform>()->anchored_position,
-                      origin + r.step * static_cast<float>(slot));
+    r.Scroll(-count);
+    const Image* mark = engine.find("/Canvas/PaintRow/Chosen")->get_component<Image>();
+    for (int first = 0; first <= count - 2; ++first) {
+        SCOPED_TRACE(first);
+        EXPECT_EQ(r.first_shown(), first);
+        for (int n = 0; n < count; ++n) {
+            const GameObject& item = *r.items()[static_cast<std::size_t>(n)];
+            const bool in_view = n == first || n == first + 1;
+            EXPECT_EQ(item.active_self(), in_view) << n;
+            if (in_view) {
+                EXPECT_EQ(item.get_component<RectTransform>()->anchored_position,
+                          origin + r.step * static_cast<float>(n - first));
+            }
         }
+        EXPECT_EQ(r.back->active_self(), first > 0);
+        EXPECT_EQ(r.on->active_self(), first < count - 2);
         frames(1);
-        const Image* mark = engine.find("/Canvas/PaintRow/Chosen")->get_component<Image>();
-        EXPECT_EQ(mark->enabled(), s.first == 0) << "paint 1 is chosen";
+        EXPECT_EQ(mark->enabled(), first == 0) << "paint 1 is chosen";
+        r.on->get_component<Button>()->press(); // hidden at the end: the press does nothing
     }
-    // Sent to an item, the row brings it into view.
-    r.show_item(3);
-    EXPECT_EQ(r.first_shown(), 2);
-    r.show_item(0);
-    EXPECT_EQ(r.first_shown(), 0);
-    // The arrows are the row's own buttons, wired to scroll it.
-    r.on->get_component<Button>()->press();
-    EXPECT_EQ(r.first_shown(), 1);
+    // No further than the end, nor before the start.
+    r.Scroll(count);
+    EXPECT_EQ(r.first_shown(), count - 2);
     r.back->get_component<Button>()->press();
+    EXPECT_EQ(r.first_shown(), count - 3);
+    r.Scroll(-count);
+    EXPECT_EQ(r.first_shown(), 0);
+    // Sent to an item, the row brings it into view.
+    r.show_item(count - 1);
+    EXPECT_EQ(r.first_shown(), count - 2);
+    r.show_item(0);
     EXPECT_EQ(r.first_shown(), 0);
 }
 
-// A row that fits shows every item and no arrows.
-TEST_F(ShopRowsTest, ARowThatFitsShowsEveryItemAndNoArrows) {
+// A row opens with the first of its items in view, as many as it has slots for, and shows
+// its arrows only when it holds more.
+TEST_F(ShopRowsTest, ARowOpensOnItsFirstItemsWithArrowsOnlyWhenItHoldsMore) {
     load("Shop");
     for (const char* path : {"/Canvas/PaintRow", "/Canvas/WheelRow", "/Canvas/FlagRow",
                              "/Canvas/SteeringRow", "/Canvas/HornRow"}) {
         SCOPED_TRACE(path);
         ShopItemRow& r = row(path);
-        ASSERT_LE(static_cast<int>(r.items().size()), r.slots);
-        EXPECT_EQ(shown(r), std::vector<bool>(r.items().size(), true));
+        const int count = static_cast<int>(r.items().size());
+        std::vector<bool> expected;
+        for (int n = 0; n < count; ++n)
+            expected.push_back(n < r.slots);
+        EXPECT_EQ(shown(r), expected);
         EXPECT_FALSE(r.back->active_self());
-        EXPECT_FALSE(r.on->active_self());
+        EXPECT_EQ(r.on->active_self(), count > r.slots);
     }
 }
 
