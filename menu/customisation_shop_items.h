@@ -1,10 +1,10 @@
 // What the customisation shop sells, one table per row: the price, the pictures, the store
 // keys and the names of every item. The shop's rows lay out one button per entry, the shops
-// fill their picture lists from it, and the art generator paints each entry's picture from
-// its look. Adding an item is one more entry here (and its catalogue lines in
-// scenes/assets.json); see docs/architecture.md.
+// fill their picture and clip lists from it, the art generator paints each entry's picture
+// from its look and the sound generator makes each horn from its tone. Adding an item is one more
+// entry here (and its catalogue lines in scenes/assets.json); see docs/architecture.md.
 //
-// Plain data with no engine types, so the art generator reads it too.
+// Plain data with no engine types, so the generators read it too.
 #pragma once
 
 #include "core/keys.h"
@@ -26,9 +26,18 @@ struct Look {
     std::uint32_t detail = 0;
 };
 
+// How the sound generator makes a horn: two tones (Hz) sounding together for `seconds`,
+// split into `beeps` blasts.
+struct Tone {
+    double low = 0, high = 0;
+    double seconds = 0;
+    int beeps = 1;
+};
+
 struct Item {
     std::string_view name; // under its button, as the player reads it
-    Look look;
+    Look look{};           // a picture's
+    Tone tone{};           // a sound's
 };
 
 // Which shop operation an item button calls with its index, per shop.
@@ -92,8 +101,12 @@ inline constexpr Item steering_wheels[] = {
     {"Steering 4", {3, colour::rubber, colour::steel}},
 };
 
-// Horns are sounds (tools/sounds writes "Horn<n>"), all free.
-inline constexpr Item horns[] = {{"Horn 1", {}}, {"Horn 2", {}}, {"Horn 3", {}}};
+// Horns are sounds (tools/sounds writes "Horn<n>" from the tone), all free.
+inline constexpr Item horns[] = {
+    {"Horn 1", {}, {415, 523, 0.7, 1}}, // a car's two-tone horn
+    {"Horn 2", {}, {185, 233, 0.9, 1}}, // a deep lorry horn
+    {"Horn 3", {}, {659, 880, 0.8, 2}}, // two high, quick beeps
+};
 
 inline constexpr std::array<Row, 5> rows{{
     {"paint", keys::tractor_texture, 200, "TractorPaint", "tractor_paint_", 256, 256, "", paints},
