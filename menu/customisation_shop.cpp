@@ -281,12 +281,10 @@ void Texturechange::applyhorn(int hornNo) {
     shop::play_horn(engine(), hornNo, hornclip, horn.get());
 }
 
-void Texturechange::purchase(int n, std::string_view word) {
-    int unit_price = 0;
-    for (const shop::Row& r : shop::rows)
-        if (r.word == word) unit_price = r.unit_price;
+void Texturechange::purchase(int n, std::string_view row) {
+    const shop::Row& category = shop::row(row);
     // In 64 bits: a large item number must not wrap into a small price.
-    const long long price = static_cast<long long>(n) * unit_price;
+    const long long price = category.price_of(n);
     Store& store = engine().store();
     // The item and its price land together, or neither does.
     Store::Transaction group(store);
@@ -295,7 +293,7 @@ void Texturechange::purchase(int n, std::string_view word) {
         start_sequence(low_balance());
         return;
     }
-    store.set(keys::number_word(n, word), 1);
+    store.set(keys::number_word(n, category.word), 1);
     store.set(keys::total_balance, coins::add(balance, -price));
     group.commit();
 }
@@ -308,22 +306,22 @@ Sequence Texturechange::low_balance() {
 }
 
 void Texturechange::buytexture() {
-    purchase(tractorno, keys::tractor_texture);
+    purchase(tractorno, "paint");
     tractor1lock();
 }
 
 void Texturechange::buytexturewheel() {
-    purchase(tractorwheelNO, keys::wheel_texture);
+    purchase(tractorwheelNO, "wheels");
     wheeltex();
 }
 
 void Texturechange::buyflagss() {
-    purchase(flags, keys::flag_texture);
+    purchase(flags, "flags");
     flagstex();
 }
 
 void Texturechange::buystrngs() {
-    purchase(strngNo, keys::steering_picture);
+    purchase(strngNo, "steering");
     strngspite();
 }
 

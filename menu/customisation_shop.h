@@ -81,7 +81,7 @@ public:
     void strngspite();
 
 private:
-    void purchase(int n, std::string_view word);
+    void purchase(int n, std::string_view row); // a row of the shop's table
     Sequence low_balance();
     void restore_selected_looks();
 };
