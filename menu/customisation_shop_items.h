@@ -1,8 +1,8 @@
 // What the customisation shop sells, one table per row: the price, the pictures, the store
 // keys and the names of every item. The shop's rows lay out one button per entry, the shops
 // fill their picture and clip lists from it, the art generator paints each entry's picture
-// from its look and the sound generator makes each horn from its tone. Adding an item is one more
-// entry here (and its catalogue lines in scenes/assets.json); see docs/architecture.md.
+// from its look and the sound generator makes each horn from its tone. Adding an item is one
+// more entry here (and its catalogue lines in scenes/assets.json); see docs/architecture.md.
 //
 // Plain data with no engine types, so the generators read it too.
 #pragma once
@@ -40,7 +40,7 @@ struct Item {
     Tone tone{};           // a sound's
 };
 
-// Which shop operation an item button calls with its index, per shop.
+// One row of the shop: a category the player dresses the tractor in.
 struct Row {
     std::string_view id;      // the row's name in scene data ("paint")
     std::string_view word;    // store key: the selection, and item n + word = 1 once bought
