@@ -220,16 +220,16 @@ Keyboard::Rebound Keyboard::bind(KeyAction action, std::string_view key) {
 
 std::vector<std::pair<std::string, std::string>> Keyboard::help_rows() const {
     auto key = [&](KeyAction a) { return std::string(label_of(key_of(a))); };
-    auto pair = [&](KeyAction a, KeyAction b) {
-        const KeyActionInfo& x = key_action(a);
-        const KeyActionInfo& y = key_action(b);
-        return key(a) + " / " + std::string(x.fixed_key) + ", " + key(b) + " / " +
-               std::string(y.fixed_key);
+    // Each key on a row of its own, so no row's keys run into what they do.
+    auto with_fixed = [&](KeyAction a) {
+        return key(a) + " / " + std::string(key_action(a).fixed_key);
     };
     return {
         {"Controls (F1 hides this)", ""},
-        {pair(KeyAction::forward, KeyAction::back), "walk, throttle and brake"},
-        {pair(KeyAction::left, KeyAction::right), "walk sideways, steer"},
+        {with_fixed(KeyAction::forward), "walk forward, throttle"},
+        {with_fixed(KeyAction::back), "walk back, brake"},
+        {with_fixed(KeyAction::left), "walk left, steer left"},
+        {with_fixed(KeyAction::right), "walk right, steer right"},
         {key(KeyAction::jump), "jump, handbrake"},
         {key(KeyAction::run), "run"},
         {"Right mouse held", "look around"},

@@ -56,7 +56,7 @@ TEST_F(KeySettingsRestart, ARebindingDrivesTheNextRun) {
     ASSERT_TRUE(engine.load_scene_now("TractorMode")) << engine.last_load_error();
     engine.run_frames(2);
     EXPECT_EQ(Keyboard::of(engine).key_of(KeyAction::forward), "I");
-    EXPECT_EQ(Keyboard::of(engine).help_rows()[1].first, "I / Up, S / Down");
+    EXPECT_EQ(Keyboard::of(engine).help_rows()[1].first, "I / Up");
     engine.find("/Canvas/DrivingControls")->set_active(true);
     GameObject* tractor = engine.find("/Tractor");
     auto* vehicle = tractor->get_component<VehicleController>();

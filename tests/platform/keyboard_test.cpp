@@ -158,11 +158,12 @@ TEST_F(KeyboardTest, TheControlsListNamesTheKeysInForce) {
             if (what == action) return keys;
         return std::string("(none)");
     };
-    EXPECT_EQ(keys_for("walk, throttle and brake"), "W / Up, S / Down");
+    EXPECT_EQ(keys_for("walk forward, throttle"), "W / Up");
+    EXPECT_EQ(keys_for("walk back, brake"), "S / Down");
     EXPECT_EQ(keys_for("pause, or back"), "P / Escape");
     keyboard.bind(KeyAction::forward, "I");
     keyboard.bind(KeyAction::horn, "RightShift");
-    EXPECT_EQ(keys_for("walk, throttle and brake"), "I / Up, S / Down");
+    EXPECT_EQ(keys_for("walk forward, throttle"), "I / Up");
     EXPECT_EQ(keys_for("horn"), "Right Shift");
 }
 

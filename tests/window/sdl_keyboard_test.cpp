@@ -94,7 +94,8 @@ TEST_F(SdlKeyboard, TheControlsListShowsTheBindingsInForce) {
     EXPECT_TRUE(drawn("V"));
     EXPECT_TRUE(drawn("chase or cab view"));
     EXPECT_FALSE(drawn("C"));
-    EXPECT_TRUE(drawn("W / Up, S / Down"));
+    EXPECT_TRUE(drawn("W / Up"));
+    EXPECT_TRUE(drawn("walk forward, throttle"));
 }
 
 } // namespace
