@@ -176,13 +176,6 @@ std::string_view Keyboard::key_of(KeyAction action) const {
     return bound_[index(action)];
 }
 
-std::array<int, key_action_count> Keyboard::codes() const {
-    std::array<int, key_action_count> out{};
-    for (std::size_t i = 0; i < key_action_count; ++i)
-        out[i] = keyboard_key_code(bound_[i]);
-    return out;
-}
-
 std::vector<KeyAction> Keyboard::actions_of(std::string_view key) const {
     std::vector<KeyAction> out;
     for (const KeyActionInfo& a : action_table)

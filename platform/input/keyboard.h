@@ -83,8 +83,6 @@ public:
     // is refused and nothing changes.
     Rebound bind(KeyAction action, std::string_view key);
     void bind_defaults();
-    // The bindings as codes of `keyboard_keys()`, in the order of `KeyAction`.
-    std::array<int, key_action_count> codes() const;
 
     // The text with each "{name}" of an action replaced by the label of its key now.
     std::string with_keys(std::string_view text) const;
