@@ -4,6 +4,7 @@
 // our generator makes.
 #include "level/field_work.h"
 #include "level/tractor_field_work.h"
+#include "menu/customisation_shop_row.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_snap.h"
 #include "platform/window/font.h"
@@ -92,6 +93,17 @@ std::string misfit(const std::string& text, float size, const ScreenRect& rect) 
     return "";
 }
 
+// The characters of the text the game's font draws as '?', or "" when it has them all.
+std::string unknown_glyphs(const std::string& text, float size) {
+    const FontAtlas& atlas = game_font().atlas(size);
+    std::vector<std::uint32_t> cps;
+    decode_utf8(text, cps);
+    std::string out;
+    for (std::uint32_t cp : cps)
+        if (cp != '\n' && !atlas.glyphs.count(cp)) out += "U+" + std::to_string(cp) + " ";
+    return out;
+}
+
 std::string describe(const ScreenRect& r) {
     std::ostringstream s;
     s << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
@@ -121,6 +133,23 @@ bool covers_all(const ScreenRect& outer, const ScreenRect& inner) {
     return outer.x <= inner.x + 0.5f && outer.y <= inner.y + 0.5f &&
            outer.x + outer.width >= inner.x + inner.width - 0.5f &&
            outer.y + outer.height >= inner.y + inner.height - 0.5f;
+}
+
+// Whether the painted picture of that name is opaque in its four corners.
+bool solid_corners(const std::string& name) {
+    static std::map<std::string, bool> known;
+    if (auto it = known.find(name); it != known.end()) return it->second;
+    bool solid = false;
+    for (const art::Picture& p : art::pictures()) {
+        if (p.name != name) continue;
+        art::Canvas c(p.width, p.height);
+        p.paint(c);
+        solid = true;
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}})
+            solid = solid && c.at(x, y).a >= 0.99f;
+    }
+    return known[name] = solid;
 }
 
 bool under_canvas(const GameObject& o) {
@@ -223,6 +252,14 @@ protected:
                     << view << ": " << o.path() << " shows \"" << image->sprite->name()
                     << "\", which no generator paints";
             }
+            // A picture over the whole screen (a background, a fade) shows nothing of what is
+            // behind in its corners, even while it is see-through (a fade at rest).
+            if (image && image->is_active_and_enabled() && image->sprite.get() &&
+                covers_all(*rect, {0, 0, screen.x, screen.y})) {
+                EXPECT_TRUE(solid_corners(image->sprite->name()))
+                    << view << ": " << o.path() << " fills the screen with \""
+                    << image->sprite->name() << "\", whose corners let the world show through";
+            }
             // A picture kept to its shape needs a shape to keep: its texture's size.
             if (image && image->preserve_aspect) {
                 const Texture* t = image->sprite ? image->sprite->texture.get() : nullptr;
@@ -254,9 +291,42 @@ protected:
             EXPECT_EQ(misfit(*item.text, item.font_size, rect), "")
                 << view << ": \"" << *item.text << "\" at " << item.font_size << " px in "
                 << describe(rect);
+            EXPECT_EQ(unknown_glyphs(*item.text, item.font_size), "")
+                << view << ": \"" << *item.text << "\" is drawn with question marks";
         }
         check_presses(view, shown);
         check_texts_apart(view, list);
+        if (shown) check_nothing_over_a_screen(view, *shown, list);
+    }
+
+    // A part that fills the screen with a solid picture (a loading screen) replaces what was
+    // there: nothing outside it is drawn over it, not even a text still empty that fills in
+    // later (a title typing itself out).
+    void check_nothing_over_a_screen(const std::string& view, const GameObject& shown,
+                                     const UiList& list) {
+        const auto* image = shown.get_component<Image>();
+        if (!image) return;
+        const Vec2 screen = UiSystem::of(engine).screen_size();
+        std::map<std::uint64_t, const GameObject*> owner;
+        engine.for_each_object([&](GameObject& o) {
+            for (const auto& c : o.components())
+                owner[static_cast<std::uint64_t>(c->instance_id())] = &o;
+        });
+        std::size_t cover = list.items.size();
+        for (std::size_t i = 0; i < list.items.size() && cover == list.items.size(); ++i) {
+            const UiItem& item = list.items[i];
+            if (item.source == static_cast<std::uint64_t>(image->instance_id()) &&
+                item.kind == UiItem::Kind::image && item.color.a >= 0.99f &&
+                covers_all({item.rect.x, item.rect.y, item.rect.z, item.rect.w},
+                           {0, 0, screen.x, screen.y}))
+                cover = i;
+        }
+        for (std::size_t i = cover + 1; i < list.items.size(); ++i) {
+            const GameObject* o = owner[list.items[i].source];
+            EXPECT_TRUE(o && inside(*o, shown))
+                << view << ": " << (o ? o->path() : std::string("something")) << " is drawn over "
+                << shown.path() << ", which fills the screen";
+        }
     }
 
     // The centre of every button a player sees takes the press: nothing drawn over it, seen
@@ -341,6 +411,28 @@ TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
         panel->set_active(false);
         for (GameObject* o : swapped)
             o->set_active(true);
+    }
+}
+
+// A shop row holding more items than it shows, at every place along it: the arrows and the
+// items in view fit, take their presses and stay clear of the row's other buttons. The rows
+// are made short of slots here, so this holds before a row outgrows its room.
+TEST_P(SceneLayout, EveryShopRowFitsAtEveryPlaceAsItScrolls) {
+    const std::string scene = std::get<0>(GetParam());
+    RenderSystem::of(engine).screen_size = {shape().width, shape().height};
+    ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+    frames(2);
+    for (ShopItemRow* row : engine.find_components<ShopItemRow>()) {
+        const int count = static_cast<int>(row->items().size());
+        if (count < 2) continue;
+        row->slots = count - 1;
+        for (int first = 0; first < 2; ++first) {
+            row->Scroll(first - row->first_shown());
+            ASSERT_EQ(row->first_shown(), first);
+            frames(1);
+            check(scene + " at " + shape().name + " with " + row->game_object().path() +
+                  " scrolled to item " + std::to_string(first));
+        }
     }
 }
 
