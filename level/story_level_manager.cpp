@@ -4,13 +4,12 @@
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/level_rules.h"
+#include "level/level_table.h"
 #include "level/vehicle_reset.h"
 #include "platform/device/device.h"
 #include "platform/physics/collider.h"
 #include "platform/store/store.h"
 
-#include <algorithm>
-#include <array>
 #include <exception>
 
 namespace furrow {
@@ -29,9 +28,6 @@ const std::string level_list_event = "goToLevel_from_trolly_Mode_levelNo: ";
 const std::string restart_event = "restart_trolly_Mode_levelNo: ";
 const std::string next_event = "nextLevel_trolly_Mode_levelNo: ";
 const std::string home_event = "home_from_trolly_Mode_levelNo: ";
-
-constexpr std::array progress_bar_levels{2, 3, 7, 10, 13, 16, 17};
-constexpr int harvester_level = 13;
 
 } // namespace
 
@@ -107,21 +103,17 @@ void GameManagertracOld::Start() {
     isLevelOn = false;
 
     const int level = stored_index(engine(), keys::story_level, Level.size());
-    place_trolley_and_load(level);
+    const LevelRow row = level_row(game_object(), level);
+    place_task(row);
     apply_sound();
 
     GameObject* main_vehicle = entry(Player, 0);
     GameObject* second_vehicle = entry(Player, 1);
-    set_active(main_vehicle, level != harvester_level);
-    set_active(second_vehicle, level == harvester_level);
-    if (level == 0) {
-        set_active(main_vehicle, false);
-        set_active(second_vehicle, false);
-    }
+    set_active(main_vehicle, !row.second_vehicle);
+    set_active(second_vehicle, row.second_vehicle);
 
     apply_control();
-    set_active(progressbBar, std::find(progress_bar_levels.begin(), progress_bar_levels.end(),
-                                       level) != progress_bar_levels.end());
+    set_active(progressbBar, row.progress_bar);
 
     if (engine().store().get(keys::tutorial) == 2)
         set_active(tutorial, false);
@@ -132,7 +124,7 @@ void GameManagertracOld::Start() {
     set_active(entry(Level, level), true);
     set_active(entry(info, level), true);
 
-    // The main vehicle is placed and shown in every level, 0 and 13 included.
+    // The main vehicle is placed and shown in every level, the second vehicle's included.
     set_active(main_vehicle, false);
     set_active(farmer, false);
     move_to(main_vehicle, entry(VehiclePosition, level));
@@ -150,58 +142,35 @@ void GameManagertracOld::Start() {
     topSideBanners(false);
 }
 
-void GameManagertracOld::place_trolley_and_load(int level) {
-    // Hide, move, show the load, show: the trolley never appears at its old place.
-    auto trolley_to = [&](int point, Ref<GameObject>* load) {
+void GameManagertracOld::place_task(const LevelRow& row) {
+    if (row.animals) set_active(animals, true);
+    if (row.task == "water_tank") {
         set_active(trolley, false);
-        move_to(trolley.get(), entry(trolleyPosition, point));
-        if (load) set_active(*load, true);
-        set_active(trolley, true);
-    };
-    switch (level) {
-    case 4:
-        trolley_to(0, nullptr);
-        break;
-    case 5:
-        set_active(animals, true);
-        trolley_to(1, nullptr);
-        break;
-    case 6:
-        set_active(trolley, false);
-        move_to(waterTank.get(), entry(trolleyPosition, 2));
+        move_to(waterTank.get(), entry(trolleyPosition, row.trolley_point));
         set_active(waterTank, true);
-        break;
-    case 8:
-        trolley_to(3, nullptr);
-        break;
-    case 9:
-        trolley_to(4, &fertilizers);
-        break;
-    case 11:
-        trolley_to(5, nullptr);
-        break;
-    case 12:
-        trolley_to(6, &Wood);
-        break;
-    case 13:
+    } else if (row.task == "harvester") {
         set_active(trolley, false);
-        move_to(HarvesterG.get(), entry(Harvesterpostion, 1));
-        break;
-    case 14:
-        trolley_to(7, &gandum);
-        break;
-    case 15:
-        trolley_to(8, &straw);
-        break;
-    case 18:
-        trolley_to(9, &Mango);
-        break;
-    case 19:
-        trolley_to(10, &StrawBale);
-        break;
-    default:
-        break;
+        move_to(HarvesterG.get(), entry(Harvesterpostion, row.harvester_at));
+    } else if (row.trolley_point >= 0) {
+        // Hide, move, show the load, show: the trolley never appears at its old place.
+        set_active(trolley, false);
+        move_to(trolley.get(), entry(trolleyPosition, row.trolley_point));
+        if (!row.load.empty()) set_active(load_named(row.load), true);
+        set_active(trolley, true);
     }
+}
+
+GameObject* GameManagertracOld::load_named(const std::string& name) {
+    const std::pair<std::string_view, Ref<GameObject>*> loads[] = {{"fertilizers", &fertilizers},
+                                                                   {"Wood", &Wood},
+                                                                   {"gandum", &gandum},
+                                                                   {"straw", &straw},
+                                                                   {"Mango", &Mango},
+                                                                   {"StrawBale", &StrawBale}};
+    for (const auto& [field, load] : loads)
+        if (field == name) return load->get();
+    log_error("level table: no trolley load \"" + name + "\"");
+    return nullptr;
 }
 
 void GameManagertracOld::apply_sound() {

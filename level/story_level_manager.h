@@ -2,6 +2,7 @@
 // and handles its panels, completion, failure and every way out.
 #pragma once
 
+#include "level/level_table.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
@@ -15,7 +16,7 @@ namespace furrow {
 class GameManagertracOld : public Component {
 public:
     // Scene references, in the order the scene data lists them.
-    std::vector<Ref<GameObject>> Player; // [0] main vehicle, [1] level 13's vehicle
+    std::vector<Ref<GameObject>> Player; // [0] main vehicle, [1] the harvester level's
     std::vector<Ref<GameObject>> VehiclePosition;
     std::vector<Ref<GameObject>> FarmerPosition;
     std::vector<Ref<GameObject>> trolleyPosition;
@@ -95,7 +96,10 @@ private:
     Sequence Comp();
     Sequence retartloading();
     Sequence nextloading();
-    void place_trolley_and_load(int level);
+    // The trolley, water tank or harvester at the start point the level's table row names,
+    // with what the trolley carries.
+    void place_task(const LevelRow& row);
+    GameObject* load_named(const std::string& name);
     void apply_sound();
     void apply_control();
 

@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "flow/scene_names.h"
 #include "level/level_rules.h"
+#include "level/level_table.h"
 #include "level/vehicle_reset.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -24,7 +25,6 @@ const std::string restart_event = "restart_tractor_Mode_levelNo: ";
 const std::string next_event = "nextfrom_tractor_Mode_levelNo: ";
 const std::string home_event = "home_from_tractor_Mode_levelNo: ";
 
-constexpr int second_vehicle_level = 4;
 constexpr int next_loading_panel = 3;
 
 } // namespace
@@ -84,6 +84,7 @@ void GameManagerTractorMode::Start() {
     reset_checkpoints();
 
     const int level = stored_index(engine(), level_key, LevelNew.size());
+    const LevelRow row = level_row(game_object(), level);
     set_active(entry(LevelNew, level), true);
     set_active(entry(info, level), true);
     apply_steering_picture(engine(), steringSprites, steringimage.get());
@@ -107,10 +108,10 @@ void GameManagerTractorMode::Start() {
     apply_horn(engine(), hornclip, horn.get());
     Quilty();
     Rainchack();
-    set_active(progressbBar, level >= 1 && level <= 4);
+    set_active(progressbBar, row.progress_bar);
 
-    set_active(main_vehicle, level != second_vehicle_level);
-    set_active(second_vehicle, level == second_vehicle_level);
+    set_active(main_vehicle, !row.second_vehicle);
+    set_active(second_vehicle, row.second_vehicle);
 
     apply_controller(engine());
     apply_volume(engine());
@@ -142,6 +143,7 @@ void GameManagerTractorMode::Completed() {
     set_active(woaimage, true);
     set_active(Ui, false);
     const int level = stored_index(engine(), level_key, LevelNew.size());
+    const LevelRow row = level_row(game_object(), level);
     level_rules::save_completion(engine(), keys::word_number(keys::tractor_played, level));
 }
 

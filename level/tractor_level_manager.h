@@ -1,5 +1,5 @@
-// Runs one tractor-mode level: no coins, a rain effect on larger devices, and a second
-// vehicle in level 4.
+// Runs one tractor-mode level: no coins, a rain effect on larger devices, and the second
+// vehicle in the levels whose table row asks for it.
 #pragma once
 
 #include "platform/audio/audio.h"
@@ -15,7 +15,7 @@ namespace furrow {
 class GameManagerTractorMode : public Component {
 public:
     // Scene references, in the order the scene data lists them.
-    std::vector<Ref<GameObject>> Player; // [0] main vehicle, [1] level 4's vehicle
+    std::vector<Ref<GameObject>> Player; // [0] main vehicle, [1] the second vehicle
     std::vector<Ref<GameObject>> VehiclePosition;
     std::vector<Ref<GameObject>> FarmerPosition;
     std::vector<Ref<GameObject>> LevelNew;

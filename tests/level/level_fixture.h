@@ -9,6 +9,7 @@
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/core/json_value.h"
 #include "platform/device/device.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
@@ -17,6 +18,7 @@
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,20 @@ struct LevelRig {
 
 class ManagerTest : public LevelTest {
 protected:
+    // Gives the test scene the shipped table of `mode`, as the mode's scene holds it, and
+    // returns its number of levels.
+    int use_table(const std::string& mode) {
+        std::ifstream in(game_scene_dir() / "levels" / (mode + ".json"));
+        table_ = nlohmann::json::parse(in).at("rows");
+        engine.active_scene().set_table(json_to_field_value(table_, 64));
+        return static_cast<int>(table_.size());
+    }
+    // Whether the table row of `level` sets `member` to true.
+    bool row_says(int level, const char* member) const {
+        return table_.at(static_cast<std::size_t>(level)).value(member, false);
+    }
+    nlohmann::json table_;
+
     LevelRig build_rig(int levels) {
         LevelRig r;
         r.Player = {Ref<GameObject>(vehicle("Tractor")), Ref<GameObject>(vehicle("Harvester"))};

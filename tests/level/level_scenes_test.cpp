@@ -239,7 +239,7 @@ TEST_F(LevelListsTest, StoryListsCoverEveryIndex) {
     auto& m = *found;
     for (auto size :
          {m.Level.size(), m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
-        EXPECT_EQ(size, 20u);
+        EXPECT_EQ(size, engine.active_scene().table().size());
     EXPECT_GE(m.trolleyPosition.size(), 11u);
     EXPECT_GE(m.Harvesterpostion.size(), 2u);
     EXPECT_GE(m.Player.size(), 2u);

@@ -10,10 +10,10 @@
 namespace furrow::testing {
 namespace {
 
-constexpr int story_levels = 20;
-
 class StoryManagerTest : public ManagerTest {
 protected:
+    const int story_levels = use_table("story");
+
     // Builds the level with the store already set, and starts it.
     GameManagertracOld* start(int level) {
         store().set(keys::story_level, level);
@@ -115,8 +115,8 @@ TEST_F(StoryManagerTest, WaterTankAndHarvesterGoToTheirPoints) {
     EXPECT_FALSE(active(rig.HarvesterG)); // its visibility is the scene's
 }
 
+// The bar shows exactly in the levels whose row asks for it, whatever it showed before.
 TEST_F(StoryManagerTest, ProgressBarLevels) {
-    const std::vector<int> bar_levels{2, 3, 7, 10, 13, 16, 17};
     for (int level = 0; level < story_levels; ++level) {
         for (bool initially : {false, true}) {
             SCOPED_TRACE(::testing::Message() << level << " from " << initially);
@@ -125,9 +125,7 @@ TEST_F(StoryManagerTest, ProgressBarLevels) {
             rig.progressbBar->set_active(initially);
             story(rig);
             frames(1);
-            const bool shown =
-                std::find(bar_levels.begin(), bar_levels.end(), level) != bar_levels.end();
-            EXPECT_EQ(active(rig.progressbBar), shown);
+            EXPECT_EQ(active(rig.progressbBar), row_says(level, "progress_bar"));
         }
     }
 }
