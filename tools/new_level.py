@@ -56,7 +56,7 @@ def main(argv):
     print('  "info"      the hint on the level\'s info panel')
     print('  "vehicle", "farmer"   where the vehicle and the walker start')
     print('  "objects"   the level\'s marks: checkpoints, finish, fail, field patches, task spots')
-    print('  "task" and its members (see docs/architecture.md, "Add a level")')
+    print('  "task" and its members (see docs/architecture.md, "A level")')
     print('  "props"     the kits standing beside the route, or leave it out')
     print("Then:")
     print("  python3 tools/dress_levels.py    # the level's scenery, props and arrows")

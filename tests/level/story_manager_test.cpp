@@ -200,7 +200,8 @@ TEST_F(StoryManagerTest, QualityAndViewDistanceByMemory) {
 TEST_F(StoryManagerTest, OutOfRangeStoredIndicesUseTheFirstEntry) {
     store().set(keys::steering_picture, 7);
     store().set(keys::horn, -1);
-    start(25);
+    const int past = story_levels + 5;
+    start(past);
     EXPECT_TRUE(active(rig.Levels[0]));
     EXPECT_TRUE(active(rig.info[0]));
     EXPECT_TRUE(same_pose(rig.Player[0], rig.VehiclePosition[0]));
@@ -210,9 +211,10 @@ TEST_F(StoryManagerTest, OutOfRangeStoredIndicesUseTheFirstEntry) {
         EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const LogLine& l) {
             return l.level == LogLevel::error && l.message.find(text) != std::string::npos;
         })) << text;
-    EXPECT_EQ(log.count(LogLevel::error,
-                        "Stored value 25 under \"LevelNo\" is outside the 20 entries; entry 0 "
-                        "is used"),
+    EXPECT_EQ(log.count(LogLevel::error, "Stored value " + std::to_string(past) +
+                                             " under \"LevelNo\" is outside the " +
+                                             std::to_string(story_levels) +
+                                             " entries; entry 0 is used"),
               1u);
 }
 
