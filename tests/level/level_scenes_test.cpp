@@ -249,41 +249,41 @@ TEST_F(LevelListsTest, StoryListsCoverEveryIndex) {
     ASSERT_NE(found, nullptr);
     auto& m = *found;
     for (auto size :
-         {m.Level.size(), m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
+         {m.Level.size(), m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size()})
         EXPECT_EQ(size, engine.active_scene().table().size());
     EXPECT_GE(m.trolleyPosition.size(), 11u);
     EXPECT_GE(m.Harvesterpostion.size(), 2u);
-    EXPECT_GE(m.Player.size(), 2u);
-    EXPECT_GE(m.Panel.size(), 5u);
-    EXPECT_FALSE(m.steringSprites.empty());
-    EXPECT_FALSE(m.hornclip.empty());
-    EXPECT_FALSE(m.audios.empty());
+    EXPECT_GE(m.core.Player.size(), 2u);
+    EXPECT_GE(m.core.Panel.size(), 5u);
+    EXPECT_FALSE(m.core.steringSprites.empty());
+    EXPECT_FALSE(m.core.hornclip.empty());
+    EXPECT_FALSE(m.core.audios.empty());
 }
 
 TEST_F(LevelListsTest, TractorListsCoverEveryIndex) {
     auto* found = manager_of<GameManagerTractorMode>("TractorMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size : {m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
+    for (auto size : {m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size()})
         EXPECT_EQ(size, m.LevelNew.size());
     EXPECT_GE(m.LevelNew.size(), 5u);
-    EXPECT_GE(m.Player.size(), 2u);
-    EXPECT_GE(m.Panel.size(), 5u);
-    EXPECT_FALSE(m.steringSprites.empty());
-    EXPECT_FALSE(m.hornclip.empty());
+    EXPECT_GE(m.core.Player.size(), 2u);
+    EXPECT_GE(m.core.Panel.size(), 5u);
+    EXPECT_FALSE(m.core.steringSprites.empty());
+    EXPECT_FALSE(m.core.hornclip.empty());
 }
 
 TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
     auto* found = manager_of<GameManagecARGO>("CargoMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size : {m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size(),
+    for (auto size : {m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size(),
                       m.TrollyPostion.size(), m.Props.size()})
         EXPECT_EQ(size, m.Levelcargo.size());
     EXPECT_GE(m.Levelcargo.size(), 6u);
-    EXPECT_GE(m.Panel.size(), 5u);
-    EXPECT_FALSE(m.steringSprites.empty());
-    EXPECT_FALSE(m.hornclip.empty());
+    EXPECT_GE(m.core.Panel.size(), 5u);
+    EXPECT_FALSE(m.core.steringSprites.empty());
+    EXPECT_FALSE(m.core.hornclip.empty());
 }
 
 // Each story level's route arrows wait hidden inside the level until the walker boards; they
@@ -330,7 +330,7 @@ TEST_F(LevelListsTest, StoryBoardingArrowsLeadToTheFirstCheckpoint) {
         ASSERT_NE(checkpoint, nullptr);
         EXPECT_LT(nearest, 8.0f);
         EXPECT_GE(markers.size(), 2u);
-        const Vec3 start = found->VehiclePosition[level]->position();
+        const Vec3 start = found->core.VehiclePosition[level]->position();
         for (const GameObject* m : markers) {
             const Vec3 ahead{checkpoint->position().x - m->position().x, 0,
                              checkpoint->position().z - m->position().z};

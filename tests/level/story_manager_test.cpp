@@ -164,11 +164,11 @@ TEST_F(StoryManagerTest, SoundAndControlButtonsStoreAndApply) {
     EXPECT_EQ(volume(), 0);
     EXPECT_TRUE(active(rig.btnOn));
     EXPECT_FALSE(active(rig.btnOff));
-    manager->ControlButton(1);
+    manager->core.ControlButton(1);
     EXPECT_EQ(store().get(keys::control), 1);
     EXPECT_TRUE(active(rig.btnSteering));
     EXPECT_EQ(VehicleSettings::mobile_controller.get(), VehicleSettings::touch_screen_buttons);
-    manager->ControlButton(0);
+    manager->core.ControlButton(0);
     EXPECT_TRUE(active(rig.btnTouch));
     EXPECT_EQ(VehicleSettings::mobile_controller.get(), VehicleSettings::steering_wheel);
     EXPECT_EQ(rig.clickSound->play_count(), 3);
@@ -321,13 +321,13 @@ TEST_F(StoryManagerTest, PauseDuringTheCompletionWaitHoldsItUntilResume) {
     start(2);
     manager->Completed();
     seconds(1);
-    manager->Paused();
+    manager->core.Paused();
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 0);
     seconds(10);
     EXPECT_EQ(interstitials(), 1); // the pause's own ad; the completion's is still waiting
     EXPECT_FALSE(active(rig.Panel[2]));
-    manager->Resume();
+    manager->core.Resume();
     EXPECT_FALSE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 1);
     game_seconds(4);
@@ -353,7 +353,7 @@ TEST_F(StoryManagerTest, PauseAndResume) {
     start(2);
     take_requests();
     rig.Panel[0]->set_active(true);
-    manager->Paused();
+    manager->core.Paused();
     EXPECT_FALSE(active(rig.Panel[0]));
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 0);
@@ -366,7 +366,7 @@ TEST_F(StoryManagerTest, PauseAndResume) {
                                                       {"ShowAdmobInterstitialAd"}};
     EXPECT_EQ(take_requests(), paused);
 
-    manager->Resume();
+    manager->core.Resume();
     EXPECT_EQ(time_scale(), 1);
     EXPECT_FALSE(active(rig.Panel[1]));
     EXPECT_EQ(volume(), 0); // muted stays muted
@@ -392,11 +392,11 @@ TEST_F(StoryManagerTest, FailureShowsPanelZeroWithoutAdOrLayoutChange) {
 
 TEST_F(StoryManagerTest, SettingsOverAPanelAndBack) {
     start(2);
-    manager->Paused();
-    manager->Settings();
+    manager->core.Paused();
+    manager->core.Settings();
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_TRUE(active(rig.Panel[4]));
-    manager->SettingsBack();
+    manager->core.SettingsBack();
     EXPECT_FALSE(active(rig.Panel[4]));
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 0);
@@ -405,9 +405,9 @@ TEST_F(StoryManagerTest, SettingsOverAPanelAndBack) {
 TEST_F(StoryManagerTest, RestartReloadsTheSceneAfterItsLoadingSteps) {
     store().set(keys::cargo_level, 2);
     start(4);
-    manager->Paused();
+    manager->core.Paused();
     take_requests();
-    manager->Restart();
+    manager->core.Restart();
     EXPECT_TRUE(log.contains("restart_trolly_Mode_levelNo: 2"));
     EXPECT_EQ(time_scale(), 1);
     EXPECT_TRUE(active(rig.loading));
@@ -424,7 +424,7 @@ TEST_F(StoryManagerTest, RestartReloadsTheSceneAfterItsLoadingSteps) {
 TEST_F(StoryManagerTest, NextAdvancesTheLevelAndReloads) {
     start(4);
     take_requests();
-    manager->Next();
+    manager->core.Next();
     EXPECT_TRUE(log.contains("nextLevel_trolly_Mode_levelNo: 0"));
     EXPECT_TRUE(active(rig.loading));
     game_seconds(1);
@@ -440,7 +440,7 @@ TEST_F(StoryManagerTest, NextAdvancesTheLevelAndReloads) {
 
 TEST_F(StoryManagerTest, NextOnTheLastLevelOpensTheLevelList) {
     start(story_levels - 1);
-    manager->Next();
+    manager->core.Next();
     seconds(4.1);
     EXPECT_EQ(store().get(keys::story_level), story_levels - 1);
     EXPECT_TRUE(log.contains("nextLevel_trolly_Mode_levelNo: 0"));
@@ -453,7 +453,7 @@ TEST_F(StoryManagerTest, HomeAndLevelList) {
     store().set(keys::cargo_level, 3);
     start(1);
     take_requests();
-    manager->Home();
+    manager->core.Home();
     EXPECT_TRUE(log.contains("home_from_trolly_Mode_levelNo: 3"));
     EXPECT_EQ(interstitials("ShowAdmobInterstitialAdExtra"), 1);
     EXPECT_EQ(rig.clickSound->play_count(), 1);
@@ -481,10 +481,10 @@ TEST_F(StoryManagerTest, MilkingHandOverOnlyForTheMilkFarmer) {
 
 TEST_F(StoryManagerTest, UpAndOwnSetBothVehiclesDrag) {
     start(2);
-    manager->Up();
+    manager->core.Up();
     EXPECT_EQ(body(0)->drag, 1);
     EXPECT_EQ(body(1)->drag, 1);
-    manager->own();
+    manager->core.own();
     EXPECT_FLOAT_EQ(body(0)->drag, 0.01f);
     EXPECT_FLOAT_EQ(body(1)->drag, 0.01f);
 }

@@ -49,7 +49,7 @@ TEST_F(TractorManagerTest, ControlsAndSoundAtStartLeaveTheButtonsAlone) {
     EXPECT_EQ(volume(), 0);
     EXPECT_TRUE(active(rig.btnSteering));
     EXPECT_TRUE(active(rig.btnTouch));
-    manager->ControlButton(2);
+    manager->core.ControlButton(2);
     EXPECT_EQ(store().get(keys::control), 2);
     EXPECT_FALSE(active(rig.btnSteering));
     EXPECT_TRUE(active(rig.btnTouch));
