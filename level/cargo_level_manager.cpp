@@ -35,7 +35,8 @@ GameManagecARGO::GameManagecARGO()
                    .drags_second = false,
                    .time_first = true,
                    .restart_ad_at_once = true,
-                   .next_restores_volume = true}) {}
+                   .next_restores_volume = true,
+                   .failed_ads = LevelManagerCore::Mode::FailedAds::banners_then_ad}) {}
 
 void GameManagecARGO::declare(Declaration& d) {
     core.declare(d);
@@ -45,7 +46,6 @@ void GameManagecARGO::declare(Declaration& d) {
         .shared("isLevelOn", isLevelOn)
         .field("Trolly", Trolly)
         .operation("Completed", &GameManagecARGO::Completed)
-        .operation("Failed", &GameManagecARGO::Failed)
         .operation("Rainchack", &GameManagecARGO::Rainchack);
 }
 
@@ -60,13 +60,7 @@ void GameManagecARGO::Start() {
     set_active(entry(Props, level), true);
     set_active(entry(core.info, level), true);
 
-    GameObject* vehicle = entry(core.Player, 0);
-    set_active(vehicle, false);
-    set_active(core.farmer, false);
-    move_to(vehicle, entry(core.VehiclePosition, level));
-    move_to(core.farmer.get(), entry(core.FarmerPosition, level));
-    set_active(vehicle, true);
-    set_active(core.farmer, true);
+    core.place_at_start(entry(core.Player, 0), level);
 
     set_active(Trolly, false);
     move_to(Trolly.get(), entry(TrollyPostion, level));
@@ -86,10 +80,7 @@ void GameManagecARGO::Rainchack() {
 }
 
 void GameManagecARGO::Completed() {
-    if (completed_) return; // a run pays and reports its completion once
-    completed_ = true;
-
-    core.send(&LevelManagerCore::Mode::Events::completed);
+    if (!core.complete_once()) return;
     start_sequence(Comp());
     set_drag(entry(core.Player, 0), 10);
     set_active(core.woaimage, true);
@@ -116,15 +107,6 @@ Sequence GameManagecARGO::Comp() {
     } catch (const std::exception& e) {
         log_error(std::string("Level complete: ") + e.what());
     }
-}
-
-void GameManagecARGO::Failed() {
-    core.send(&LevelManagerCore::Mode::Events::failed);
-    hide_all(core.Panel);
-    show_panel(engine(), core.Panel, 0);
-    set_volume(engine(), 0);
-    core.topSideBanners(true);
-    show_interstitial();
 }
 
 } // namespace furrow

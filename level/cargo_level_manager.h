@@ -25,17 +25,14 @@ public:
     void declare(Declaration& d) override;
     void Start() override;
 
-    // Called by the trolley's task trigger.
+    // Called by the trolley's task trigger; Failed is the core's.
     void Completed();
-    void Failed();
 
     // View distance and quality by device memory; the boarding walker calls it again.
     void Rainchack();
 
 private:
     Sequence Comp();
-
-    bool completed_ = false; // a run pays and reports its completion once
 };
 
 } // namespace furrow

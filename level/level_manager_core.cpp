@@ -34,6 +34,7 @@ void LevelManagerCore::declare(Declaration& d) {
         .field("steringimage", steringimage)
         .field("horn", horn)
         .field("hornclip", hornclip)
+        .operation("Failed", this, &LevelManagerCore::Failed)
         .operation("topBannersCombination", this, &LevelManagerCore::topBannersCombination)
         .operation("topSideBanners", this, &LevelManagerCore::topSideBanners)
         .operation("SideAds", this, &LevelManagerCore::SideAds)
@@ -55,6 +56,41 @@ void LevelManagerCore::begin_level() {
     Device::of(engine()).set_sleep_timeout(sleep_never);
     engine().time().set_time_scale(1);
     *mode_.isLevelOn = false;
+}
+
+void LevelManagerCore::place_at_start(GameObject* vehicle, int level) {
+    set_active(vehicle, false);
+    set_active(farmer, false);
+    move_to(vehicle, entry(VehiclePosition, level));
+    move_to(farmer.get(), entry(FarmerPosition, level));
+    set_active(vehicle, true);
+    set_active(farmer, true);
+}
+
+bool LevelManagerCore::complete_once() {
+    if (completed_) return false;
+    completed_ = true;
+    send(&Mode::Events::completed);
+    return true;
+}
+
+void LevelManagerCore::Failed() {
+    send(&Mode::Events::failed);
+    hide_all(Panel);
+    show_panel(engine(), Panel, 0);
+    set_volume(engine(), 0);
+    switch (mode_.failed_ads) {
+    case Mode::FailedAds::none:
+        break;
+    case Mode::FailedAds::ad_then_banners:
+        show_interstitial();
+        topSideBanners(true);
+        break;
+    case Mode::FailedAds::banners_then_ad:
+        topSideBanners(true);
+        show_interstitial();
+        break;
+    }
 }
 
 void LevelManagerCore::topBannersCombination() {

@@ -40,6 +40,12 @@ public:
         bool next_ad_at_once = false;
         int next_panel = -1;               // the panel shown while the next level loads
         bool next_restores_volume = false; // the sound comes back after the Next steps
+        // What comes up with the failed panel besides it.
+        enum class FailedAds {
+            none,
+            ad_then_banners,
+            banners_then_ad
+        } failed_ads = FailedAds::none;
     };
 
     LevelManagerCore(Component& owner, Mode mode) : owner_(owner), mode_(mode) {}
@@ -76,6 +82,14 @@ public:
     // The start every level shares: the screen stays on, time runs, the level-list flag is
     // cleared.
     void begin_level();
+    // Hides the vehicle and the farmer, moves them to the level's start points and shows
+    // them again, so neither shows at its old place.
+    void place_at_start(GameObject* vehicle, int level);
+    // True the first time a run completes, after sending the completion event: a second
+    // finish must not pay or report the level again.
+    bool complete_once();
+    // Called by the level's task triggers: the failed panel with the sound off.
+    void Failed();
 
     // Banner layout while a panel is up (true) or while playing (false).
     void topBannersCombination();
@@ -110,6 +124,7 @@ private:
 
     Component& owner_;
     Mode mode_;
+    bool completed_ = false;
 };
 
 } // namespace furrow

@@ -62,7 +62,6 @@ void GameManagertracOld::declare(Declaration& d) {
         .field("startbtn", startbtn)
         .field("clickSound", clickSound)
         .operation("Completed", &GameManagertracOld::Completed)
-        .operation("Failed", &GameManagertracOld::Failed)
         .operation("SoundsButton", &GameManagertracOld::SoundsButton);
 }
 
@@ -92,12 +91,7 @@ void GameManagertracOld::Start() {
     set_active(entry(core.info, level), true);
 
     // The main vehicle is placed and shown in every level, the second vehicle's included.
-    set_active(main_vehicle, false);
-    set_active(core.farmer, false);
-    move_to(main_vehicle, entry(core.VehiclePosition, level));
-    move_to(core.farmer.get(), entry(core.FarmerPosition, level));
-    set_active(main_vehicle, true);
-    set_active(core.farmer, true);
+    core.place_at_start(main_vehicle, level);
     VehicleReset::level_started();
 
     apply_steering_picture(engine(), core.steringSprites, core.steringimage.get());
@@ -156,11 +150,7 @@ void GameManagertracOld::OnTriggerEnter(Collider& other) {
 }
 
 void GameManagertracOld::Completed() {
-    // A run completes once: a second finish must not pay or report the level again.
-    if (completed_) return;
-    completed_ = true;
-
-    core.send(&LevelManagerCore::Mode::Events::completed);
+    if (!core.complete_once()) return;
     start_sequence(Comp());
     set_drag(entry(core.Player, 0), 10);
     set_active(core.woaimage, true);
@@ -188,13 +178,6 @@ Sequence GameManagertracOld::Comp() {
     } catch (const std::exception& e) {
         log_error(std::string("Level complete: ") + e.what());
     }
-}
-
-void GameManagertracOld::Failed() {
-    core.send(&LevelManagerCore::Mode::Events::failed);
-    hide_all(core.Panel);
-    show_panel(engine(), core.Panel, 0);
-    set_volume(engine(), 0);
 }
 
 void GameManagertracOld::SoundsButton(int num) {

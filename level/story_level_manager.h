@@ -48,9 +48,8 @@ public:
     // The milking hand-over.
     void OnTriggerEnter(Collider& other) override;
 
-    // Called by the level's task triggers.
+    // Called by the level's task triggers; Failed is the core's.
     void Completed();
-    void Failed();
 
     void SoundsButton(int num);
 
@@ -61,8 +60,6 @@ private:
     void place_task(const LevelRow& row);
     GameObject* load_named(const std::string& name);
     void apply_sound();
-
-    bool completed_ = false; // a run pays and reports its completion once
 };
 
 } // namespace furrow

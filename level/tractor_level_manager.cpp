@@ -33,7 +33,8 @@ GameManagerTractorMode::GameManagerTractorMode()
                    .next_log = "Level No New::::",
                    .next_ad_at_once = true,
                    .next_panel = 3,
-                   .next_restores_volume = true}) {}
+                   .next_restores_volume = true,
+                   .failed_ads = LevelManagerCore::Mode::FailedAds::ad_then_banners}) {}
 
 void GameManagerTractorMode::declare(Declaration& d) {
     core.declare(d);
@@ -42,7 +43,6 @@ void GameManagerTractorMode::declare(Declaration& d) {
         .field("progressbBar", progressbBar)
         .field("Rain", Rain)
         .operation("Completed", &GameManagerTractorMode::Completed)
-        .operation("Failed", &GameManagerTractorMode::Failed)
         .operation("Rainchack", &GameManagerTractorMode::Rainchack)
         .operation("Quilty", &GameManagerTractorMode::Quilty);
 }
@@ -101,10 +101,7 @@ void GameManagerTractorMode::Rainchack() {
 }
 
 void GameManagerTractorMode::Completed() {
-    if (completed_) return; // a run reports its completion once
-    completed_ = true;
-
-    core.send(&LevelManagerCore::Mode::Events::completed);
+    if (!core.complete_once()) return;
     start_sequence(Comp());
     set_drag(entry(core.Player, 0), 10);
     set_drag(entry(core.Player, 1), 10);
@@ -131,15 +128,6 @@ Sequence GameManagerTractorMode::Comp() {
     hide_all(core.Panel);
     show_panel(engine(), core.Panel, 2);
     set_volume(engine(), 0);
-}
-
-void GameManagerTractorMode::Failed() {
-    core.send(&LevelManagerCore::Mode::Events::failed);
-    hide_all(core.Panel);
-    show_panel(engine(), core.Panel, 0);
-    set_volume(engine(), 0);
-    show_interstitial();
-    core.topSideBanners(true);
 }
 
 } // namespace furrow

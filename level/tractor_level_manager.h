@@ -24,9 +24,8 @@ public:
     void declare(Declaration& d) override;
     void Start() override;
 
-    // Called by the level's task triggers.
+    // Called by the level's task triggers; Failed is the core's.
     void Completed();
-    void Failed();
 
     // View distance by device memory; the boarding walker calls it again.
     void Rainchack();
@@ -35,8 +34,6 @@ public:
 
 private:
     Sequence Comp();
-
-    bool completed_ = false; // a run reports its completion once
 };
 
 } // namespace furrow

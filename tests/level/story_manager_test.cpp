@@ -339,7 +339,7 @@ TEST_F(StoryManagerTest, FailureDuringTheCompletionWaitFreezesIt) {
     start(2);
     manager->Completed();
     seconds(1);
-    manager->Failed();
+    manager->core.Failed();
     seconds(10);
     EXPECT_TRUE(active(rig.Panel[0]));
     EXPECT_FALSE(active(rig.Panel[2]));
@@ -380,13 +380,13 @@ TEST_F(StoryManagerTest, FailureShowsPanelZeroWithoutAdOrLayoutChange) {
     store().set(keys::cargo_level, 4);
     start(2);
     take_requests();
-    manager->Failed();
+    manager->core.Failed();
     EXPECT_TRUE(log.contains("failed_trolly_Mode_levelNo: 4"));
     EXPECT_TRUE(active(rig.Panel[0]));
     EXPECT_EQ(time_scale(), 0);
     EXPECT_EQ(volume(), 0);
     EXPECT_TRUE(take_requests().empty());
-    manager->Failed(); // repeated failures show the panel again, as before
+    manager->core.Failed(); // repeated failures show the panel again, as before
     EXPECT_EQ(log.count("failed_trolly_Mode_levelNo: 4"), 2u);
 }
 
