@@ -248,8 +248,8 @@ TEST_F(LevelListsTest, StoryListsCoverEveryIndex) {
     auto* found = manager_of<GameManagertracOld>("StoryMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size :
-         {m.Level.size(), m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size()})
+    for (auto size : {m.Level.size(), m.core.info.size(), m.core.VehiclePosition.size(),
+                      m.core.FarmerPosition.size()})
         EXPECT_EQ(size, engine.active_scene().table().size());
     EXPECT_GE(m.trolleyPosition.size(), 11u);
     EXPECT_GE(m.Harvesterpostion.size(), 2u);
@@ -264,7 +264,8 @@ TEST_F(LevelListsTest, TractorListsCoverEveryIndex) {
     auto* found = manager_of<GameManagerTractorMode>("TractorMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size : {m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size()})
+    for (auto size :
+         {m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size()})
         EXPECT_EQ(size, m.LevelNew.size());
     EXPECT_GE(m.LevelNew.size(), 5u);
     EXPECT_GE(m.core.Player.size(), 2u);
@@ -277,8 +278,8 @@ TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
     auto* found = manager_of<GameManagecARGO>("CargoMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size : {m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size(),
-                      m.TrollyPostion.size(), m.Props.size()})
+    for (auto size : {m.core.info.size(), m.core.VehiclePosition.size(),
+                      m.core.FarmerPosition.size(), m.TrollyPostion.size(), m.Props.size()})
         EXPECT_EQ(size, m.Levelcargo.size());
     EXPECT_GE(m.Levelcargo.size(), 6u);
     EXPECT_GE(m.core.Panel.size(), 5u);
