@@ -2,6 +2,8 @@
 
 #include "platform/core/log.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace furrow {
@@ -53,6 +55,13 @@ LevelRow level_row(const GameObject& object, int level) {
     if (static_cast<std::size_t>(level) >= rows.size()) return out;
     const FieldValue& row = rows[static_cast<std::size_t>(level)];
     out.task = text_of(row, level, "task", out.task);
+    constexpr std::string_view tasks[] = {"drive",   "milking",    "plough",
+                                          "trolley", "water_tank", "harvester"};
+    if (std::find(std::begin(tasks), std::end(tasks), out.task) == std::end(tasks)) {
+        log_error("level table row " + std::to_string(level + 1) + ": no task \"" + out.task +
+                  "\" (drive, milking, plough, trolley, water_tank, harvester)");
+        out.task = "drive";
+    }
     out.progress_bar = flag_of(row, level, "progress_bar");
     out.second_vehicle = flag_of(row, level, "second_vehicle");
     out.animals = flag_of(row, level, "animals");

@@ -90,7 +90,7 @@ void GameManagertracOld::Start() {
     set_active(entry(Level, level), true);
     set_active(entry(core.info, level), true);
 
-    // The main vehicle is placed and shown in every level, the second vehicle's included.
+    // The main vehicle is placed and shown in every level, also where the second one drives.
     core.place_at_start(main_vehicle, level);
     VehicleReset::level_started();
 

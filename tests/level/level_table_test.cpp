@@ -54,13 +54,16 @@ TEST_F(LevelTableTest, ReadsTheTaskAndCountsTrolleyPoints) {
     }
 }
 
-// A member of the wrong kind is named in the log, with the row as a player counts it, and
-// read as absent; the level still starts.
+// A member of the wrong kind, or a task the managers do not know, is named in the log with
+// the row as a player counts it, and read as absent; the level still starts.
 TEST_F(LevelTableTest, WrongKindsAreLoggedAndReadAsAbsent) {
     const FieldValue::List rows = {
-        row({}),
+        row({{"task", "water tank"}}),
         row({{"task", 3}, {"progress_bar", "yes"}, {"harvester_at", -1}, {"load", true}}),
     };
+    EXPECT_EQ(row_of(rows, 0).task, "drive");
+    EXPECT_TRUE(log.contains("level table row 1: no task \"water tank\" (drive, milking, "
+                             "plough, trolley, water_tank, harvester)"));
     const LevelRow r = row_of(rows, 1);
     EXPECT_EQ(r.task, "drive");
     EXPECT_FALSE(r.progress_bar);
