@@ -154,7 +154,9 @@ TEST_F(FlowTest, TheNextSceneWaitsUntilTheWindowIsReadyForIt) {
         while (real.active_scene().name() == "Here" && std::chrono::steady_clock::now() < give_up) {
             real.run_frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (real.active_scene().name() != "Here") EXPECT_TRUE(backend.ready());
+            if (real.active_scene().name() != "Here") {
+                EXPECT_TRUE(backend.ready());
+            }
         }
         EXPECT_EQ(real.active_scene().name(), "Next");
         EXPECT_EQ(backend.shares, 40);
