@@ -1,0 +1,435 @@
+#include "editor/scene_editor.h"
+
+#include "platform/core/number_text.h"
+#include "platform/core/scene_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace furrow {
+
+namespace {
+
+// Where a key goes among an object's keys, as the game's files order them.
+int object_key_rank(std::string_view key) {
+    static constexpr std::string_view order[] = {
+        "prefab",   "type",     "name",  "tag",    "active",     "enabled",  "layer",
+        "position", "rotation", "scale", "fields", "components", "children", "overrides"};
+    int i = 0;
+    for (std::string_view k : order) {
+        if (k == key) return i;
+        ++i;
+    }
+    return 7; // a field or an override path: among the plain keys
+}
+
+std::vector<std::string> split_path(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t at = 1;
+    while (at <= path.size()) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > at) parts.emplace_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+std::string parent_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash));
+}
+
+// The text of an object holding `keys` nested, the last one set to the value.
+std::string nested_text(const std::vector<std::string>& keys, std::size_t from,
+                        std::string_view value_text) {
+    std::string out(value_text);
+    for (std::size_t i = keys.size(); i-- > from;)
+        out = "{" + json_quoted(keys[i]) + ": " + out + "}";
+    return out;
+}
+
+// Sets text[keys...] = value, making the objects on the way that are not there yet.
+void set_nested(JsonText& text, int object, const std::vector<std::string>& keys,
+                std::string_view value_text) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int next = text.member(object, keys[i]);
+        if (i + 1 == keys.size() || next < 0 || text.node(next).kind != JsonNode::Kind::object) {
+            if (next >= 0 && i + 1 < keys.size())
+                throw EditError(text.label() + ": \"" + keys[i] + "\" is not an object");
+            text.set_member(object, keys[i], nested_text(keys, i + 1, value_text), object_key_rank);
+            return;
+        }
+        object = next;
+    }
+}
+
+} // namespace
+
+std::string read_text_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) throw EditError(file.filename().string() + ": cannot read the file");
+    if (size > SceneLimits::max_file_bytes)
+        throw EditError(file.filename().string() + ": larger than " +
+                        std::to_string(SceneLimits::max_file_bytes) + " bytes");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw EditError(file.filename().string() + ": cannot read the file");
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+SceneEditor::SceneEditor(std::filesystem::path scene_dir, std::string scene_name)
+    : dir_(std::move(scene_dir)), name_(std::move(scene_name)) {
+    if (const std::string problem = plain_name_problem(name_); !problem.empty())
+        throw EditError("scene name \"" + name_ + "\" is not a plain name (" + problem + ")");
+    file_ = dir_ / (name_ + ".json");
+    if (!std::filesystem::exists(file_)) throw EditError("no scene \"" + name_ + "\"");
+    saved_ = read_text_file(file_);
+    text_ = JsonText(saved_, file_.filename().string());
+    const int objects = text_.member(text_.root(), "objects");
+    if (text_.node(text_.root()).kind != JsonNode::Kind::object || objects < 0 ||
+        text_.node(objects).kind != JsonNode::Kind::array)
+        throw EditError(text_.label() + ": a scene is an object with a list of \"objects\"");
+}
+
+const JsonText& SceneEditor::prefab(std::string_view name) const {
+    if (const auto it = prefabs_.find(name); it != prefabs_.end()) return *it->second;
+    if (const std::string problem = prefab_name_problem(name); !problem.empty())
+        throw EditError("prefab name \"" + std::string(name) + "\" is not a plain name (" +
+                        problem + ")");
+    const std::filesystem::path file = prefab_dir() / (std::string(name) + ".json");
+    if (!std::filesystem::exists(file)) throw EditError("no prefab \"" + std::string(name) + "\"");
+    auto doc = std::make_unique<JsonText>(read_text_file(file), file.filename().string());
+    const JsonText& out = *doc;
+    prefabs_.emplace(std::string(name), std::move(doc));
+    return out;
+}
+
+std::string SceneEditor::name_of(const JsonText& doc, int node) const {
+    if (const int name = doc.member(node, "name");
+        name >= 0 && doc.node(name).kind == JsonNode::Kind::text)
+        return doc.node(name).value;
+    if (const int p = doc.member(node, "prefab");
+        p >= 0 && doc.node(p).kind == JsonNode::Kind::text) {
+        const JsonText& inner = prefab(doc.node(p).value);
+        return name_of(inner, inner.root());
+    }
+    return "GameObject";
+}
+
+std::vector<SceneEditor::Entry> SceneEditor::prefab_children(const JsonText& doc, int node,
+                                                             const ObjectPlace& owner,
+                                                             const std::string& inner) const {
+    std::vector<Entry> out;
+    if (const int p = doc.member(node, "prefab");
+        p >= 0 && doc.node(p).kind == JsonNode::Kind::text) {
+        const JsonText& nested = prefab(doc.node(p).value);
+        out = prefab_children(nested, nested.root(), owner, inner);
+    }
+    if (const int list = doc.member(node, "children");
+        list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
+        for (int child : doc.node(list).items) {
+            std::string name = name_of(doc, child);
+            ObjectPlace place{owner.node, inner.empty() ? name : inner + "/" + name, &doc, child};
+            out.push_back({std::move(name), std::move(place)});
+        }
+    return out;
+}
+
+std::vector<SceneEditor::Entry> SceneEditor::entries_below(const ObjectPlace& at) const {
+    if (!at.inner.empty()) return prefab_children(*at.prefab, at.prefab_node, at, at.inner);
+    std::vector<Entry> out;
+    if (const int p = text_.member(at.node, "prefab");
+        p >= 0 && text_.node(p).kind == JsonNode::Kind::text) {
+        const JsonText& placed = prefab(text_.node(p).value);
+        out = prefab_children(placed, placed.root(), at, "");
+    }
+    if (const int list = text_.member(at.node, "children");
+        list >= 0 && text_.node(list).kind == JsonNode::Kind::array)
+        for (int child : text_.node(list).items)
+            out.push_back({name_of(text_, child), ObjectPlace{child, {}, nullptr, -1}});
+    return out;
+}
+
+ObjectPlace SceneEditor::find(std::string_view path) const {
+    if (!path.starts_with('/'))
+        throw EditError("\"" + std::string(path) + "\" is not an object path (it starts with /)");
+    const std::vector<std::string> parts = split_path(path);
+    if (parts.empty()) throw EditError("\"/\" is the scene itself, not an object");
+    std::vector<Entry> level;
+    for (int top : text_.node(text_.member(text_.root(), "objects")).items)
+        level.push_back({name_of(text_, top), ObjectPlace{top, {}, nullptr, -1}});
+    ObjectPlace at;
+    std::string walked;
+    for (const std::string& part : parts) {
+        walked += "/" + part;
+        const Entry* hit = nullptr;
+        for (const Entry& e : level)
+            if (e.name == part) {
+                hit = &e;
+                break;
+            }
+        if (!hit) throw EditError(name_ + ": no object " + walked);
+        at = hit->place;
+        if (&part != &parts.back()) level = entries_below(at);
+    }
+    return at;
+}
+
+bool SceneEditor::exists(std::string_view path) const {
+    try {
+        find(path);
+        return true;
+    } catch (const EditError&) {
+        return false;
+    }
+}
+
+std::vector<std::string> SceneEditor::children(std::string_view path) const {
+    std::vector<Entry> entries;
+    std::string prefix(path);
+    if (path == "/" || path.empty()) {
+        prefix.clear();
+        for (int top : text_.node(text_.member(text_.root(), "objects")).items)
+            entries.push_back({name_of(text_, top), {}});
+    } else {
+        entries = entries_below(find(path));
+    }
+    std::vector<std::string> out;
+    for (const Entry& e : entries)
+        out.push_back(prefix + "/" + e.name);
+    return out;
+}
+
+std::optional<std::string> SceneEditor::own_value(std::string_view path,
+                                                  std::string_view key) const {
+    const ObjectPlace at = find(path);
+    // Through the prefab a description places, to the first that gives the key.
+    const auto in_prefab = [&](const JsonText* doc, int node) -> std::optional<std::string> {
+        for (int guard = 0; guard < SceneLimits::max_prefab_depth + 1; ++guard) {
+            if (const int v = doc->member(node, key); v >= 0) return std::string(doc->source(v));
+            const int p = doc->member(node, "prefab");
+            if (p < 0 || doc->node(p).kind != JsonNode::Kind::text) return std::nullopt;
+            doc = &prefab(doc->node(p).value);
+            node = doc->root();
+        }
+        return std::nullopt;
+    };
+    if (at.inner.empty()) return in_prefab(&text_, at.node);
+    if (const int o = text_.member(at.node, "overrides"); o >= 0)
+        if (const int patch = text_.member(o, at.inner); patch >= 0)
+            if (const int v = text_.member(patch, key); v >= 0) return std::string(text_.source(v));
+    return in_prefab(at.prefab, at.prefab_node);
+}
+
+std::optional<Vec3> SceneEditor::own_vector(std::string_view path, std::string_view key) const {
+    const auto text = own_value(path, key);
+    if (!text) return std::nullopt;
+    const JsonText v(*text, std::string(path) + ": " + std::string(key));
+    const JsonNode& list = v.node(v.root());
+    if (list.kind != JsonNode::Kind::array || list.items.size() != 3)
+        throw EditError(std::string(path) + ": " + std::string(key) + ": expected 3 numbers");
+    double xyz[3];
+    for (int i = 0; i < 3; ++i) {
+        const JsonNode& n = v.node(list.items[static_cast<std::size_t>(i)]);
+        if (n.kind != JsonNode::Kind::number ||
+            furrow::from_chars(n.value.data(), n.value.data() + n.value.size(), xyz[i]).ec !=
+                std::errc())
+            throw EditError(std::string(path) + ": " + std::string(key) + ": expected 3 numbers");
+    }
+    return Vec3{static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2])};
+}
+
+void SceneEditor::remember() {
+    if (group_depth_ > 0) {
+        if (group_remembered_) return;
+        group_remembered_ = true;
+    }
+    undo_.push_back(text_.text());
+    redo_.clear();
+}
+
+void SceneEditor::begin_group() {
+    if (group_depth_++ == 0) group_remembered_ = false;
+}
+
+void SceneEditor::end_group() {
+    if (group_depth_ > 0) --group_depth_;
+}
+
+namespace {
+// Runs an edit; when it fails half-way the text goes back to what it was.
+template <class F> void guarded(JsonText& text, F&& edit) {
+    const JsonText before = text;
+    try {
+        edit();
+    } catch (...) {
+        text = before;
+        throw;
+    }
+}
+} // namespace
+
+void SceneEditor::set_own(std::string_view path, std::string_view key,
+                          std::string_view value_text) {
+    const ObjectPlace at = find(path);
+    remember();
+    guarded(text_, [&] {
+        if (at.inner.empty())
+            text_.set_member(at.node, key, value_text, object_key_rank);
+        else
+            set_nested(text_, at.node, {"overrides", at.inner, std::string(key)}, value_text);
+    });
+}
+
+void SceneEditor::set_field(std::string_view path, std::string_view component,
+                            std::string_view field, std::string_view value_text) {
+    const ObjectPlace at = find(path);
+    const std::string where = std::string(path) + ": " + std::string(component);
+    // The component in a description's own list, or -1.
+    const auto own_component = [&](const JsonText& doc, int node) {
+        if (const int list = doc.member(node, "components");
+            list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
+            for (int c : doc.node(list).items)
+                if (const int t = doc.member(c, "type"); t >= 0 &&
+                                                         doc.node(t).kind == JsonNode::Kind::text &&
+                                                         doc.node(t).value == component)
+                    return c;
+        return -1;
+    };
+    // Whether a prefab's description (or a prefab it places) carries the component.
+    const auto prefab_carries = [&](const JsonText* doc, int node) {
+        for (int guard = 0; guard < SceneLimits::max_prefab_depth + 1; ++guard) {
+            if (own_component(*doc, node) >= 0) return true;
+            const int p = doc->member(node, "prefab");
+            if (p < 0 || doc->node(p).kind != JsonNode::Kind::text) return false;
+            doc = &prefab(doc->node(p).value);
+            node = doc->root();
+        }
+        return false;
+    };
+    if (at.inner.empty()) {
+        if (own_component(text_, at.node) >= 0) {
+            remember();
+            guarded(text_, [&] {
+                set_nested(text_, own_component(text_, at.node), {"fields", std::string(field)},
+                           value_text);
+            });
+            return;
+        }
+        const int p = text_.member(at.node, "prefab");
+        if (p < 0 || !prefab_carries(&text_, at.node))
+            throw EditError(where + ": the object has no such component");
+        remember();
+        guarded(text_, [&] {
+            set_nested(text_, at.node,
+                       {"overrides", ".", "components", std::string(component), std::string(field)},
+                       value_text);
+        });
+        return;
+    }
+    if (!prefab_carries(at.prefab, at.prefab_node))
+        throw EditError(where + ": the object has no such component");
+    remember();
+    guarded(text_, [&] {
+        set_nested(
+            text_, at.node,
+            {"overrides", at.inner, "components", std::string(component), std::string(field)},
+            value_text);
+    });
+}
+
+std::string SceneEditor::free_name(std::string_view parent, std::string_view base) const {
+    const std::vector<std::string> taken = children(parent);
+    const std::string prefix = parent == "/" ? "" : std::string(parent);
+    for (int n = 1;; ++n) {
+        const std::string name = std::string(base) + (n == 1 ? "" : std::to_string(n));
+        if (std::find(taken.begin(), taken.end(), prefix + "/" + name) == taken.end()) return name;
+    }
+}
+
+std::string SceneEditor::add_child(std::string_view parent, std::string_view name,
+                                   std::string_view object_text) {
+    const std::string path =
+        (parent == "/" ? std::string() : std::string(parent)) + "/" + std::string(name);
+    if (exists(path)) throw EditError(name_ + ": " + path + " is there already");
+    // Checked as JSON before it goes in, so a bad text never half-lands.
+    (void)JsonText(std::string(object_text), path);
+    if (parent == "/") {
+        remember();
+        const int objects = text_.member(text_.root(), "objects");
+        guarded(text_,
+                [&] { text_.insert_item(objects, text_.node(objects).items.size(), object_text); });
+        return path;
+    }
+    const ObjectPlace at = find(parent);
+    need_object(parent, at);
+    remember();
+    guarded(text_, [&] {
+        const int list = text_.member(at.node, "children");
+        if (list < 0)
+            text_.set_member(at.node, "children", "[" + std::string(object_text) + "]",
+                             object_key_rank);
+        else
+            text_.insert_item(list, text_.node(list).items.size(), object_text);
+    });
+    return path;
+}
+
+void SceneEditor::need_object(std::string_view path, const ObjectPlace& at) const {
+    if (!at.inner.empty())
+        throw EditError(name_ + ": " + std::string(path) + " is part of a placed prefab (" +
+                        at.prefab->label() + "); edit the prefab's placement " + parent_of(path) +
+                        " instead");
+}
+
+void SceneEditor::remove(std::string_view path) {
+    const ObjectPlace at = find(path);
+    need_object(path, at);
+    remember();
+    guarded(text_, [&] { text_.remove_item(at.node); });
+}
+
+bool SceneEditor::undo() {
+    if (undo_.empty()) return false;
+    redo_.push_back(text_.text());
+    text_ = JsonText(undo_.back(), text_.label());
+    undo_.pop_back();
+    return true;
+}
+
+bool SceneEditor::redo() {
+    if (redo_.empty()) return false;
+    undo_.push_back(text_.text());
+    text_ = JsonText(redo_.back(), text_.label());
+    redo_.pop_back();
+    return true;
+}
+
+void SceneEditor::save_to(const std::filesystem::path& to) const {
+    // Written beside the file and renamed over it, so a failed write leaves the old one.
+    const std::filesystem::path part = to.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(text_.text().data(), static_cast<std::streamsize>(text_.text().size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(part, ec);
+            throw EditError(to.filename().string() + ": cannot be written");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, to, ec);
+    if (ec) throw EditError(to.filename().string() + ": cannot be written: " + ec.message());
+}
+
+void SceneEditor::save() {
+    save_to(file_);
+    saved_ = text_.text();
+}
+
+} // namespace furrow
