@@ -4,6 +4,7 @@
 #include "platform/core/scene_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -401,6 +402,12 @@ bool SceneEditor::undo() {
     return true;
 }
 
+void SceneEditor::revert_last() {
+    if (undo_.empty()) return;
+    text_ = JsonText(undo_.back(), text_.label());
+    undo_.pop_back();
+}
+
 bool SceneEditor::redo() {
     if (redo_.empty()) return false;
     undo_.push_back(text_.text());
@@ -430,6 +437,101 @@ void SceneEditor::save_to(const std::filesystem::path& to) const {
 void SceneEditor::save() {
     save_to(file_);
     saved_ = text_.text();
+}
+
+} // namespace furrow
+
+namespace furrow {
+
+namespace {
+
+int component_in(const JsonText& doc, int node, std::string_view component) {
+    if (const int list = doc.member(node, "components");
+        list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
+        for (int c : doc.node(list).items)
+            if (const int t = doc.member(c, "type"); t >= 0 &&
+                                                     doc.node(t).kind == JsonNode::Kind::text &&
+                                                     doc.node(t).value == component)
+                return c;
+    return -1;
+}
+
+bool same_node(const JsonText& a, int i, const JsonText& b, int j) {
+    const JsonNode& x = a.node(i);
+    const JsonNode& y = b.node(j);
+    if (x.kind != y.kind) return false;
+    switch (x.kind) {
+    case JsonNode::Kind::number: {
+        double u = 0, v = 0;
+        furrow::from_chars(x.value.data(), x.value.data() + x.value.size(), u);
+        furrow::from_chars(y.value.data(), y.value.data() + y.value.size(), v);
+        return u == v || std::abs(u - v) <= 1e-6 * std::max(1.0, std::abs(u));
+    }
+    case JsonNode::Kind::array:
+        if (x.items.size() != y.items.size()) return false;
+        for (std::size_t k = 0; k < x.items.size(); ++k)
+            if (!same_node(a, x.items[k], b, y.items[k])) return false;
+        return true;
+    case JsonNode::Kind::object:
+        if (x.items.size() != y.items.size()) return false;
+        for (int item : x.items) {
+            const int other = b.member(j, a.node(item).key);
+            if (other < 0 || !same_node(a, item, b, other)) return false;
+        }
+        return true;
+    default:
+        return x.value == y.value;
+    }
+}
+
+} // namespace
+
+bool same_json(std::string_view a, std::string_view b) {
+    try {
+        const JsonText x{std::string(a), "a"};
+        const JsonText y{std::string(b), "b"};
+        return same_node(x, x.root(), y, y.root());
+    } catch (const EditError&) {
+        return false;
+    }
+}
+
+std::optional<std::string> SceneEditor::field_value(std::string_view path,
+                                                    std::string_view component,
+                                                    std::string_view field) const {
+    const ObjectPlace at = find(path);
+    const auto in_chain = [&](const JsonText* doc, int node) -> std::optional<std::string> {
+        for (int guard = 0; guard < SceneLimits::max_prefab_depth + 1; ++guard) {
+            if (const int c = component_in(*doc, node, component); c >= 0) {
+                const int fields = doc->member(c, "fields");
+                const int v = fields >= 0 ? doc->member(fields, field) : -1;
+                if (v >= 0) return std::string(doc->source(v));
+                return std::nullopt;
+            }
+            const int p = doc->member(node, "prefab");
+            if (p < 0 || doc->node(p).kind != JsonNode::Kind::text) return std::nullopt;
+            doc = &prefab(doc->node(p).value);
+            node = doc->root();
+        }
+        return std::nullopt;
+    };
+    const auto overridden = [&](const std::string& inner) -> std::optional<std::string> {
+        int n = text_.member(at.node, "overrides");
+        for (const std::string_view key :
+             {std::string_view(inner), std::string_view("components"), component, field}) {
+            if (n < 0) return std::nullopt;
+            n = text_.member(n, key);
+        }
+        if (n < 0) return std::nullopt;
+        return std::string(text_.source(n));
+    };
+    if (at.inner.empty()) {
+        if (component_in(text_, at.node, component) >= 0) return in_chain(&text_, at.node);
+        if (auto v = overridden(".")) return v;
+        return in_chain(&text_, at.node);
+    }
+    if (auto v = overridden(at.inner)) return v;
+    return in_chain(at.prefab, at.prefab_node);
 }
 
 } // namespace furrow

@@ -51,6 +51,10 @@ public:
     // The object's own key ("position", "rotation", "scale", "active", "name") as the built
     // object gets it, or empty when it keeps the default.
     std::optional<std::string> own_value(std::string_view path, std::string_view key) const;
+    // A component's field as the built object gets it (the placement's overrides, else the
+    // description or prefab that carries the component), or empty when it keeps its default.
+    std::optional<std::string> field_value(std::string_view path, std::string_view component,
+                                           std::string_view field) const;
     std::optional<Vec3> own_vector(std::string_view path, std::string_view key) const;
 
     // Edits; each throws EditError naming the object, and is one step of undo.
@@ -71,6 +75,8 @@ public:
 
     bool undo();
     bool redo();
+    // Takes back the last edit for good (one the scene then refused to build from).
+    void revert_last();
     std::size_t undo_depth() const { return undo_.size(); }
 
     // Writes the text to the scene file (or to `to`); nothing else is written.
@@ -103,6 +109,9 @@ private:
     bool group_remembered_ = false;
     mutable std::map<std::string, std::unique_ptr<JsonText>, std::less<>> prefabs_;
 };
+
+// Whether two JSON texts hold the same value (numbers compared as numbers, so 1.0 is 1).
+bool same_json(std::string_view a, std::string_view b);
 
 // Reads a whole file; throws EditError naming it.
 std::string read_text_file(const std::filesystem::path& file);
