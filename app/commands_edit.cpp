@@ -2,6 +2,7 @@
 // redo and save the active scene's objects, check the level and let the autopilot try it.
 #include "app/autopilot.h"
 #include "app/edit_commands.h"
+#include "app/editor_view.h"
 #include "app/script_runner.h"
 #include "editor/level_checks.h"
 #include "platform/core/engine.h"
@@ -119,32 +120,7 @@ void save(ScriptRun& run, Args) {
 
 // expect edit PATH KEY VALUE: the value the scene's text gives an object's own key
 // (position, rotation, scale, active, name) or a component's field (CLASS.FIELD).
-void expect_edit(ScriptRun& run, Args args) {
-    const std::string path = path_of(args[0]);
-    const FieldValue want = run.value(args[2]);
-    std::optional<std::string> found;
-    editing(run, [&](EditSession& s) {
-        Target target;
-        if (args[1].text.find('.') != std::string::npos) {
-            if (!parse_target(args[1].text, target).empty() || target.member.empty())
-                throw EditError("expected KEY or CLASS.FIELD, not " + args[1].text);
-            found = s.scene().field_value(path, target.class_name, target.member);
-        } else {
-            found = s.scene().own_value(path, args[1].text);
-            // A key the text leaves out keeps the built object's default.
-            static const std::pair<std::string_view, std::string_view> defaults[] = {
-                {"position", "[0, 0, 0]"},
-                {"rotation", "[0, 0, 0]"},
-                {"scale", "[1, 1, 1]"},
-                {"active", "true"}};
-            for (const auto& [key, value] : defaults)
-                if (!found && args[1].text == key) found = std::string(value);
-        }
-    });
-    const std::string want_text = json_text_of(want);
-    const bool ok = found ? same_json(*found, want_text) : want.is_null();
-    run.check(ok, args[1].text + " " + want_text, found ? *found : "no value");
-}
+void expect_edit(ScriptRun& run, Args args);
 
 void expect_selection(ScriptRun& run, Args args) {
     std::string found, want;
@@ -177,7 +153,115 @@ void autoplay(ScriptRun& run, Args args) {
     run.check(result.completed, "the edited level completed", result.summary);
 }
 
+// edit view [PATH]: the editor's view in this run's window (the camera on PATH).
+void view(ScriptRun& run, Args args) {
+    editing(run, [&](EditSession& s) {
+        run.engine().system<EditorView>().open(s, args.empty() ? std::string() : path_of(args[0]));
+    });
+    run.engine().run_frames(1);
+}
+
+// The text's value of an object's key or field, as expect edit reads it.
+std::optional<std::string> edited_value(EditSession& s, const std::string& path,
+                                        const std::string& key) {
+    if (key.find('.') != std::string::npos) {
+        Target target;
+        if (!parse_target(key, target).empty() || target.member.empty())
+            throw EditError("expected KEY or CLASS.FIELD, not " + key);
+        return s.scene().field_value(path, target.class_name, target.member);
+    }
+    std::optional<std::string> found = s.scene().own_value(path, key);
+    // A key the text leaves out keeps the built object's default.
+    static const std::pair<std::string_view, std::string_view> defaults[] = {
+        {"position", "[0, 0, 0]"},
+        {"rotation", "[0, 0, 0]"},
+        {"scale", "[1, 1, 1]"},
+        {"active", "true"}};
+    for (const auto& [name, value] : defaults)
+        if (!found && key == name) found = std::string(value);
+    return found;
+}
+
+// until edit PATH KEY VALUE [SECONDS] (the window's editor makes the edit).
+void until_edit(ScriptRun& run, Args args) {
+    const std::string path = path_of(args[0]);
+    const std::string want = json_text_of(run.value(args[2]));
+    const double seconds = args.size() > 3 ? run.in_range(args[3], 0.01, 3600) : 30;
+    std::string found = "no value";
+    const bool ok = run.run_until(
+        [&] {
+            EditSession* s = current_edit_session(run.engine());
+            if (!s) return false;
+            try {
+                const auto v = edited_value(*s, path, args[1].text);
+                found = v.value_or("no value");
+                return v && same_json(*v, want);
+            } catch (const EditError&) {
+                return false;
+            }
+        },
+        seconds);
+    run.check(ok, args[1].text + " " + want, found);
+}
+
+// until dragged PATH x|y|z [SECONDS]: the text's position changes along that axis only.
+void until_edit_moved(ScriptRun& run, Args args) {
+    const std::string path = path_of(args[0]);
+    const int axis = args[1].text == "x"   ? 0
+                     : args[1].text == "y" ? 1
+                     : args[1].text == "z" ? 2
+                                           : -1;
+    if (axis < 0) throw ScriptError("until dragged takes x, y or z, not " + args[1].text);
+    const double seconds = args.size() > 2 ? run.in_range(args[2], 0.01, 3600) : 30;
+    std::optional<Vec3> from;
+    editing(run, [&](EditSession& s) { from = s.scene().own_vector(path, "position"); });
+    const Vec3 start = from.value_or(Vec3{});
+    std::string found = "not moved";
+    const bool ok = run.run_until(
+        [&] {
+            EditSession* s = current_edit_session(run.engine());
+            if (!s) return false;
+            const Vec3 now = s->scene().own_vector(path, "position").value_or(Vec3{});
+            const float d[3] = {now.x - start.x, now.y - start.y, now.z - start.z};
+            found = to_text(now);
+            for (int i = 0; i < 3; ++i)
+                if (i != axis && std::abs(d[i]) > 1e-3f) return false;
+            return std::abs(d[axis]) > 0.1f;
+        },
+        seconds);
+    run.check(ok, "moved along " + args[1].text + " from " + to_text(start), found);
+}
+
+void until_selection(ScriptRun& run, Args args) {
+    const std::string want = path_of(args[0]);
+    const double seconds = args.size() > 1 ? run.in_range(args[1], 0.01, 3600) : 30;
+    std::string found = "nothing selected";
+    const bool ok = run.run_until(
+        [&] {
+            EditSession* s = current_edit_session(run.engine());
+            if (!s || s->selection().empty()) return false;
+            found = s->selection().front();
+            return s->selection().size() == 1 && found == want;
+        },
+        seconds);
+    run.check(ok, want, found);
+}
+
+void expect_edit(ScriptRun& run, Args args) {
+    const std::string path = path_of(args[0]);
+    const FieldValue want = run.value(args[2]);
+    std::optional<std::string> found;
+    editing(run, [&](EditSession& s) { found = edited_value(s, path, args[1].text); });
+    const std::string want_text = json_text_of(want);
+    const bool ok = found ? same_json(*found, want_text) : want.is_null();
+    run.check(ok, args[1].text + " " + want_text, found ? *found : "no value");
+}
+
 const CommandRegistration edit_commands{{
+    {"edit view", "edit view [PATH]", 0, 1, view},
+    {"until edit", "until edit PATH KEY|CLASS.FIELD VALUE [SECONDS]", 3, 4, until_edit},
+    {"until dragged", "until dragged PATH x|y|z [SECONDS]", 2, 3, until_edit_moved},
+    {"until selection", "until selection PATH [SECONDS]", 1, 2, until_selection},
     {"edit select", "edit select PATH [add]", 1, 2, select},
     {"edit move", "edit move PATH (X,Y,Z)", 2, 2, move},
     {"edit turn", "edit turn PATH DEGREES", 2, 2, turn},

@@ -4,6 +4,7 @@
 
 #include "editor/edit_session.h"
 
+#include <iosfwd>
 #include <string>
 
 namespace furrow {
@@ -17,6 +18,11 @@ EditSession& edit_session(Engine& engine);
 EditSession* current_edit_session(Engine& engine);
 // Ends the session (the engine is going away).
 void end_edit_session();
+
+struct RunnerOptions;
+// `furrow edit`: loads the level or scene, opens the editor's view in the window and runs
+// frames until the window closes. Returns the exit code.
+int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err);
 
 // What running the autopilot on the edited level found, in a process of its own.
 struct EditAutoplayResult {
