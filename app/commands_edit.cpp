@@ -257,8 +257,21 @@ void expect_edit(ScriptRun& run, Args args) {
     run.check(ok, args[1].text + " " + want_text, found ? *found : "no value");
 }
 
+// until saved [SECONDS]: the window's editor saved every edit.
+void until_saved(ScriptRun& run, Args args) {
+    const double seconds = args.empty() ? 30 : run.in_range(args[0], 0.01, 3600);
+    const bool ok = run.run_until(
+        [&] {
+            EditSession* s = current_edit_session(run.engine());
+            return s && s->scene().undo_depth() > 0 && !s->scene().unsaved();
+        },
+        seconds);
+    run.check(ok, "the edits saved", "unsaved edits");
+}
+
 const CommandRegistration edit_commands{{
     {"edit view", "edit view [PATH]", 0, 1, view},
+    {"until saved", "until saved [SECONDS]", 0, 1, until_saved},
     {"until edit", "until edit PATH KEY|CLASS.FIELD VALUE [SECONDS]", 3, 4, until_edit},
     {"until dragged", "until dragged PATH x|y|z [SECONDS]", 2, 3, until_edit_moved},
     {"until selection", "until selection PATH [SECONDS]", 1, 2, until_selection},

@@ -193,8 +193,12 @@ void EditorView::after_rebuild() {
     engine_.time().set_time_scale(0);
     engine_.for_each_object([&](GameObject& o) {
         if (o.is_descendant_of(*camera_object_) || o.is_descendant_of(*canvas_)) return;
+        // Kept on, so the game's parts still find their main camera, but drawing nothing.
         for (Camera* c : o.get_components<Camera>())
-            if (!c->target_texture) c->set_enabled(false);
+            if (!c->target_texture) {
+                c->culling_mask = 0;
+                c->clear_flags = CameraClearFlags::nothing;
+            }
         for (Canvas* c : o.get_components<Canvas>())
             c->set_enabled(false);
     });
@@ -207,10 +211,10 @@ void EditorView::after_rebuild() {
 void EditorView::frame_object(const std::string& path) {
     const GameObject* o = engine_.find(path);
     if (!o) return;
+    // The object's own point in the middle of the view, where its handles start.
     const Aabb box = bounds_of(*o);
-    const Vec3 centre = (box.min + box.max) * 0.5f;
     const float radius = std::max(2.0f, (box.max - box.min).length() * 0.5f);
-    eye_ = centre - forward_of(yaw_, pitch_) * (radius * 3 + 6);
+    eye_ = o->position() - forward_of(yaw_, pitch_) * (radius * 3 + 6);
 }
 
 float EditorView::handle_length() const {
@@ -521,12 +525,14 @@ void EditorView::handle_keys() {
 }
 
 void EditorView::handle_mouse() {
-    const bool pressed = input_.left && !last_.left;
+    // A press right after a click's release can come before any frame saw the button up.
+    const bool pressed = input_.press || (input_.left && !last_.left);
     const bool released = !input_.left && last_.left;
     const Ray ray = mouse_ray();
     if (dragging_ != Handle::none) {
-        if (input_.left) drag(ray);
-        if (released) end_drag();
+        // To where the pointer is, also when it let go between two frames.
+        drag(ray);
+        if (released || !input_.left) end_drag();
         return;
     }
     if (!pressed) return;

@@ -21,8 +21,9 @@ class Text;
 
 // The mouse and keys of one frame, as the window read them.
 struct EditorInput {
-    Vec2 mouse;        // drawable pixels from the top left
-    bool left = false; // held
+    Vec2 mouse;         // drawable pixels from the top left
+    bool left = false;  // held
+    bool press = false; // the left button went down since the last frame
     bool ctrl = false;
     bool shift = false;
     // Keys that went down: "Z", "Delete", "F5", "Escape", "1"; "Ctrl+Z" with Ctrl held.

@@ -64,7 +64,7 @@ public:
             // A click quicker than a frame still reaches it as a press, where it landed.
             const bool clicked = !events_.left_presses.empty();
             editor->feed({clicked ? events_.left_presses.front() : events_.mouse,
-                          events_.left_held || clicked, events_.ctrl, events_.shift,
+                          events_.left_held || clicked, clicked, events_.ctrl, events_.shift,
                           events_.key_names});
             if (!editor->playing()) return;
         }
