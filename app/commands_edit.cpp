@@ -68,6 +68,11 @@ void turn(ScriptRun& run, Args args) {
     editing(run, [&](EditSession& s) { s.turn(path_of(args[0]), static_cast<float>(degrees)); });
 }
 
+void scale(ScriptRun& run, Args args) {
+    const Vec3 to = vector_of(run, args[1]);
+    editing(run, [&](EditSession& s) { s.scale(path_of(args[0]), to); });
+}
+
 void place(ScriptRun& run, Args args) {
     const Vec3 at = vector_of(run, args[1]);
     editing(run, [&](EditSession& s) {
@@ -278,6 +283,7 @@ const CommandRegistration edit_commands{{
     {"edit select", "edit select PATH [add]", 1, 2, select},
     {"edit move", "edit move PATH (X,Y,Z)", 2, 2, move},
     {"edit turn", "edit turn PATH DEGREES", 2, 2, turn},
+    {"edit scale", "edit scale PATH (X,Y,Z)", 2, 2, scale},
     {"edit place", "edit place KIND (X,Y,Z)", 2, 2, place},
     {"edit set", "edit set PATH CLASS.FIELD VALUE", 3, 3, set},
     {"edit delete", "edit delete PATH", 1, 1, remove},
