@@ -2,6 +2,7 @@
 
 #include "app/autopilot.h"
 #include "app/edit_commands.h"
+#include "app/script_language.h"
 #include "editor/level_checks.h"
 #include "environment/farm_models.h"
 #include "platform/core/game_object.h"
@@ -27,6 +28,8 @@ constexpr float fly_speed = 25.0f;   // metres a second; Shift three times as fa
 constexpr float look_degrees = 3.0f; // per unit of the look axes
 constexpr int hierarchy_lines = 30;
 constexpr float line_height = 20.0f;
+constexpr int inspector_lines = 36;
+constexpr float inspector_line = 17.0f;
 
 // The palette's first kinds on the number keys; 9 steps through the props.
 const char* const number_kinds[] = {"checkpoint", "finish",        "fail",         "route_arrow",
@@ -183,7 +186,11 @@ void EditorView::make_overlay() {
             (void)line;
         }
         GameObject* right = panel("Inspector", {900, 30}, {380, 640});
-        inspector_ = text_at(engine_, *right, "Text", {10, 6}, {360, 628}, 14);
+        for (int i = 0; i < inspector_lines; ++i)
+            inspector_lines_.push_back(text_at(engine_, *right, "Line",
+                                               {10, 6 + static_cast<float>(i) * inspector_line},
+                                               {365, inspector_line}, 13));
+        inspector_ = inspector_lines_.front();
     }
 }
 
@@ -463,7 +470,74 @@ void EditorView::update_camera(float dt) {
     camera_object_->set_rotation(Quat::look_rotation(forward_of(yaw_, pitch_)));
 }
 
+void EditorView::apply_typed() {
+    const Editable target = *editing_;
+    editing_.reset();
+    const std::string path = session_->selection().empty() ? "" : session_->selection().front();
+    if (path.empty()) return;
+    // A script's value: lists without the spaces the inspector shows, texts as typed.
+    std::string word = typed_;
+    const bool quoted = word.starts_with('"');
+    if (!quoted) std::erase(word, ' ');
+    if (quoted && word.size() >= 2 && word.ends_with('"')) word = word.substr(1, word.size() - 2);
+    FieldValue value;
+    if (const std::string error = parse_value(Word{word, quoted}, value); !error.empty()) {
+        message_ = target.key + ": " + error;
+        return;
+    }
+    const auto vector = [&]() -> std::optional<Vec3> {
+        const auto* list = value.as<FieldValue::List>();
+        if (!list || list->size() != 3) return std::nullopt;
+        float xyz[3];
+        for (int i = 0; i < 3; ++i) {
+            const double* d = (*list)[static_cast<std::size_t>(i)].as<double>();
+            if (!d) return std::nullopt;
+            xyz[i] = static_cast<float>(*d);
+        }
+        return Vec3{xyz[0], xyz[1], xyz[2]};
+    };
+    attempt([&] {
+        if (target.component.empty()) {
+            const auto v = vector();
+            if (!v) throw EditError(target.key + " takes (X,Y,Z), not " + typed_);
+            if (target.key == "position") session_->move(path, *v);
+            if (target.key == "rotation") session_->set_rotation(path, *v);
+            if (target.key == "scale") session_->scale(path, *v);
+        } else {
+            session_->set(path, target.component, target.field, value);
+        }
+        message_ = "Set " + target.key;
+    });
+}
+
 void EditorView::handle_keys() {
+    // A value being typed takes the keys; the text comes with the frame's input.
+    if (editing_) {
+        if (!input_.text.empty()) {
+            if (fresh_) typed_.clear();
+            fresh_ = false;
+            typed_ += input_.text;
+        }
+        for (const std::string& key : input_.pressed) {
+            if (key == "Backspace" && fresh_) {
+                typed_.clear();
+                fresh_ = false;
+            } else if (key == "Backspace" && !typed_.empty()) {
+                // Back over one character, whole (UTF-8).
+                std::size_t cut = typed_.size() - 1;
+                while (cut > 0 && (static_cast<unsigned char>(typed_[cut]) & 0xc0) == 0x80)
+                    --cut;
+                typed_.erase(cut);
+            } else if (key == "Return" || key == "Keypad Enter") {
+                apply_typed();
+                return;
+            } else if (key == "Escape") {
+                editing_.reset();
+                return;
+            }
+        }
+        return;
+    }
     for (const std::string& pressed : input_.pressed) {
         const auto selected = session_->selection();
         // A key pressed with Ctrl comes named so, however quickly Ctrl went up again.
@@ -541,6 +615,15 @@ void EditorView::handle_mouse() {
         input_.mouse.y < 60 + hierarchy_lines * line_height) {
         const auto line = static_cast<std::size_t>((input_.mouse.y - 60) / line_height);
         if (line < listed_.size()) session_->select(listed_[line], input_.shift);
+        return;
+    }
+    if (input_.mouse.x > 900 && input_.mouse.y > 36) {
+        const auto line = static_cast<std::size_t>((input_.mouse.y - 36) / inspector_line);
+        if (line < editables_.size() && editables_[line]) {
+            editing_ = editables_[line];
+            typed_ = editing_->value;
+            fresh_ = true;
+        }
         return;
     }
     if (input_.mouse.y < 30 || input_.mouse.x > 900) return;
@@ -670,14 +753,19 @@ void EditorView::draw_panels() {
         ++line;
     }
 
-    // The inspector: the first selected object's place and its components' declared fields.
-    std::string text;
+    // The inspector: the first selected object's place and its components' declared fields;
+    // a click on a line edits its value (typed, Enter applies, Escape drops it).
+    std::vector<std::pair<std::string, std::optional<Editable>>> rows;
     if (!session_->selection().empty()) {
         const std::string& p = session_->selection().front();
-        text = p + "\n";
+        rows.push_back({p, std::nullopt});
         for (const char* key : {"position", "rotation", "scale"})
             try {
-                text += std::string(key) + " " + scene.own_value(p, key).value_or("-") + "\n";
+                std::string v = scene.own_value(p, key).value_or(
+                    std::string(key) == "scale" ? "[1, 1, 1]" : "[0, 0, 0]");
+                std::replace(v.begin(), v.end(), '[', '(');
+                std::replace(v.begin(), v.end(), ']', ')');
+                rows.push_back({std::string(key) + " " + v, Editable{key, {}, {}, v}});
             } catch (const EditError&) {
             }
         if (GameObject* o = engine_.find(p))
@@ -685,29 +773,52 @@ void EditorView::draw_panels() {
                 Declaration d(*c);
                 c->declare(d);
                 if (d.fields().empty()) continue;
-                text += c->type().name + "\n";
+                rows.push_back({c->type().name, std::nullopt});
                 for (const DeclaredField& f : d.fields())
                     if (!f.shared) {
-                        std::string v = f.access->text();
-                        if (v.size() > 34) v = v.substr(0, 31) + "...";
-                        text += "  " + f.name + " " + v + "\n";
+                        const std::string v = f.access->text();
+                        std::string shown = v.size() > 34 ? v.substr(0, 31) + "..." : v;
+                        rows.push_back(
+                            {"  " + f.name + " " + shown,
+                             Editable{c->type().name + "." + f.name, c->type().name, f.name, v}});
                     }
             }
     } else {
-        text = "Click an object to select it (Shift adds).\n"
-               "Right mouse held: WASD and look; wheel: zoom; F: frame.\n"
-               "1-8: checkpoint, finish, fail, route arrow, field,\n"
-               "vehicle, farmer, trolley; 9: props. Click the ground.\n"
-               "Drag an arrow to move, the ring to turn (Ctrl snaps).\n"
-               "Delete, Ctrl+D, Ctrl+Z, Ctrl+Y, Ctrl+S.\n"
-               "F5: play the level, Escape: back. T: autopilot.\n";
+        for (const char* line :
+             {"Click an object to select it (Shift adds).", "Right mouse held: WASD and look.",
+              "Wheel: fly; F: frame the selection.", "1-8: checkpoint, finish, fail, route arrow,",
+              "field, vehicle, farmer, trolley; 9: props.", "Then click the ground (Shift: again).",
+              "Drag an arrow to move, the ring to turn;",
+              "Ctrl snaps. Click a value here to edit it.",
+              "Delete, Ctrl+D, Ctrl+Z, Ctrl+Y, Ctrl+S.", "F5: play the level, Escape: back.",
+              "T: the autopilot plays the level."})
+            rows.push_back({line, std::nullopt});
+    }
+    if (editing_) {
+        rows.push_back({"", std::nullopt});
+        rows.push_back({"Editing " + editing_->key + " (Enter, Escape):", std::nullopt});
+        rows.push_back({"> " + typed_ + "_", std::nullopt});
     }
     if (!warnings_.empty()) {
-        text += "\nWarnings:\n";
+        rows.push_back({"", std::nullopt});
+        rows.push_back({"Warnings:", std::nullopt});
         for (const std::string& w : warnings_)
-            text += "! " + w + "\n";
+            rows.push_back({"! " + (w.size() > 52 ? w.substr(0, 49) + "..." : w), std::nullopt});
     }
-    inspector_->text = text;
+    editables_.assign(inspector_lines_.size(), std::nullopt);
+    for (std::size_t k = 0; k < inspector_lines_.size(); ++k) {
+        Text* t = inspector_lines_[k];
+        if (k < rows.size()) {
+            t->text = rows[k].first;
+            editables_[k] = rows[k].second;
+            const bool warn = rows[k].first.starts_with("! ");
+            t->color = warn             ? Color{1, 0.55f, 0.4f, 1}
+                       : rows[k].second ? Color{1, 0.97f, 0.88f, 1}
+                                        : Color{1, 0.85f, 0.3f, 1};
+        } else {
+            t->text.clear();
+        }
+    }
 }
 
 void EditorView::run(FramePhase) {

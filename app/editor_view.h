@@ -28,6 +28,7 @@ struct EditorInput {
     bool shift = false;
     // Keys that went down: "Z", "Delete", "F5", "Escape", "1"; "Ctrl+Z" with Ctrl held.
     std::vector<std::string> pressed;
+    std::string text; // typed, for the inspector's value being edited
 };
 
 class EditorView : public EngineSystem {
@@ -117,6 +118,20 @@ private:
     Text* hierarchy_ = nullptr;
     Text* inspector_ = nullptr;
     std::vector<std::string> listed_; // the hierarchy's paths, line by line
+
+    // The inspector, line by line, and what a click on each line edits.
+    struct Editable {
+        std::string key;       // "position", "rotation", "scale", or CLASS.FIELD
+        std::string component; // empty for the object's own keys
+        std::string field;
+        std::string value; // as a play script writes it
+    };
+    std::vector<Text*> inspector_lines_;
+    std::vector<std::optional<Editable>> editables_;
+    std::optional<Editable> editing_; // the value being typed
+    std::string typed_;
+    bool fresh_ = false; // the value as it was: the first key typed replaces it
+    void apply_typed();
 };
 
 } // namespace furrow

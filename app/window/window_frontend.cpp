@@ -65,7 +65,7 @@ public:
             const bool clicked = !events_.left_presses.empty();
             editor->feed({clicked ? events_.left_presses.front() : events_.mouse,
                           events_.left_held || clicked, clicked, events_.ctrl, events_.shift,
-                          events_.key_names});
+                          events_.key_names, events_.text});
             if (!editor->playing()) return;
         }
         // A click is a press where it lands: the hit test decides what takes it.

@@ -149,6 +149,7 @@ void Window::poll(WindowEvents& events) {
         if (e.type == SDL_KEYDOWN && !e.key.repeat)
             events.key_names.push_back(std::string((e.key.keysym.mod & KMOD_CTRL) ? "Ctrl+" : "") +
                                        SDL_GetKeyName(e.key.keysym.sym));
+        if (e.type == SDL_TEXTINPUT) events.text += e.text.text;
         if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
             e.button.which != SDL_TOUCH_MOUSEID)
             events.left_presses.push_back(

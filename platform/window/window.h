@@ -35,6 +35,7 @@ struct WindowEvents {
     // level editor.
     std::vector<std::string> key_names;
     std::vector<Vec2> left_presses; // every left-button press, whoever else takes it
+    std::string text;               // what was typed, as UTF-8 (SDL's text input)
     Vec2 mouse;
     bool left_held = false;
     bool ctrl = false;
@@ -45,6 +46,7 @@ struct WindowEvents {
         keys.clear();
         key_names.clear();
         left_presses.clear();
+        text.clear();
     }
 };
 
