@@ -116,7 +116,70 @@ Text* text_at(Engine& engine, GameObject& parent, const char* name, Vec2 at, Vec
 
 EditorView::EditorView(Engine& engine) : engine_(engine) {}
 
-EditorView::~EditorView() = default;
+EditorView::~EditorView() {
+    if (trial_ && trial_->worker.joinable()) trial_->worker.join();
+}
+
+namespace {
+// A word for the shell, quoted whole.
+std::string shell_word(const std::string& word) {
+    std::string out = "'";
+    for (const char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+} // namespace
+
+void EditorView::start_trial() {
+    if (trial_ && !trial_->done) {
+        message_ = "The autopilot is still playing the level";
+        return;
+    }
+    if (trial_ && trial_->worker.joinable()) trial_->worker.join();
+    std::optional<AutoplayMode> mode;
+    for (const AutoplayMode m : {AutoplayMode::story, AutoplayMode::tractor, AutoplayMode::cargo})
+        if (mode_scene(m) == session_->scene().scene_name()) mode = m;
+    if (!mode || session_->level_index() < 0) {
+        message_ = "The autopilot plays a mode's level";
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        message_ = "The autopilot cannot be started: " + ec.message();
+        return;
+    }
+    // The level as it stands now, played headless by this same program.
+    session_->scene().save_to(session_->working_file());
+    const std::string command = shell_word(self.string()) + " --headless --scenes " +
+                                shell_word(session_->working_dir().string()) + " --autoplay " +
+                                std::string(mode_word(*mode)) + " " +
+                                std::to_string(session_->level_index() + 1) + " 2>&1";
+    trial_ = std::make_unique<Trial>();
+    message_ = "The autopilot is playing the level...";
+    Trial* trial = trial_.get();
+    trial->worker = std::thread([trial, command] {
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                out += buffer;
+            ::pclose(pipe);
+        }
+        // Its last line says how the level went: "story 1: completed after 41.2 s, 10 coins".
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        const std::size_t line = out.rfind('\n');
+        trial->result = line == std::string::npos ? out : out.substr(line + 1);
+        trial->done = true;
+    });
+}
+
+void EditorView::check_trial() {
+    if (!trial_ || !trial_->done || !trial_->worker.joinable()) return;
+    trial_->worker.join();
+    message_ = "Autopilot: " + (trial_->result.empty() ? std::string("no result") : trial_->result);
+}
 
 std::span<const PhaseSlot> EditorView::phases() const {
     // After the window's events (-100), before the clocks and the input sources (0).
@@ -572,14 +635,7 @@ void EditorView::handle_keys() {
             play_test();
             return;
         } else if (key == "T") {
-            busy_ = true;
-            try {
-                message_ = "Autopilot: " + autoplay_edited_level(*session_, 300).summary;
-            } catch (const EditError& e) {
-                message_ = e.what();
-            }
-            busy_ = false;
-            after_rebuild();
+            start_trial();
         } else if (key == "Escape") {
             placing_.clear();
             session_->clear_selection();
@@ -822,7 +878,7 @@ void EditorView::draw_panels() {
 }
 
 void EditorView::run(FramePhase) {
-    if (!session_ || busy_) return;
+    if (!session_) return;
     if (playing_) {
         const bool back = std::find(input_.pressed.begin(), input_.pressed.end(), "Escape") !=
                           input_.pressed.end();
@@ -834,6 +890,7 @@ void EditorView::run(FramePhase) {
     // A scene built behind the editor's back (a script's load) is the one it edits now.
     if (&engine_.active_scene() != seen_) after_rebuild();
     const float dt = std::min(0.1f, engine_.time().unscaled_delta_time());
+    check_trial();
     handle_keys();
     if (playing_) {
         last_ = input_;

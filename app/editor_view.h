@@ -9,8 +9,12 @@
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace furrow {
@@ -87,7 +91,6 @@ private:
     EditorInput input_;
     EditorInput last_;
     bool playing_ = false;
-    bool busy_ = false; // the autopilot plays: the frames it runs are not the editor's
     const Scene* seen_ = nullptr;
 
     // The free camera.
@@ -132,6 +135,16 @@ private:
     std::string typed_;
     bool fresh_ = false; // the value as it was: the first key typed replaces it
     void apply_typed();
+
+    // The autopilot on the edited level, in a run of its own while editing goes on.
+    struct Trial {
+        std::thread worker;
+        std::atomic<bool> done{false};
+        std::string result;
+    };
+    std::unique_ptr<Trial> trial_;
+    void start_trial();
+    void check_trial();
 };
 
 } // namespace furrow

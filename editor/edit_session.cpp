@@ -143,6 +143,13 @@ EditSession::EditSession(Engine& engine)
                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::create_directories(working_dir_);
     working_file_ = working_dir_ / (scene_.scene_name() + ".json");
+    // The rest of the scene folder beside the working copy, linked, so a run of its own (the
+    // autopilot in the background) can read the folder as the game's.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(engine.scene_dir(), ec))
+        if (entry.path().filename() != working_file_.filename())
+            std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
+                                            working_dir_ / entry.path().filename(), ec);
     built_ = &engine.active_scene();
     find_level();
 }

@@ -70,8 +70,10 @@ public:
     void rebuild();
     // The scene the session last built (the engine's active scene while nothing else loaded).
     const Scene* built_scene() const { return built_; }
-    // The working copy the live scene is built from.
+    // The working copy the live scene is built from, in a folder that links the rest of the
+    // scene folder.
     const std::filesystem::path& working_file() const { return working_file_; }
+    const std::filesystem::path& working_dir() const { return working_dir_; }
 
 private:
     template <class F> void edit(F&& change);
