@@ -344,6 +344,20 @@ EditorView::Handle EditorView::pick_handle(const Ray& ray) const {
     const struct {
         Handle h;
         Vec3 lo, hi;
+    } tips[] = {
+        {Handle::scale_x, p + Vec3{l - 2 * w, -2 * w, -2 * w}, p + Vec3{l + 2 * w, 2 * w, 2 * w}},
+        {Handle::scale_y, p + Vec3{-2 * w, l - 2 * w, -2 * w}, p + Vec3{2 * w, l + 2 * w, 2 * w}},
+        {Handle::scale_z, p + Vec3{-2 * w, -2 * w, l - 2 * w}, p + Vec3{2 * w, 2 * w, l + 2 * w}},
+    };
+    for (const auto& a : tips)
+        if (const auto t = hit_box(ray.origin, ray.direction, a.lo, a.hi); t && *t < best) {
+            best = *t;
+            out = a.h;
+        }
+    if (out != Handle::none) return out;
+    const struct {
+        Handle h;
+        Vec3 lo, hi;
     } arrows[] = {
         {Handle::x, p + Vec3{0, -w, -w}, p + Vec3{l, w, w}},
         {Handle::y, p + Vec3{-w, 0, -w}, p + Vec3{w, l, w}},
@@ -377,8 +391,18 @@ float nearest_on_axis(Vec3 p, Vec3 axis, Vec3 o, Vec3 d) {
     return std::abs(den) < 1e-6f ? 0 : (b * f - c * e) / den;
 }
 
+// 0, 1, 2 for the x, y and z handles, moving or scaling.
+int axis_index(int h) {
+    return h >= 5 ? h - 5 : h - 1;
+}
+
 Vec3 axis_of(int h) {
-    return h == 1 ? Vec3{1, 0, 0} : h == 2 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
+    const int i = axis_index(h);
+    return i == 0 ? Vec3{1, 0, 0} : i == 1 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
+}
+
+bool scaling(int h) {
+    return h >= 5;
 }
 
 float ring_angle(Vec3 centre, const Vec3& o, const Vec3& d) {
@@ -397,6 +421,8 @@ void EditorView::start_drag(Handle h, const Ray& ray) {
     drag_start_ = o->position();
     drag_now_ = drag_start_;
     drag_start_rot_ = session_->scene().own_vector(drag_path_, "rotation").value_or(Vec3{});
+    drag_start_scale_ = session_->scene().own_vector(drag_path_, "scale").value_or(Vec3{1, 1, 1});
+    drag_scale_ = drag_start_scale_;
     if (h == Handle::ring) {
         drag_param_ = ring_angle(drag_start_, ray.origin, ray.direction);
         drag_yaw_ = drag_start_rot_.y;
@@ -419,6 +445,17 @@ void EditorView::drag(const Ray& ray) {
     }
     const Vec3 axis = axis_of(static_cast<int>(dragging_));
     const float t = nearest_on_axis(drag_start_, axis, ray.origin, ray.direction) - drag_param_;
+    if (scaling(static_cast<int>(dragging_))) {
+        // The tip dragged one arrow's length out doubles the size along that axis.
+        float f = std::max(0.05f, 1 + t / handle_length());
+        float xyz[3] = {drag_start_scale_.x, drag_start_scale_.y, drag_start_scale_.z};
+        const int i = axis_index(static_cast<int>(dragging_));
+        xyz[i] *= f;
+        if (input_.ctrl) xyz[i] = std::max(0.1f, snapped(xyz[i], 0.1f));
+        drag_scale_ = {xyz[0], xyz[1], xyz[2]};
+        o->set_local_scale(drag_scale_);
+        return;
+    }
     Vec3 p = drag_start_ + axis * t;
     if (input_.ctrl) {
         if (dragging_ == Handle::x) p.x = snapped(p.x, move_snap);
@@ -444,6 +481,12 @@ void EditorView::end_drag() {
         attempt([&] { session_->set_rotation(drag_path_, r); });
         return;
     }
+    if (scaling(static_cast<int>(was))) {
+        if ((drag_scale_ - drag_start_scale_).length() < 1e-4f) return;
+        const Vec3 scale = drag_scale_;
+        attempt([&] { session_->scale(drag_path_, scale); });
+        return;
+    }
     if ((drag_now_ - drag_start_).length() < 1e-4f) return;
     const GameObject* parent = o->parent();
     const Vec3 local = parent ? parent->inverse_transform_point(drag_now_) : drag_now_;
@@ -451,7 +494,7 @@ void EditorView::end_drag() {
 }
 
 void EditorView::place_at(const Ray& ray) {
-    // Onto the ground: the ray down to the terrain, stepped then refined.
+    // Onto the ground: the first metre along the ray that is at or below the terrain.
     float t = 0;
     bool found = false;
     for (float s = 0; s < 1500; s += 1.0f) {

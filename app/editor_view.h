@@ -62,7 +62,8 @@ public:
     void run(FramePhase phase) override;
 
 private:
-    enum class Handle { none, x, y, z, ring };
+    // An arrow per axis moves, the cube at its tip scales along it, the ring turns.
+    enum class Handle { none, x, y, z, ring, scale_x, scale_y, scale_z };
     struct Ray {
         Vec3 origin, direction;
     };
@@ -107,6 +108,8 @@ private:
     float drag_param_ = 0;
     Vec3 drag_now_;
     float drag_yaw_ = 0;
+    Vec3 drag_start_scale_{1, 1, 1};
+    Vec3 drag_scale_{1, 1, 1};
 
     std::string placing_;
     std::size_t prop_choice_ = 0;
