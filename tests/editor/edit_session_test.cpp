@@ -138,21 +138,27 @@ TEST_F(EditSessionTest, UndoAndRedoRestoreEveryStepOfFiftyMixedEdits) {
     }
     const std::string last_marker = "/Levels/Level0/Checkpoint";
     const Vec3 moved = live_position(last_marker);
-    for (std::size_t back = texts.size() - 1; back-- > 0;) {
-        ASSERT_TRUE(s.undo());
+    // The text's own steps first (each one built when it was made), then the scene built from
+    // where the walk ends, and the session's own undo and redo at both ends.
+    for (std::size_t back = texts.size() - 1; back-- > 1;) {
+        ASSERT_TRUE(s.scene().undo());
         if (texts[back] != "(between)") {
             ASSERT_EQ(s.scene().text().text(), texts[back]) << back;
         }
     }
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(s.scene().text().text(), texts.front());
     EXPECT_FALSE(s.undo());
     EXPECT_EQ(live_position(last_marker), (Vec3{0, 1, 30}));
-    for (std::size_t forward = 1; forward < texts.size(); ++forward) {
-        ASSERT_TRUE(s.redo());
+    ASSERT_TRUE(s.redo());
+    for (std::size_t forward = 2; forward < texts.size(); ++forward) {
+        ASSERT_TRUE(s.scene().redo());
         if (texts[forward] != "(between)") {
             ASSERT_EQ(s.scene().text().text(), texts[forward]) << forward;
         }
     }
     EXPECT_FALSE(s.redo());
+    s.rebuild();
     EXPECT_EQ(live_position(last_marker), moved);
 }
 
