@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace furrow {
 
@@ -145,11 +146,26 @@ EditSession::EditSession(Engine& engine)
     working_file_ = working_dir_ / (scene_.scene_name() + ".json");
     // The rest of the scene folder beside the working copy, linked, so a run of its own (the
     // autopilot in the background) can read the folder as the game's.
+    // The table's folder is made here with its other files linked: the working copy of the
+    // table is written into it, never through a link into the scene folder.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(engine.scene_dir(), ec))
-        if (entry.path().filename() != working_file_.filename())
-            std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
-                                            working_dir_ / entry.path().filename(), ec);
+    std::filesystem::path table_dir;
+    if (scene_.has_table()) table_dir = std::filesystem::path(scene_.table_name()).parent_path();
+    const auto link_all = [&](const std::filesystem::path& from, const std::filesystem::path& to,
+                              const std::filesystem::path& keep) {
+        for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+            const std::filesystem::path name = entry.path().filename();
+            if (name == keep) continue;
+            if (!table_dir.empty() && from == engine.scene_dir() && name == table_dir) continue;
+            std::filesystem::create_symlink(std::filesystem::absolute(entry.path()), to / name, ec);
+        }
+    };
+    link_all(engine.scene_dir(), working_dir_, working_file_.filename());
+    if (!table_dir.empty()) {
+        std::filesystem::create_directories(working_dir_ / table_dir);
+        link_all(engine.scene_dir() / table_dir, working_dir_ / table_dir,
+                 std::filesystem::path(scene_.table_name()).filename());
+    }
     built_ = &engine.active_scene();
     find_level();
 }
@@ -343,7 +359,7 @@ void EditSession::remove(std::string_view path) {
 
 std::string EditSession::duplicate(std::string_view path) {
     const ObjectPlace at = scene_.find(path);
-    if (!at.inner.empty())
+    if (!at.inner.empty() || at.row >= 0)
         throw EditError(scene_.scene_name() + ": " + std::string(path) +
                         " is part of a placed prefab; duplicate its placement instead");
     const std::string parent = parent_path(path);
@@ -353,7 +369,7 @@ std::string EditSession::duplicate(std::string_view path) {
         base.pop_back();
     if (base.empty()) base = last_name(path);
     const std::string name = scene_.free_name(parent, base);
-    std::string text(scene_.text().source(at.node));
+    std::string text(std::as_const(scene_).text_of(at).source(at.node));
     JsonText copy(text, std::string(path));
     copy.set_member(copy.root(), "name", json_quoted(name));
     std::string out;

@@ -94,6 +94,67 @@ SceneEditor::SceneEditor(std::filesystem::path scene_dir, std::string scene_name
     if (text_.node(text_.root()).kind != JsonNode::Kind::object || objects < 0 ||
         text_.node(objects).kind != JsonNode::Kind::array)
         throw EditError(text_.label() + ": a scene is an object with a list of \"objects\"");
+    if (const int table = text_.member(text_.root(), "table");
+        table >= 0 && text_.node(table).kind == JsonNode::Kind::text) {
+        table_name_ = text_.node(table).value;
+        const std::filesystem::path file = dir_ / table_name_;
+        table_saved_ = read_text_file(file);
+        table_ = JsonText(table_saved_, file.filename().string());
+        const int rows = table_.member(table_.root(), "rows");
+        if (rows < 0 || table_.node(rows).kind != JsonNode::Kind::array)
+            throw EditError(table_.label() + ": a table is an object with a list of \"rows\"");
+    }
+}
+
+int SceneEditor::row_node(int row) const {
+    const int rows = table_.member(table_.root(), "rows");
+    if (rows < 0 || row < 0 || static_cast<std::size_t>(row) >= table_.node(rows).items.size())
+        return -1;
+    return table_.node(rows).items[static_cast<std::size_t>(row)];
+}
+
+std::string SceneEditor::made_name(const std::string& name, const ObjectPlace& at) const {
+    std::string out = name;
+    const auto put = [&](const std::string& what, int value) {
+        for (std::size_t p; (p = out.find(what)) != std::string::npos;)
+            out.replace(p, what.size(), std::to_string(value));
+    };
+    put("{n+1}", at.row + 1);
+    put("{n}", at.row);
+    put("{k}", at.taken);
+    return out;
+}
+
+// A list's objects as the scene builds them: a template of the table's (each_row) stands for
+// one object per row it takes.
+std::vector<SceneEditor::Entry> SceneEditor::entries_in(const JsonText& doc, int list,
+                                                        bool in_table) const {
+    std::vector<Entry> out;
+    if (list < 0 || doc.node(list).kind != JsonNode::Kind::array) return out;
+    for (int item : doc.node(list).items) {
+        const int each = in_table || !has_table() ? -1 : doc.member(item, "each_row");
+        if (each < 0 || doc.node(each).kind != JsonNode::Kind::object) {
+            ObjectPlace place{item, {}, nullptr, -1, in_table};
+            out.push_back({name_of(doc, item), place});
+            continue;
+        }
+        const int cond = doc.member(item, "if");
+        const std::string member = cond >= 0 ? doc.node(cond).value : std::string();
+        const int rows = table_.member(table_.root(), "rows");
+        int taken = 0;
+        for (std::size_t r = 0; r < table_.node(rows).items.size(); ++r) {
+            const int row = table_.node(rows).items[r];
+            if (!member.empty()) {
+                const int m = table_.member(row, member);
+                if (m < 0 || table_.source(m) == "false") continue;
+            }
+            ObjectPlace place{each, {}, nullptr, -1, false, static_cast<int>(r), taken++};
+            const int name = doc.member(each, "name");
+            out.push_back(
+                {name >= 0 ? made_name(doc.node(name).value, place) : "GameObject", place});
+        }
+    }
+    return out;
 }
 
 const JsonText& SceneEditor::prefab(std::string_view name) const {
@@ -134,7 +195,8 @@ std::vector<SceneEditor::Entry> SceneEditor::prefab_children(const JsonText& doc
         list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
         for (int child : doc.node(list).items) {
             std::string name = name_of(doc, child);
-            ObjectPlace place{owner.node, inner.empty() ? name : inner + "/" + name, &doc, child};
+            ObjectPlace place{owner.node, inner.empty() ? name : inner + "/" + name, &doc, child,
+                              owner.in_table};
             out.push_back({std::move(name), std::move(place)});
         }
     return out;
@@ -143,15 +205,33 @@ std::vector<SceneEditor::Entry> SceneEditor::prefab_children(const JsonText& doc
 std::vector<SceneEditor::Entry> SceneEditor::entries_below(const ObjectPlace& at) const {
     if (!at.inner.empty()) return prefab_children(*at.prefab, at.prefab_node, at, at.inner);
     std::vector<Entry> out;
-    if (const int p = text_.member(at.node, "prefab");
-        p >= 0 && text_.node(p).kind == JsonNode::Kind::text) {
-        const JsonText& placed = prefab(text_.node(p).value);
+    const JsonText& doc = text_of(at);
+    if (at.row >= 0) {
+        // Made from the template: its children, the row's own objects spliced in.
+        const int list = doc.member(at.node, "children");
+        if (list < 0 || doc.node(list).kind != JsonNode::Kind::array) return out;
+        for (int child : doc.node(list).items) {
+            const int row = doc.member(child, "row");
+            if (row >= 0 && doc.member(child, "splice") >= 0) {
+                const int objects = table_.member(row_node(at.row), doc.node(row).value);
+                const std::vector<Entry> own = entries_in(table_, objects, true);
+                out.insert(out.end(), own.begin(), own.end());
+                continue;
+            }
+            ObjectPlace place{child, {}, nullptr, -1, false, at.row, at.taken};
+            const int name = doc.member(child, "name");
+            out.push_back(
+                {name >= 0 ? made_name(doc.node(name).value, place) : "GameObject", place});
+        }
+        return out;
+    }
+    if (const int p = doc.member(at.node, "prefab");
+        p >= 0 && doc.node(p).kind == JsonNode::Kind::text) {
+        const JsonText& placed = prefab(doc.node(p).value);
         out = prefab_children(placed, placed.root(), at, "");
     }
-    if (const int list = text_.member(at.node, "children");
-        list >= 0 && text_.node(list).kind == JsonNode::Kind::array)
-        for (int child : text_.node(list).items)
-            out.push_back({name_of(text_, child), ObjectPlace{child, {}, nullptr, -1}});
+    const std::vector<Entry> own = entries_in(doc, doc.member(at.node, "children"), at.in_table);
+    out.insert(out.end(), own.begin(), own.end());
     return out;
 }
 
@@ -160,9 +240,7 @@ ObjectPlace SceneEditor::find(std::string_view path) const {
         throw EditError("\"" + std::string(path) + "\" is not an object path (it starts with /)");
     const std::vector<std::string> parts = split_path(path);
     if (parts.empty()) throw EditError("\"/\" is the scene itself, not an object");
-    std::vector<Entry> level;
-    for (int top : text_.node(text_.member(text_.root(), "objects")).items)
-        level.push_back({name_of(text_, top), ObjectPlace{top, {}, nullptr, -1}});
+    std::vector<Entry> level = entries_in(text_, text_.member(text_.root(), "objects"), false);
     ObjectPlace at;
     std::string walked;
     for (const std::string& part : parts) {
@@ -194,8 +272,7 @@ std::vector<std::string> SceneEditor::children(std::string_view path) const {
     std::string prefix(path);
     if (path == "/" || path.empty()) {
         prefix.clear();
-        for (int top : text_.node(text_.member(text_.root(), "objects")).items)
-            entries.push_back({name_of(text_, top), {}});
+        entries = entries_in(text_, text_.member(text_.root(), "objects"), false);
     } else {
         entries = entries_below(find(path));
     }
@@ -219,10 +296,22 @@ std::optional<std::string> SceneEditor::own_value(std::string_view path,
         }
         return std::nullopt;
     };
-    if (at.inner.empty()) return in_prefab(&text_, at.node);
-    if (const int o = text_.member(at.node, "overrides"); o >= 0)
-        if (const int patch = text_.member(o, at.inner); patch >= 0)
-            if (const int v = text_.member(patch, key); v >= 0) return std::string(text_.source(v));
+    const JsonText& doc = text_of(at);
+    if (at.row >= 0 && at.inner.empty()) {
+        // A template's value, or the row's member it names.
+        const int v = doc.member(at.node, key);
+        if (v < 0) return in_prefab(&doc, at.node);
+        if (const int m = doc.member(v, "row"); m >= 0) {
+            const int value = table_.member(row_node(at.row), doc.node(m).value);
+            if (value >= 0) return std::string(table_.source(value));
+            return std::nullopt;
+        }
+        return std::string(doc.source(v));
+    }
+    if (at.inner.empty()) return in_prefab(&doc, at.node);
+    if (const int o = doc.member(at.node, "overrides"); o >= 0)
+        if (const int patch = doc.member(o, at.inner); patch >= 0)
+            if (const int v = doc.member(patch, key); v >= 0) return std::string(doc.source(v));
     return in_prefab(at.prefab, at.prefab_node);
 }
 
@@ -249,7 +338,7 @@ void SceneEditor::remember() {
         if (group_remembered_) return;
         group_remembered_ = true;
     }
-    undo_.push_back(text_.text());
+    undo_.push_back({text_.text(), table_.text()});
     redo_.clear();
 }
 
@@ -277,12 +366,23 @@ template <class F> void guarded(JsonText& text, F&& edit) {
 void SceneEditor::set_own(std::string_view path, std::string_view key,
                           std::string_view value_text) {
     const ObjectPlace at = find(path);
+    if (at.row >= 0) {
+        // Made once per row: a key the template takes from the row is the row's to change.
+        const int v = at.inner.empty() ? text_.member(at.node, key) : -1;
+        const int m = v >= 0 ? text_.member(v, "row") : -1;
+        if (m < 0) need_object(path, at);
+        const std::string member = text_.node(m).value;
+        remember();
+        guarded(table_, [&] { table_.set_member(row_node(at.row), member, value_text); });
+        return;
+    }
+    JsonText& doc = text_of(at);
     remember();
-    guarded(text_, [&] {
+    guarded(doc, [&] {
         if (at.inner.empty())
-            text_.set_member(at.node, key, value_text, object_key_rank);
+            doc.set_member(at.node, key, value_text, object_key_rank);
         else
-            set_nested(text_, at.node, {"overrides", at.inner, std::string(key)}, value_text);
+            set_nested(doc, at.node, {"overrides", at.inner, std::string(key)}, value_text);
     });
 }
 
@@ -290,6 +390,8 @@ void SceneEditor::set_field(std::string_view path, std::string_view component,
                             std::string_view field, std::string_view value_text) {
     const ObjectPlace at = find(path);
     const std::string where = std::string(path) + ": " + std::string(component);
+    if (at.row >= 0) need_object(path, at);
+    JsonText& doc_ = text_of(at);
     // The component in a description's own list, or -1.
     const auto own_component = [&](const JsonText& doc, int node) {
         if (const int list = doc.member(node, "components");
@@ -313,20 +415,20 @@ void SceneEditor::set_field(std::string_view path, std::string_view component,
         return false;
     };
     if (at.inner.empty()) {
-        if (own_component(text_, at.node) >= 0) {
+        if (own_component(doc_, at.node) >= 0) {
             remember();
-            guarded(text_, [&] {
-                set_nested(text_, own_component(text_, at.node), {"fields", std::string(field)},
+            guarded(doc_, [&] {
+                set_nested(doc_, own_component(doc_, at.node), {"fields", std::string(field)},
                            value_text);
             });
             return;
         }
-        const int p = text_.member(at.node, "prefab");
-        if (p < 0 || !prefab_carries(&text_, at.node))
+        const int p = doc_.member(at.node, "prefab");
+        if (p < 0 || !prefab_carries(&doc_, at.node))
             throw EditError(where + ": the object has no such component");
         remember();
-        guarded(text_, [&] {
-            set_nested(text_, at.node,
+        guarded(doc_, [&] {
+            set_nested(doc_, at.node,
                        {"overrides", ".", "components", std::string(component), std::string(field)},
                        value_text);
         });
@@ -335,9 +437,9 @@ void SceneEditor::set_field(std::string_view path, std::string_view component,
     if (!prefab_carries(at.prefab, at.prefab_node))
         throw EditError(where + ": the object has no such component");
     remember();
-    guarded(text_, [&] {
+    guarded(doc_, [&] {
         set_nested(
-            text_, at.node,
+            doc_, at.node,
             {"overrides", at.inner, "components", std::string(component), std::string(field)},
             value_text);
     });
@@ -367,20 +469,39 @@ std::string SceneEditor::add_child(std::string_view parent, std::string_view nam
         return path;
     }
     const ObjectPlace at = find(parent);
+    if (at.row >= 0 && at.inner.empty()) {
+        // A level made from its row: the new object joins the row's own objects.
+        const int row = row_node(at.row);
+        remember();
+        guarded(table_, [&] {
+            const int list = table_.member(row, "objects");
+            if (list < 0)
+                table_.set_member(row, "objects", "[" + std::string(object_text) + "]");
+            else
+                table_.insert_item(list, table_.node(list).items.size(), object_text);
+        });
+        return path;
+    }
     need_object(parent, at);
+    JsonText& doc = text_of(at);
     remember();
-    guarded(text_, [&] {
-        const int list = text_.member(at.node, "children");
+    guarded(doc, [&] {
+        const int list = doc.member(at.node, "children");
         if (list < 0)
-            text_.set_member(at.node, "children", "[" + std::string(object_text) + "]",
-                             object_key_rank);
+            doc.set_member(at.node, "children", "[" + std::string(object_text) + "]",
+                           object_key_rank);
         else
-            text_.insert_item(list, text_.node(list).items.size(), object_text);
+            doc.insert_item(list, doc.node(list).items.size(), object_text);
     });
     return path;
 }
 
 void SceneEditor::need_object(std::string_view path, const ObjectPlace& at) const {
+    if (at.row >= 0)
+        throw EditError(name_ + ": " + std::string(path) +
+                        " is made for every level by the scene's template; edit the level's "
+                        "row in " +
+                        table_name_ + " or the template in " + text_.label());
     if (!at.inner.empty())
         throw EditError(name_ + ": " + std::string(path) + " is part of a placed prefab (" +
                         at.prefab->label() + "); edit the prefab's placement " + parent_of(path) +
@@ -390,38 +511,45 @@ void SceneEditor::need_object(std::string_view path, const ObjectPlace& at) cons
 void SceneEditor::remove(std::string_view path) {
     const ObjectPlace at = find(path);
     need_object(path, at);
+    JsonText& doc = text_of(at);
     remember();
-    guarded(text_, [&] { text_.remove_item(at.node); });
+    guarded(doc, [&] { doc.remove_item(at.node); });
 }
 
 bool SceneEditor::undo() {
     if (undo_.empty()) return false;
-    redo_.push_back(text_.text());
-    text_ = JsonText(undo_.back(), text_.label());
+    redo_.push_back({text_.text(), table_.text()});
+    restore(undo_.back());
     undo_.pop_back();
     return true;
 }
 
+void SceneEditor::restore(const Snapshot& s) {
+    text_ = JsonText(s.scene, text_.label());
+    if (has_table()) table_ = JsonText(s.table, table_.label());
+}
+
 void SceneEditor::revert_last() {
     if (undo_.empty()) return;
-    text_ = JsonText(undo_.back(), text_.label());
+    restore(undo_.back());
     undo_.pop_back();
 }
 
 bool SceneEditor::redo() {
     if (redo_.empty()) return false;
-    undo_.push_back(text_.text());
-    text_ = JsonText(redo_.back(), text_.label());
+    undo_.push_back({text_.text(), table_.text()});
+    restore(redo_.back());
     redo_.pop_back();
     return true;
 }
 
-void SceneEditor::save_to(const std::filesystem::path& to) const {
-    // Written beside the file and renamed over it, so a failed write leaves the old one.
+namespace {
+// Written beside the file and renamed over it, so a failed write leaves the old one.
+void write_whole(const std::filesystem::path& to, const std::string& text) {
     const std::filesystem::path part = to.string() + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(text_.text().data(), static_cast<std::streamsize>(text_.text().size()));
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
         if (!out) {
             std::error_code ec;
@@ -433,10 +561,21 @@ void SceneEditor::save_to(const std::filesystem::path& to) const {
     std::filesystem::rename(part, to, ec);
     if (ec) throw EditError(to.filename().string() + ": cannot be written: " + ec.message());
 }
+} // namespace
+
+void SceneEditor::save_to(const std::filesystem::path& to) const {
+    write_whole(to, text_.text());
+    if (has_table()) {
+        const std::filesystem::path table = to.parent_path() / table_name_;
+        std::filesystem::create_directories(table.parent_path());
+        write_whole(table, table_.text());
+    }
+}
 
 void SceneEditor::save() {
     save_to(file_);
     saved_ = text_.text();
+    table_saved_ = table_.text();
 }
 
 } // namespace furrow
@@ -500,6 +639,7 @@ std::optional<std::string> SceneEditor::field_value(std::string_view path,
                                                     std::string_view component,
                                                     std::string_view field) const {
     const ObjectPlace at = find(path);
+    const JsonText& doc_ = text_of(at);
     const auto in_chain = [&](const JsonText* doc, int node) -> std::optional<std::string> {
         for (int guard = 0; guard < SceneLimits::max_prefab_depth + 1; ++guard) {
             if (const int c = component_in(*doc, node, component); c >= 0) {
@@ -516,19 +656,19 @@ std::optional<std::string> SceneEditor::field_value(std::string_view path,
         return std::nullopt;
     };
     const auto overridden = [&](const std::string& inner) -> std::optional<std::string> {
-        int n = text_.member(at.node, "overrides");
+        int n = doc_.member(at.node, "overrides");
         for (const std::string_view key :
              {std::string_view(inner), std::string_view("components"), component, field}) {
             if (n < 0) return std::nullopt;
-            n = text_.member(n, key);
+            n = doc_.member(n, key);
         }
         if (n < 0) return std::nullopt;
-        return std::string(text_.source(n));
+        return std::string(doc_.source(n));
     };
     if (at.inner.empty()) {
-        if (component_in(text_, at.node, component) >= 0) return in_chain(&text_, at.node);
+        if (component_in(doc_, at.node, component) >= 0) return in_chain(&doc_, at.node);
         if (auto v = overridden(".")) return v;
-        return in_chain(&text_, at.node);
+        return in_chain(&doc_, at.node);
     }
     if (auto v = overridden(at.inner)) return v;
     return in_chain(at.prefab, at.prefab_node);

@@ -27,6 +27,12 @@ struct ObjectPlace {
     // Inside a prefab: its file and the object's description there.
     const JsonText* prefab = nullptr;
     int prefab_node = -1;
+    // In the scene's table (scenes/levels/MODE.json): a level's own object, in its row.
+    bool in_table = false;
+    // Made by the scene's template once per row: the row it was made for (node is the
+    // template's description), and its place among the rows taken.
+    int row = -1;
+    int taken = -1;
 };
 
 class SceneEditor {
@@ -38,8 +44,16 @@ public:
     const std::string& scene_name() const { return name_; }
     const std::filesystem::path& file() const { return file_; }
     const JsonText& text() const { return text_; }
+    // The scene's table of levels, when it names one (empty text otherwise).
+    const JsonText& table() const { return table_; }
+    bool has_table() const { return !table_name_.empty(); }
+    const std::string& table_name() const { return table_name_; }
+    // The text an object's description stands in: the scene's or its table's.
+    const JsonText& text_of(const ObjectPlace& at) const { return at.in_table ? table_ : text_; }
     // Whether the text differs from the file as it was last read or saved.
-    bool unsaved() const { return text_.text() != saved_; }
+    bool unsaved() const {
+        return text_.text() != saved_ || (has_table() && table_.text() != table_saved_);
+    }
 
     // Finds an object by its path ("/Levels/Level0/Checkpoint"), as the engine names the
     // objects it builds; throws EditError naming the path when nothing stands there.
@@ -79,7 +93,8 @@ public:
     void revert_last();
     std::size_t undo_depth() const { return undo_.size(); }
 
-    // Writes the text to the scene file (or to `to`); nothing else is written.
+    // Writes the text to the scene file (or to `to`), and the table beside it when the scene
+    // has one; nothing else is written.
     void save();
     void save_to(const std::filesystem::path& to) const;
 
@@ -93,6 +108,10 @@ private:
         ObjectPlace place;
     };
     std::vector<Entry> entries_below(const ObjectPlace& at) const;
+    std::vector<Entry> entries_in(const JsonText& doc, int list, bool in_table) const;
+    int row_node(int row) const;
+    std::string made_name(const std::string& name, const ObjectPlace& at) const;
+    JsonText& text_of(const ObjectPlace& at) { return at.in_table ? table_ : text_; }
     std::vector<Entry> prefab_children(const JsonText& doc, int node, const ObjectPlace& owner,
                                        const std::string& inner) const;
     std::string name_of(const JsonText& doc, int node) const;
@@ -104,7 +123,14 @@ private:
     std::filesystem::path file_;
     JsonText text_;
     std::string saved_;
-    std::vector<std::string> undo_, redo_;
+    std::string table_name_; // "levels/story.json"
+    JsonText table_;
+    std::string table_saved_;
+    struct Snapshot {
+        std::string scene, table;
+    };
+    std::vector<Snapshot> undo_, redo_;
+    void restore(const Snapshot& s);
     int group_depth_ = 0;
     bool group_remembered_ = false;
     mutable std::map<std::string, std::unique_ptr<JsonText>, std::less<>> prefabs_;

@@ -164,22 +164,26 @@ TEST_F(EditSessionTest, UndoAndRedoRestoreEveryStepOfFiftyMixedEdits) {
 
 TEST_F(EditSessionTest, AnEditRewritesOnlyItsOwnLinesAndTheSavedFileLoads) {
     EditSession& s = open();
-    const std::string before = s.scene().text().text();
+    // A level's own objects stand in its row of the mode's table.
+    const std::string scene = read_text_file(copy.dir() / "StoryMode.json");
+    const std::string before = read_text_file(copy.dir() / "levels" / "story.json");
     s.move("/Levels/Level0/Checkpoint", {0, 1, 33});
-    s.set("/Levels/Level0/Checkpoint2", "CheckpointsNC", "totalcoin", FieldValue("/Canvas/Coins"));
+    s.set("/Levels/Level0/Checkpoint", "CheckpointsNC", "totalcoin", FieldValue("/Canvas/Coins"));
+    s.move("/Points/Vehicle0", {1, 1.2f, 0});
     s.save();
-    const std::string after = read_text_file(copy.dir() / "StoryMode.json");
+    const std::string after = read_text_file(copy.dir() / "levels" / "story.json");
+    EXPECT_EQ(read_text_file(copy.dir() / "StoryMode.json"), scene);
     EXPECT_EQ(lines_differing(before, after), 2u);
     EXPECT_NE(
         after.find("{\"prefab\": \"level_checkpoint\", \"name\": \"Checkpoint\", \"position\": "
-                   "[0, 1, 33]}"),
+                   "[0, 1, 33], \"overrides\": {\".\": {\"components\": {\"CheckpointsNC\": "
+                   "{\"totalcoin\": \"/Canvas/Coins\"}}}}}"),
         std::string::npos);
-    EXPECT_NE(after.find("\"overrides\": {\".\": {\"components\": {\"CheckpointsNC\": "
-                         "{\"totalcoin\": \"/Canvas/Coins\"}}}}"),
-              std::string::npos);
+    EXPECT_NE(after.find("\"vehicle\": [1, 1.2, 0],"), std::string::npos);
     EXPECT_FALSE(s.scene().unsaved());
     ASSERT_TRUE(engine.load_scene_now("StoryMode")) << engine.last_load_error();
     EXPECT_EQ(live_position("/Levels/Level0/Checkpoint"), (Vec3{0, 1, 33}));
+    EXPECT_EQ(live_position("/Points/Vehicle0"), (Vec3{1, 1.2f, 0}));
 }
 
 // An object of a placed prefab moves through the placement's overrides; the prefab keeps

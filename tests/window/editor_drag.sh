@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The level editor by mouse and keys (editor_drag.play says what is checked): xdotool clicks the
 # framed checkpoint in the middle of the window, drags its x arrow, presses Ctrl+Z, drags again
-# and presses Ctrl+S; the saved scene, in a copy of the scenes, differs in that one line.
+# and presses Ctrl+S; the saved level table, in a copy of the scenes, differs in that one line.
 set -euo pipefail
 furrow="$1"
 script="$2"
@@ -46,11 +46,17 @@ xdotool key --window "$window" ctrl+s
 status=0
 wait "$run" || status=$?
 [ "$status" = 0 ] || exit "$status"
+# A level's own objects stand in its row of the mode's table; the scene file stays as it was.
+if ! cmp -s "$scenes/StoryMode.json" scenes/StoryMode.json; then
+    echo "the scene file changed:"
+    diff "$scenes/StoryMode.json" scenes/StoryMode.json || true
+    exit 1
+fi
 # diff exits 1 on a difference: its lines are taken first.
-changes=$(diff "$scenes/StoryMode.json" scenes/StoryMode.json | grep '^>' || true)
+changes=$(diff "$scenes/levels/story.json" scenes/levels/story.json | grep '^>' || true)
 if [ "$(printf '%s\n' "$changes" | grep -c .)" != 1 ] ||
     ! printf '%s\n' "$changes" | grep -q '"name": "Checkpoint", "position": \[[0-9.]*, 1, 30\]'; then
-    echo "the saved scene should differ in the checkpoint's line only:"
+    echo "the saved table should differ in the checkpoint's line only:"
     printf '%s\n' "$changes"
     exit 1
 fi
