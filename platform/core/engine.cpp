@@ -902,10 +902,13 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int build_index) {
 }
 
 bool Engine::load_scene_now(std::string_view name) {
+    return load_scene_now(name, scene_file(name));
+}
+
+bool Engine::load_scene_now(std::string_view name, const std::filesystem::path& file) {
     std::string error = scene_name_error(name);
-    auto blueprint = error.empty()
-                         ? scene_cache_->parse(scene_file(name), scene_dir_ / "prefabs", error)
-                         : nullptr;
+    auto blueprint =
+        error.empty() ? scene_cache_->parse(file, scene_dir_ / "prefabs", error) : nullptr;
     if (!blueprint) {
         last_load_error_ = error;
         log_error(error);

@@ -226,6 +226,9 @@ public:
     std::shared_ptr<AsyncLoad> load_scene_async(int build_index);
     // Loads at once, outside the frame loop (start-up, tests). False on error.
     bool load_scene_now(std::string_view name);
+    // The same from another file than the scene folder's (the editor's working copy of the
+    // scene), under the scene's name, with its prefabs from the scene folder.
+    bool load_scene_now(std::string_view name, const std::filesystem::path& file);
     const std::filesystem::path& scene_dir() const { return scene_dir_; }
     // The scenes this engine has parsed, kept for loading them again (any thread).
     SceneCache& scene_cache() { return *scene_cache_; }
