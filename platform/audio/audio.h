@@ -64,16 +64,12 @@ public:
     // While paused every source holds where it is, and goes on when unpaused.
     bool paused() const { return paused_; }
     void set_paused(bool paused) { paused_ = paused; }
-    // Listens from this object instead of the main camera; empty goes back to the camera.
-    void set_ear(GameObject* ear) { ear_ = ear; }
-    GameObject* ear() const { return ear_.get(); }
 
 private:
     float volume_ = 1;
     float music_volume_ = 1;
     float effects_volume_ = 1;
     bool paused_ = false;
-    Ref<GameObject> ear_;
 };
 
 // The latest one-shots of a source, oldest first: a ring of a fixed size whose

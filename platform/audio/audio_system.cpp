@@ -50,11 +50,6 @@ void AudioSystem::stop_all_of(const AudioSource& source) {
 }
 
 void AudioSystem::find_ear() {
-    if (const GameObject* ear = AudioListener::of(engine_).ear()) {
-        ear_position_ = ear->position();
-        ear_rotation_ = ear->rotation();
-        return;
-    }
     GameObject* camera = camera_ear_.get();
     if (!camera || !camera->active_in_hierarchy()) {
         Camera* main = Camera::main(engine_);
