@@ -179,9 +179,9 @@ struct LevelIndex {
 private:
     template <class M> void manager(const M& m) {
         has_manager = true;
-        if (!m.Panel.empty()) failed_panel = m.Panel[0];
-        if (m.Panel.size() > 2) complete_panel = m.Panel[2];
-        completing = m.woaimage;
+        if (!m.core.Panel.empty()) failed_panel = m.core.Panel[0];
+        if (m.core.Panel.size() > 2) complete_panel = m.core.Panel[2];
+        completing = m.core.woaimage;
     }
 
     void add(GameObject& o) {

@@ -1,6 +1,7 @@
 #include "menu/game_settings.h"
 
 #include "core/keys.h"
+#include "menu/key_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -53,6 +54,13 @@ void GameSettings::apply(Engine& engine) {
     QualitySettings& quality = QualitySettings::of(engine);
     quality.shadows = engine.store().get(keys::shadows_off) != 1;
     quality.render_scale = scales[scale_index(engine)];
+    KeySettings::apply(engine);
+}
+
+// Before the rest of the scene wakes (the settings object comes first): a text naming the keys
+// reads the stored bindings.
+void GameSettings::Awake() {
+    apply(engine());
 }
 
 void GameSettings::Start() {

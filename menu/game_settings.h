@@ -1,5 +1,6 @@
 // The settings panel's own rows beside the game's: music and effects volume, shadows, the
-// resolution the 3D view is drawn at and the frames-per-second counter, kept in the store.
+// resolution the 3D view is drawn at and the frames-per-second counter, kept in the store; the
+// keyboard's bindings are applied with them.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -18,6 +19,7 @@ public:
     Ref<Text> fpsValue;     // "ON" / "OFF"
     Ref<Text> fps;          // the counter itself, shown while the setting is on; may be empty
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void declare(Declaration& d) override;

@@ -32,6 +32,12 @@ Scene::~Scene() {
     roots_.clear();
 }
 
+const FieldValue::List& Scene::table() const {
+    static const FieldValue::List none;
+    const auto* rows = table_.as<FieldValue::List>();
+    return rows ? *rows : none;
+}
+
 GameObject* Scene::find(std::string_view path) const {
     while (path.starts_with('/'))
         path.remove_prefix(1);

@@ -56,6 +56,10 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
     GameObject* find(std::string_view path) const; // "/Root/Child" or "Root/Child"
     bool is_live() const { return live_; }
+    // The rows of the table the scene file names, each a map as the file writes it; an empty
+    // list when it names none.
+    const FieldValue::List& table() const;
+    void set_table(FieldValue rows) { table_ = std::move(rows); }
 
 private:
     friend class Engine;
@@ -63,6 +67,7 @@ private:
     Engine& engine_;
     std::string name_;
     int build_index_;
+    FieldValue table_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     bool live_ = false; // objects in a scene that is still being built get no callbacks
 };

@@ -9,6 +9,21 @@
 //                  "overrides": {"Child/Path": {"active": false, "components": {"Class": {"field":
 //                  VALUE}}}}}
 // Prefabs live in scenes/prefabs/NAME.json, each one OBJECT.
+//
+// A table: a scene file may name one, {"table": "levels/story.json", "objects": [...]}, a file
+// beside it (in the scene folder or one folder below) written {"rows": [ROW, ...]}, each ROW a
+// JSON object. The scene then repeats parts of itself once per row, before prefabs are placed:
+//   {"each_row": TEMPLATE}               in a list: one TEMPLATE per row, in row order, in its
+//                                        place; as a member's value: the list of them.
+//   {"each_row": TEMPLATE, "if": "m"}    only the rows whose member m is there and not false.
+// Inside a TEMPLATE, for each row:
+//   "{n}", "{n+1}", "{k}" in texts       the row's place from 0, from 1, and its place among
+//                                        the rows taken (from 0);
+//   {"row": "m"}                         the row's member m; {"row": "m", "default": T} uses T
+//                                        when the row has none; {"row": "m", "splice": true}
+//                                        in a list puts the items of the row's list there;
+//   {"if_row": "m", "then": A, "else": B} A when the row has m (not false), else B.
+// The built scene keeps the rows (Scene::table()) for its components to read.
 // References in field values are object paths: "/Root/Child" from the scene root,
 // or relative to the object carrying the component ("Child", "..", "../Sibling", ".").
 #pragma once
