@@ -136,11 +136,7 @@ public:
     void play();
     // Stops the clip and every one-shot still sounding.
     void stop();
-    // Holds the clip where it is; unpause() goes on from there, play() restarts.
-    void pause();
-    void unpause();
-    bool is_playing() const; // false while paused
-    bool is_paused() const { return paused_; }
+    bool is_playing() const;
     // How loud it comes out before distance: its volume times the listener's, 0 when muted.
     float audible_volume() const;
     // Seconds into the clip that is sounding, 0 when stopped.
@@ -166,7 +162,6 @@ public:
 
 private:
     std::uint64_t voice_ = 0; // the mixer's voice of `clip`
-    bool paused_ = false;
     int plays_ = 0;
     OneShots one_shots_;
 };

@@ -171,7 +171,6 @@ TEST_F(AudioMixTest, PitchMutePauseAndTheListenerReachTheMix) {
         {"listener volume 0", [&] { listener.set_volume(0); }, [&] { listener.set_volume(1); }},
         {"listener paused", [&] { listener.set_paused(true); },
          [&] { listener.set_paused(false); }},
-        {"source paused", [&] { s->pause(); }, [&] { s->unpause(); }},
     };
     for (const Case& c : cases) {
         c.silence();
