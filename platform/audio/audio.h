@@ -61,15 +61,11 @@ public:
     float effects_volume() const { return effects_volume_; }
     void set_music_volume(float v) { music_volume_ = std::clamp(v, 0.0f, 1.0f); }
     void set_effects_volume(float v) { effects_volume_ = std::clamp(v, 0.0f, 1.0f); }
-    // While paused every source holds where it is, and goes on when unpaused.
-    bool paused() const { return paused_; }
-    void set_paused(bool paused) { paused_ = paused; }
 
 private:
     float volume_ = 1;
     float music_volume_ = 1;
     float effects_volume_ = 1;
-    bool paused_ = false;
 };
 
 // The latest one-shots of a source, oldest first: a ring of a fixed size whose

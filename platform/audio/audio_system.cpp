@@ -64,7 +64,7 @@ VoiceSettings AudioSystem::settings_for(const AudioSource& source, const Playing
     VoiceSettings s;
     s.pitch = source.pitch;
     s.loop = p.main && source.loop;
-    s.paused = AudioListener::of(engine_).paused() || engine_.application_paused();
+    s.paused = engine_.application_paused();
     float gain = source.audible_volume() * std::max(0.0f, p.volume_scale);
     float pan = 0;
     const float blend = clamp01(source.spatial_blend);
