@@ -125,6 +125,31 @@ test("the autopilot completes story level 1 in the page and is paid for it", { t
   await t.page.close();
 });
 
+test("Quit ends the game, the page says so, and Play again starts it afresh", async () => {
+  const t = await tab(p.phone);
+  await p.toMainMenu(t.page);
+  await p.tap(t.page, "/Canvas/Panels/Home/Quit");
+  await p.tap(t.page, "/Canvas/QuitPanel/Box/Yes");
+  const ended = () =>
+    t.page.evaluate(() => {
+      const box = document.getElementById("ended");
+      return box.hidden ? null : { code: Module.furrowExit, text: box.textContent };
+    });
+  const { code, text } = await p.until(ended, "the page to say the game has ended", 60);
+  assert.equal(code, 0);
+  assert.match(text, /Furrow has ended/);
+  await shot(t, "ended-393x851");
+  // A finger on the button reloads the page; the game starts again at the menu.
+  const again = await (await t.page.$("#again")).boundingBox();
+  await Promise.all([
+    t.page.waitForNavigation(),
+    t.page.touchscreen.tap(again.x + again.width / 2, again.y + again.height / 2),
+  ]);
+  await p.until(async () => (await p.scene(t.page)) === "MySelection", "the menu after Play again", 120);
+  assert.equal(await ended(), null);
+  await t.page.close();
+});
+
 test("no tab met a WebGL error or a page error", () => {
   assert.deepEqual(tabs.flatMap((t) => t.problems), []);
 });
