@@ -19,7 +19,9 @@ void ChosenItemMark::Update() {
     GameObject* item = chosen >= 0 && static_cast<std::size_t>(chosen) < items.size()
                            ? items[static_cast<std::size_t>(chosen)].get()
                            : nullptr;
-    auto* place = item ? item->get_component<RectTransform>() : nullptr;
+    // An item scrolled out of its row has no place to mark.
+    auto* place =
+        item && item->active_in_hierarchy() ? item->get_component<RectTransform>() : nullptr;
     if (picture && picture->enabled() != (place != nullptr)) picture->set_enabled(place != nullptr);
     if (!place) return;
     mark->anchor_min = place->anchor_min;

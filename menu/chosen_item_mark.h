@@ -10,7 +10,8 @@ namespace furrow {
 
 // Sits on the mark, a sibling of the row's items drawn before them. Each frame it stands
 // behind the item whose index the store keeps under `key` (the shop's selection keys), a
-// little larger than it; with no such item it hides its picture.
+// little larger than it; with no such item, or one out of view, it hides its
+// picture.
 class ChosenItemMark : public Component {
 public:
     std::string key;                    // "tractor1", "tractorwheel", "flag", "stering", "horn"

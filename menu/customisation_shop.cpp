@@ -2,10 +2,12 @@
 
 #include "core/coins.h"
 #include "core/keys.h"
+#include "menu/customisation_shop_items.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 
+#include <algorithm>
 #include <string>
 
 namespace furrow {
@@ -14,7 +16,6 @@ FURROW_COMPONENT(Texturechange);
 
 namespace {
 
-constexpr int unit_price = 200; // item n costs n x 200
 constexpr int reward_button_memory_mb = 2048;
 constexpr double low_balance_seconds = 2;
 
@@ -36,6 +37,50 @@ template <class T> bool has_item(const std::vector<Ref<T>>& list, int item) {
 // ---------------------------------------------------------------- shared rules
 
 namespace shop {
+
+const Row& row(std::string_view id) {
+    static const Row none{};
+    const Row* found = row_named(id);
+    if (!found) log_error("the shop's table has no row \"" + std::string(id) + "\"");
+    return found ? *found : none;
+}
+
+namespace {
+
+template <class T>
+void fill(Engine& engine, std::vector<Ref<T>>& list, std::string_view id, bool sounds) {
+    if (!list.empty()) return;
+    const Row& r = row(id);
+    if ((sounds ? r.sound : r.picture).empty()) return;
+    std::vector<Ref<T>> found;
+    std::string missing;
+    for (int n = 0; n < r.count(); ++n) {
+        const std::string name = sounds ? r.sound_of(n) : r.picture_of(n);
+        T* asset = engine.assets().lookup<T>(name);
+        if (!asset) missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
+        found.emplace_back(asset);
+    }
+    // A catalogue with none of them (a test's, a sample scene's) has no shop to fill.
+    if (missing.size() > 0 &&
+        std::all_of(found.begin(), found.end(), [](const Ref<T>& a) { return !a; }))
+        return;
+    if (!missing.empty())
+        log_error("the shop's " + std::string(id) + " row names " + missing +
+                  ", which the asset catalogue does not hold");
+    list = std::move(found);
+}
+
+} // namespace
+
+void fill_textures(Engine& engine, std::vector<Ref<Texture>>& list, std::string_view id) {
+    fill(engine, list, id, false);
+}
+void fill_sprites(Engine& engine, std::vector<Ref<Sprite>>& list, std::string_view id) {
+    fill(engine, list, id, false);
+}
+void fill_clips(Engine& engine, std::vector<Ref<AudioClip>>& list, std::string_view id) {
+    fill(engine, list, id, true);
+}
 
 int stored_item(Engine& engine, std::string_view key, std::size_t size) {
     const int item = engine.store().get(key);
@@ -156,6 +201,14 @@ void Texturechange::declare(Declaration& d) {
         .operation("strngspite", &Texturechange::strngspite);
 }
 
+void Texturechange::Awake() {
+    shop::fill_sprites(engine(), steringSprites, "steering");
+    shop::fill_clips(engine(), hornclip, "horn");
+    shop::fill_textures(engine(), tractor1_Tex, "paint");
+    shop::fill_textures(engine(), tractor1_wheeltex, "wheels");
+    shop::fill_textures(engine(), flagtex, "flags");
+}
+
 void Texturechange::Start() {
     engine().time().set_time_scale(1);
     // The shop opens on the tractor as the player last dressed it, every row on its item.
@@ -228,9 +281,10 @@ void Texturechange::applyhorn(int hornNo) {
     shop::play_horn(engine(), hornNo, hornclip, horn.get());
 }
 
-void Texturechange::purchase(int n, std::string_view word) {
+void Texturechange::purchase(int n, std::string_view row) {
+    const shop::Row& category = shop::row(row);
     // In 64 bits: a large item number must not wrap into a small price.
-    const long long price = static_cast<long long>(n) * unit_price;
+    const long long price = category.price_of(n);
     Store& store = engine().store();
     // The item and its price land together, or neither does.
     Store::Transaction group(store);
@@ -239,7 +293,7 @@ void Texturechange::purchase(int n, std::string_view word) {
         start_sequence(low_balance());
         return;
     }
-    store.set(keys::number_word(n, word), 1);
+    store.set(keys::number_word(n, category.word), 1);
     store.set(keys::total_balance, coins::add(balance, -price));
     group.commit();
 }
@@ -252,22 +306,22 @@ Sequence Texturechange::low_balance() {
 }
 
 void Texturechange::buytexture() {
-    purchase(tractorno, keys::tractor_texture);
+    purchase(tractorno, "paint");
     tractor1lock();
 }
 
 void Texturechange::buytexturewheel() {
-    purchase(tractorwheelNO, keys::wheel_texture);
+    purchase(tractorwheelNO, "wheels");
     wheeltex();
 }
 
 void Texturechange::buyflagss() {
-    purchase(flags, keys::flag_texture);
+    purchase(flags, "flags");
     flagstex();
 }
 
 void Texturechange::buystrngs() {
-    purchase(strngNo, keys::steering_picture);
+    purchase(strngNo, "steering");
     strngspite();
 }
 
@@ -296,23 +350,23 @@ void Texturechange::playerpostion() {
 void Texturechange::getRewardOnVideoAd() {}
 
 void Texturechange::tractor1lock() {
-    shop::show_row(engine(), tractorno, keys::tractor_texture, unit_price, Select.get(), buy.get(),
-                   tractor1price.get(), skinpanl.get());
+    shop::show_row(engine(), tractorno, keys::tractor_texture, shop::row("paint").unit_price,
+                   Select.get(), buy.get(), tractor1price.get(), skinpanl.get());
 }
 
 void Texturechange::wheeltex() {
-    shop::show_row(engine(), tractorwheelNO, keys::wheel_texture, unit_price, Selectwheel.get(),
-                   buywheel.get(), wheelprice.get(), skinpanl.get());
+    shop::show_row(engine(), tractorwheelNO, keys::wheel_texture, shop::row("wheels").unit_price,
+                   Selectwheel.get(), buywheel.get(), wheelprice.get(), skinpanl.get());
 }
 
 void Texturechange::flagstex() {
-    shop::show_row(engine(), flags, keys::flag_texture, unit_price, Selectflags.get(),
-                   buyflags.get(), flagsprice.get(), skinpanl.get());
+    shop::show_row(engine(), flags, keys::flag_texture, shop::row("flags").unit_price,
+                   Selectflags.get(), buyflags.get(), flagsprice.get(), skinpanl.get());
 }
 
 void Texturechange::strngspite() {
-    shop::show_row(engine(), strngNo, keys::steering_picture, unit_price, Selectstrng.get(),
-                   buystrng.get(), strngprice.get(), skinpanl.get());
+    shop::show_row(engine(), strngNo, keys::steering_picture, shop::row("steering").unit_price,
+                   Selectstrng.get(), buystrng.get(), strngprice.get(), skinpanl.get());
 }
 
 } // namespace furrow

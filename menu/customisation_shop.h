@@ -50,6 +50,7 @@ public:
     static inline Shared<int> strngNo{0};
 
     void declare(Declaration& d) override;
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -80,13 +81,24 @@ public:
     void strngspite();
 
 private:
-    void purchase(int n, std::string_view word);
+    void purchase(int n, std::string_view row); // a row of the shop's table
     Sequence low_balance();
     void restore_selected_looks();
 };
 
 // What the two shops do alike.
 namespace shop {
+
+struct Row;
+
+// A picture or clip list the scene leaves empty takes the table row's items, by their asset
+// names. One the catalogue lacks is logged and left empty; a catalogue with none of them
+// leaves the list empty.
+void fill_textures(Engine& engine, std::vector<Ref<Texture>>& list, std::string_view row);
+void fill_sprites(Engine& engine, std::vector<Ref<Sprite>>& list, std::string_view row);
+void fill_clips(Engine& engine, std::vector<Ref<AudioClip>>& list, std::string_view row);
+// A table row, which must be there.
+const Row& row(std::string_view id);
 
 inline constexpr std::string_view main_texture = "_MainTex";
 

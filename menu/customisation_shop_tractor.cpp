@@ -2,6 +2,7 @@
 
 #include "core/coins.h"
 #include "core/keys.h"
+#include "menu/customisation_shop_items.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 
@@ -12,7 +13,7 @@ namespace furrow {
 FURROW_COMPONENT(Texturechange1);
 
 namespace {
-constexpr int unit_price = 100; // paint n costs n x 100
+constexpr int unit_price = shop::quick_paint_unit_price;
 } // namespace
 
 void Texturechange1::declare(Declaration& d) {
@@ -42,6 +43,14 @@ void Texturechange1::declare(Declaration& d) {
         .operation("APPLYSTERING", &Texturechange1::APPLYSTERING)
         .operation("applyhorn", &Texturechange1::applyhorn)
         .operation("tractor1lock", &Texturechange1::tractor1lock);
+}
+
+void Texturechange1::Awake() {
+    shop::fill_sprites(engine(), steringSprites, "steering");
+    shop::fill_clips(engine(), hornclip, "horn");
+    shop::fill_textures(engine(), tractor1_Tex, "paint");
+    shop::fill_textures(engine(), tractor1_wheeltex, "wheels");
+    shop::fill_textures(engine(), flagtex, "flags");
 }
 
 void Texturechange1::Start() {

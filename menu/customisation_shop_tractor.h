@@ -28,6 +28,7 @@ public:
     static inline Shared<int> flags{0};
 
     void declare(Declaration& d) override;
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDestroy() override;

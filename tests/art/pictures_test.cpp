@@ -1,5 +1,7 @@
 #include "tools/art/pictures.h"
 
+#include "menu/customisation_shop_items.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
@@ -100,10 +102,11 @@ TEST_F(PicturesTest, NamesAndFilesAreUnique) {
 // The shop's items and the level pictures are told apart at a glance.
 TEST_F(PicturesTest, ItemsOfOneRowLookDifferent) {
     std::vector<std::vector<std::string>> rows;
-    for (const char* family : {"TractorPaint", "TractorWheel", "TractorFlag", "SteeringWheel"}) {
+    for (const shop::Row& shop_row : shop::rows) {
+        if (shop_row.picture.empty()) continue;
         rows.emplace_back();
-        for (int i = 0; i < 4; ++i)
-            rows.back().push_back(family + std::to_string(i));
+        for (int i = 0; i < shop_row.count(); ++i)
+            rows.back().push_back(shop_row.picture_of(i));
     }
     rows.push_back({"LevelStory1", "LevelStory2", "LevelStory11", "LevelTractor1", "LevelCargo1"});
     for (const auto& row : rows)
@@ -139,6 +142,32 @@ TEST_F(PicturesTest, TheCatalogueGivesPaintedTexturesTheirSize) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// Every item of the shop's table is painted at its row's size, and the catalogue holds its
+// texture at that size and a sprite showing it, so the scenes can name it.
+TEST_F(PicturesTest, EveryShopItemIsPaintedAndCatalogued) {
+    std::ifstream in(std::filesystem::path(FURROW_SOURCE_DIR) / "scenes" / "assets.json");
+    const nlohmann::json catalogue = nlohmann::json::parse(in);
+    const nlohmann::json& textures = catalogue.at("textures");
+    const nlohmann::json& sprites = catalogue.at("sprites");
+    for (const shop::Row& row : shop::rows) {
+        if (row.picture.empty()) continue;
+        for (int i = 0; i < row.count(); ++i) {
+            const std::string name = row.picture_of(i);
+            SCOPED_TRACE(name);
+            const Picture& p = named(name);
+            EXPECT_EQ(p.width, row.width);
+            EXPECT_EQ(p.height, row.height);
+            EXPECT_EQ(p.file, std::string(row.file) + std::to_string(i) + ".png");
+            ASSERT_TRUE(textures.contains(name)) << "no texture in scenes/assets.json";
+            EXPECT_EQ(textures[name].value("width", 0), row.width);
+            EXPECT_EQ(textures[name].value("height", 0), row.height);
+            ASSERT_TRUE(sprites.contains(name)) << "no sprite in scenes/assets.json";
+            // A sprite names its texture, or takes the texture of its own name.
+            EXPECT_EQ(sprites[name].value("texture", name), name);
+        }
+    }
 }
 
 } // namespace

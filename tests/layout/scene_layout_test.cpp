@@ -4,6 +4,7 @@
 // our generator makes.
 #include "level/field_work.h"
 #include "level/tractor_field_work.h"
+#include "menu/customisation_shop_row.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_snap.h"
 #include "platform/window/font.h"
@@ -90,6 +91,17 @@ std::string misfit(const std::string& text, float size, const ScreenRect& rect) 
     if (static_cast<float>(lines) * atlas.line_height() * k > rect.height + slack)
         return std::to_string(lines) + " line(s) are taller than the rectangle";
     return "";
+}
+
+// The characters of the text the game's font draws as '?', or "" when it has them all.
+std::string unknown_glyphs(const std::string& text, float size) {
+    const FontAtlas& atlas = game_font().atlas(size);
+    std::vector<std::uint32_t> cps;
+    decode_utf8(text, cps);
+    std::string out;
+    for (std::uint32_t cp : cps)
+        if (cp != '\n' && !atlas.glyphs.count(cp)) out += "U+" + std::to_string(cp) + " ";
+    return out;
 }
 
 std::string describe(const ScreenRect& r) {
@@ -254,6 +266,8 @@ protected:
             EXPECT_EQ(misfit(*item.text, item.font_size, rect), "")
                 << view << ": \"" << *item.text << "\" at " << item.font_size << " px in "
                 << describe(rect);
+            EXPECT_EQ(unknown_glyphs(*item.text, item.font_size), "")
+                << view << ": \"" << *item.text << "\" is drawn with question marks";
         }
         check_presses(view, shown);
         check_texts_apart(view, list);
@@ -341,6 +355,28 @@ TEST_P(SceneLayout, EveryPanelFitsTheScreen) {
         panel->set_active(false);
         for (GameObject* o : swapped)
             o->set_active(true);
+    }
+}
+
+// A shop row holding more items than it shows, at every place along it: the arrows and the
+// items in view fit, take their presses and stay clear of the row's other buttons. The rows
+// are made short of slots here, so this holds before a row outgrows its room.
+TEST_P(SceneLayout, EveryShopRowFitsAtEveryPlaceAsItScrolls) {
+    const std::string scene = std::get<0>(GetParam());
+    RenderSystem::of(engine).screen_size = {shape().width, shape().height};
+    ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+    frames(2);
+    for (ShopItemRow* row : engine.find_components<ShopItemRow>()) {
+        const int count = static_cast<int>(row->items().size());
+        if (count < 2) continue;
+        row->slots = count - 1;
+        for (int first = 0; first < 2; ++first) {
+            row->Scroll(first - row->first_shown());
+            ASSERT_EQ(row->first_shown(), first);
+            frames(1);
+            check(scene + " at " + shape().name + " with " + row->game_object().path() +
+                  " scrolled to item " + std::to_string(first));
+        }
     }
 }
 

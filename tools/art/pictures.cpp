@@ -1,5 +1,7 @@
 #include "tools/art/pictures.h"
 
+#include "menu/customisation_shop_items.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,21 +49,27 @@ void grain(Canvas& c, Rgba base, float amount, std::uint32_t seed, float cell = 
 
 // ------------------------------------------------------------ tractor paints
 
-void paint_body(Canvas& c, int item) {
+Rgba colour_of(std::uint32_t rgb) {
+    return hex(rgb);
+}
+
+void paint_body(Canvas& c, int item, const shop::Look& look) {
     const float w = fw(c), h = fh(c);
-    switch (item) {
-    case 0: // barn red with a cream band
-        grain(c, barn, 0.25f, 11);
-        c.fill(shape::rounded_box({w / 2, h * 0.5f}, {w, h * 0.08f}, 0), cream);
+    const Rgba base = colour_of(look.base), accent = colour_of(look.accent);
+    const auto seed = static_cast<std::uint32_t>(11 + item);
+    switch (look.pattern) {
+    case 0: // a band across with a dark line through it
+        grain(c, base, 0.25f, seed);
+        c.fill(shape::rounded_box({w / 2, h * 0.5f}, {w, h * 0.08f}, 0), accent);
         c.fill(shape::rounded_box({w / 2, h * 0.5f}, {w, h * 0.02f}, 0), ink);
         break;
-    case 1: // meadow green with straw stripes
-        grain(c, leaf, 0.25f, 12);
+    case 1: // two stripes
+        grain(c, base, 0.25f, seed);
         for (float y : {0.3f, 0.7f})
-            c.fill(shape::rounded_box({w / 2, h * y}, {w, h * 0.05f}, 0), straw);
+            c.fill(shape::rounded_box({w / 2, h * y}, {w, h * 0.05f}, 0), accent);
         break;
-    case 2: // sky blue with white chevrons
-        grain(c, sky_deep, 0.2f, 13);
+    case 2: // chevrons
+        grain(c, base, 0.2f, seed);
         for (int i = -1; i < 3; ++i) {
             const float x = w * (0.5f * static_cast<float>(i));
             c.fill(shape::polygon({{x, 0},
@@ -70,16 +78,16 @@ void paint_body(Canvas& c, int item) {
                                    {x + w * 0.18f, h},
                                    {x, h},
                                    {x + w * 0.25f, h / 2}}),
-                   with_alpha(white, 0.85f));
+                   with_alpha(accent, 0.85f));
         }
         break;
-    default: { // orange with soil-coloured blotches
-        grain(c, orange, 0.15f, 14);
+    default: { // blotches
+        grain(c, base, 0.15f, seed);
         const int period = static_cast<int>(w / 64);
         c.fill_all([=](P p) {
-            const float n = fractal(p.x, p.y, 64, period, 15);
+            const float n = fractal(p.x, p.y, 64, period, seed + 1);
             const float edge = std::clamp((n - 0.5f) * 20, 0.0f, 1.0f);
-            return with_alpha(soil_dark, edge);
+            return with_alpha(accent, edge);
         });
     }
     }
@@ -89,11 +97,10 @@ void paint_body(Canvas& c, int item) {
 // A wheel picture is the whole wheel seen from the side: the caps show it as it
 // is, the tread samples the rubber ring near the edge.
 
-void paint_wheel(Canvas& c, int item) {
+void paint_wheel(Canvas& c, int item, const shop::Look& look) {
     const P m = mid(c);
     const float r = fw(c) / 2;
-    constexpr Rgba rims[] = {straw, barn, steel, leaf};
-    const Rgba rim = rims[item % 4];
+    const Rgba rim = colour_of(look.base);
     c.clear(rubber);
     c.fill(shape::circle(m, r * 0.98f), shade(rubber, 1.15f));
     // Tread lugs around the edge, a different pattern per wheel.
@@ -123,24 +130,26 @@ void paint_wheel(Canvas& c, int item) {
 
 // -------------------------------------------------------------------- flags
 
-void paint_flag(Canvas& c, int item) {
+void paint_flag(Canvas& c, const shop::Look& look) {
     const float w = fw(c), h = fh(c);
-    switch (item) {
-    case 0: // green over straw with a red sun
-        c.clear(leaf);
-        c.fill(shape::rounded_box({w / 2, h * 0.75f}, {w, h * 0.25f}, 0), straw);
+    const Rgba base = colour_of(look.base), accent = colour_of(look.accent),
+               detail = colour_of(look.detail);
+    switch (look.pattern) {
+    case 0: // a sun over a lower band
+        c.clear(base);
+        c.fill(shape::rounded_box({w / 2, h * 0.75f}, {w, h * 0.25f}, 0), accent);
         c.fill(shape::circle({w * 0.5f, h * 0.5f}, h * 0.26f), cream);
-        c.fill(shape::circle({w * 0.5f, h * 0.5f}, h * 0.21f), barn);
+        c.fill(shape::circle({w * 0.5f, h * 0.5f}, h * 0.21f), detail);
         break;
-    case 1: // blue with a cream band and a white star
-        c.clear(sky_deep);
-        c.fill(shape::rounded_box({w / 2, h / 2}, {w, h * 0.12f}, 0), cream);
-        c.fill(shape::star({w * 0.22f, h * 0.5f}, 5, h * 0.3f, h * 0.13f), white);
+    case 1: // a band and a star
+        c.clear(base);
+        c.fill(shape::rounded_box({w / 2, h / 2}, {w, h * 0.12f}, 0), accent);
+        c.fill(shape::star({w * 0.22f, h * 0.5f}, 5, h * 0.3f, h * 0.13f), detail);
         c.fill(shape::grown(shape::star({w * 0.22f, h * 0.5f}, 5, h * 0.3f, h * 0.13f), -0.5f),
-               white);
+               detail);
         break;
-    case 2: { // red and cream checks
-        c.clear(cream);
+    case 2: { // checks
+        c.clear(base);
         const float cell = h / 4;
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < static_cast<int>(w / cell) + 1; ++x)
@@ -148,17 +157,17 @@ void paint_flag(Canvas& c, int item) {
                     c.fill(shape::rounded_box({(static_cast<float>(x) + 0.5f) * cell,
                                                (static_cast<float>(y) + 0.5f) * cell},
                                               {cell / 2, cell / 2}, 0),
-                           barn);
+                           accent);
         break;
     }
-    default: // orange with a green diagonal and a leaf
-        c.clear(orange);
-        c.fill(shape::segment({0, h}, {w, 0}, h * 0.35f), leaf);
+    default: // a diagonal with a diamond
+        c.clear(base);
+        c.fill(shape::segment({0, h}, {w, 0}, h * 0.35f), accent);
         c.fill(shape::polygon({{w * 0.5f, h * 0.2f},
                                {w * 0.6f, h * 0.5f},
                                {w * 0.5f, h * 0.8f},
                                {w * 0.4f, h * 0.5f}}),
-               cream);
+               detail);
     }
     // A dark hem on the pole side.
     c.fill(shape::rounded_box({0, h / 2}, {w * 0.03f, h}, 0), ink);
@@ -166,24 +175,24 @@ void paint_flag(Canvas& c, int item) {
 
 // ---------------------------------------------------------- steering wheels
 
-void paint_steering(Canvas& c, int item) {
+void paint_steering(Canvas& c, const shop::Look& look) {
+    const int kind = look.pattern;
     const P m = mid(c);
     const float r = fw(c) / 2;
-    constexpr Rgba rings[] = {ink, barn, hex(0xb07a3c), rubber};
-    const Rgba ring = rings[item % 4];
-    const float ring_width = r * (item == 3 ? 0.2f : item == 2 ? 0.22f : 0.16f);
+    const Rgba ring = colour_of(look.base), spoke = colour_of(look.accent);
+    const float ring_width = r * (kind == 3 ? 0.2f : kind == 2 ? 0.22f : 0.16f);
     c.glow(shape::ring({m.x, m.y + r * 0.04f}, r * 0.8f, ring_width), with_alpha(ink, 0.35f),
            r * 0.06f);
     // Spokes: three, except the sporty one with two.
-    const int spokes = item == 3 ? 2 : 3;
+    const int spokes = kind == 3 ? 2 : 3;
     for (int i = 0; i < spokes; ++i) {
         const float a = spokes == 2 ? pi * static_cast<float>(i) : pi / 2 + 2 * pi * i / 3.0f;
         c.fill(shape::segment(m, {m.x + std::cos(a) * r * 0.8f, m.y + std::sin(a) * r * 0.8f},
-                              r * (item == 2 ? 0.24f : 0.16f)),
-               item == 2 ? cream : steel);
+                              r * (kind == 2 ? 0.24f : 0.16f)),
+               spoke);
     }
     c.fill(shape::ring(m, r * 0.8f, ring_width), ring);
-    if (item == 2) { // wood grain on the rim
+    if (kind == 2) { // wood grain on the rim
         for (int i = 0; i < 40; ++i) {
             const float a = 2 * pi * static_cast<float>(i) / 40;
             const float rr = r * (0.76f + 0.02f * static_cast<float>(i % 3));
@@ -191,17 +200,17 @@ void paint_steering(Canvas& c, int item) {
                    shade(soil, 0.7f));
         }
     }
-    if (item == 1) { // cream grips left and right
+    if (kind == 1) { // cream grips left and right
         for (float a : {pi * 0.9f, pi * 1.1f, -pi * 0.1f, pi * 0.1f})
             c.fill(shape::circle({m.x + std::cos(a) * r * 0.8f, m.y + std::sin(a) * r * 0.8f},
                                  ring_width * 0.45f),
                    cream);
     }
-    if (item == 3) // a marker at the top
+    if (kind == 3) // a marker at the top
         c.fill(shape::rounded_box({m.x, m.y - r * 0.8f}, {r * 0.05f, ring_width * 0.5f}, r * 0.02f),
                orange);
     c.fill(shape::circle(m, r * 0.2f), ink);
-    c.fill(shape::circle(m, r * 0.15f), item == 0 ? straw : shade(ring, 1.3f));
+    c.fill(shape::circle(m, r * 0.15f), kind == 0 ? straw : shade(ring, 1.3f));
 }
 
 // ----------------------------------------------------------- level pictures
@@ -329,6 +338,24 @@ void paint_button(Canvas& c, Rgba face) {
     // A highlight along the top edge.
     c.fill(shape::rounded_box({w / 2, h * 0.25f}, {w / 2 - radius, h * 0.05f}, h * 0.05f),
            with_alpha(white, 0.45f));
+}
+
+// The arrow keys of a shop row that scrolls: a straw key with a dark triangle pointing along
+// `dir` (x to the right, y down).
+void paint_arrow_key(Canvas& c, P dir) {
+    const float w = fw(c), h = fh(c);
+    const float radius = std::min(w, h) * 0.3f;
+    c.fill(shape::rounded_box(mid(c), {w / 2 - 2, h / 2 - 2}, radius), ink);
+    c.fill(shape::rounded_box(mid(c), {w / 2 - 6, h / 2 - 6}, radius - 4),
+           [=](P p) { return mix(shade(straw, 1.25f), straw, p.y / h); });
+    const P m = mid(c);
+    const float s = std::min(w, h) * 0.3f;
+    const P side{-dir.y, dir.x};
+    const P back{m.x - dir.x * s * 0.6f, m.y - dir.y * s * 0.6f};
+    c.fill(shape::polygon({{m.x + dir.x * s, m.y + dir.y * s},
+                           {back.x + side.x * s, back.y + side.y * s},
+                           {back.x - side.x * s, back.y - side.y * s}}),
+           ink);
 }
 
 void paint_panel(Canvas& c) {
@@ -561,15 +588,22 @@ std::vector<Picture> build() {
     auto add = [&](std::string name, std::string file, int w, int h, auto paint) {
         out.push_back({std::move(name), std::move(file) + ".png", w, h, paint});
     };
-    for (int i = 0; i < 4; ++i) {
-        const std::string n = std::to_string(i);
-        add("TractorPaint" + n, "tractor_paint_" + n, 256, 256,
-            [i](Canvas& c) { paint_body(c, i); });
-        add("TractorWheel" + n, "tractor_wheel_" + n, 256, 256,
-            [i](Canvas& c) { paint_wheel(c, i); });
-        add("TractorFlag" + n, "tractor_flag_" + n, 256, 128, [i](Canvas& c) { paint_flag(c, i); });
-        add("SteeringWheel" + n, "steering_wheel_" + n, 256, 256,
-            [i](Canvas& c) { paint_steering(c, i); });
+    // The shop's pictures, one per item of each row that has them.
+    for (const shop::Row& row : shop::rows) {
+        if (row.picture.empty()) continue;
+        for (int i = 0; i < row.count(); ++i) {
+            const shop::Look look = row.items[static_cast<std::size_t>(i)].look;
+            void (*paint)(Canvas&, int, const shop::Look&) = nullptr;
+            if (row.id == "paint") paint = paint_body;
+            if (row.id == "wheels") paint = paint_wheel;
+            if (row.id == "flags")
+                paint = [](Canvas& c, int, const shop::Look& l) { paint_flag(c, l); };
+            if (row.id == "steering")
+                paint = [](Canvas& c, int, const shop::Look& l) { paint_steering(c, l); };
+            if (!paint) continue;
+            add(row.picture_of(i), std::string(row.file) + std::to_string(i), row.width, row.height,
+                [paint, i, look](Canvas& c) { paint(c, i, look); });
+        }
     }
     const struct {
         Mode mode;
@@ -598,6 +632,12 @@ std::vector<Picture> build() {
     add("UiButtonRed", "ui_button_red", 256, 96, [](Canvas& c) { paint_button(c, barn); });
     add("UiButtonBlue", "ui_button_blue", 256, 96, [](Canvas& c) { paint_button(c, sky); });
     add("UiPanel", "ui_panel", 512, 384, paint_panel);
+    add("ShopArrowLeft", "shop_arrow_left", 48, 96, [](Canvas& c) { paint_arrow_key(c, {-1, 0}); });
+    add("ShopArrowRight", "shop_arrow_right", 48, 96, [](Canvas& c) {
+        paint_arrow_key(c, {1, 0});
+    });
+    add("ShopArrowUp", "shop_arrow_up", 64, 64, [](Canvas& c) { paint_arrow_key(c, {0, -1}); });
+    add("ShopArrowDown", "shop_arrow_down", 64, 64, [](Canvas& c) { paint_arrow_key(c, {0, 1}); });
     // The level lists' buttons: played, current and locked levels at a glance.
     add("level_played", "level_played", 192, 192, [](Canvas& c) { paint_button(c, meadow); });
     add("level_current", "level_current", 192, 192, [](Canvas& c) { paint_button(c, straw); });

@@ -1,5 +1,6 @@
 // Makes the game's sounds: `furrow_sounds OUT_DIR` writes one WAV per clip.
 // Everything is synthesised from a fixed seed, so every build makes the same files.
+#include "menu/customisation_shop_items.h"
 #include "platform/audio/wav.h"
 
 #include <algorithm>
@@ -406,9 +407,12 @@ int main(int argc, char** argv) {
                                 5,  -99, 0, -99, 2, 4, 5, -99, 7, 5,   2, -99, 2, -99, -5, -99},
                                Voice::bell,
                                Voice::soft}));
-        write("Horn0", horn(415, 523, 0.7, 1)); // a car's two-tone horn
-        write("Horn1", horn(185, 233, 0.9, 1)); // a deep lorry horn
-        write("Horn2", horn(659, 880, 0.8, 2)); // two high, quick beeps
+        // The shop's horns, from its table.
+        const furrow::shop::Row& horns = *furrow::shop::row_named("horn");
+        for (int n = 0; n < horns.count(); ++n) {
+            const furrow::shop::Tone& t = horns.items[static_cast<std::size_t>(n)].tone;
+            write(horns.sound_of(n), horn(t.low, t.high, t.seconds, t.beeps));
+        }
         write("thunder_near", thunder(3.5, true, 21));
         write("thunder_far", thunder(4.5, false, 22));
         write("Step0", step(95, 900, 31));
