@@ -3,6 +3,7 @@
 #include "core/keys.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 
@@ -255,6 +256,18 @@ void key(ScriptRun& run, Args args) {
     Input::of(run.engine()).set_key(args[0].text, run.choice(args[1], "down", "up"));
 }
 
+// A key of the keyboard, through the bindings in force, as the window's keyboard feeds it.
+void keyboard(ScriptRun& run, Args args) {
+    if (!find_keyboard_key(args[0].text)) {
+        std::string names;
+        for (const KeyboardKey& k : keyboard_keys())
+            names += (names.empty() ? "" : " ") + std::string(k.name);
+        throw ScriptError("unknown keyboard key " + in_quotes(args[0].text) + " (the keys are " +
+                          names + ")");
+    }
+    Keyboard::of(run.engine()).press(args[0].text, run.choice(args[1], "down", "up"));
+}
+
 void button(ScriptRun& run, Args args) {
     if (!input_names::is_button(args[0].text))
         throw ScriptError("unknown button " + in_quotes(args[0].text) + " (the buttons are " +
@@ -364,6 +377,7 @@ const CommandRegistration core_commands{{
     {"axis", "axis NAME VALUE", 2, 2, axis},
     {"key", "key NAME down|up", 2, 2, key},
     {"button", "button NAME down|up", 2, 2, button},
+    {"keyboard", "keyboard KEY down|up", 2, 2, keyboard},
     {"pause", "pause", 0, 0,
      [](ScriptRun& run, Args) { run.engine().set_application_paused(true); }},
     {"resume", "resume", 0, 0,

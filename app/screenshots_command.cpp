@@ -91,6 +91,14 @@ tap /Canvas/Panels/Home/Quit
 frames 5
 screenshot "DIR/quit.png"
 tap /Canvas/QuitPanel/Box/No
+tap /Canvas/Panels/Home/Settings
+frames 5
+screenshot "DIR/menu-settings.png"
+tap /Canvas/Panels/Settings/KeysOpen
+frames 5
+screenshot "DIR/keys.png"
+tap /Canvas/Panels/Settings/Keys/Back
+tap /Canvas/Panels/Settings/Back
 ads fill on
 ads latency 3
 call MySelection.Levels 0
@@ -110,7 +118,7 @@ bool shoot_panels(Engine& engine, const std::filesystem::path& dir, std::ostream
         return false;
     }
     for (const char* name : {"pause", "settings", "complete", "failed", "rate-us", "rate-us-thanks",
-                             "quit", "loading-ad"})
+                             "quit", "menu-settings", "keys", "loading-ad"})
         out << (dir / (std::string(name) + ".png")).string() << '\n';
     return true;
 }

@@ -366,8 +366,8 @@ private:
     }
 
     GameObject* complete_panel_of(const GameManagertracOld* manager) const {
-        return manager && complete_panel < manager->Panel.size()
-                   ? manager->Panel[complete_panel].get()
+        return manager && complete_panel < manager->core.Panel.size()
+                   ? manager->core.Panel[complete_panel].get()
                    : nullptr;
     }
 

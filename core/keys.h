@@ -73,6 +73,9 @@ inline constexpr std::string_view effects_volume = "EffectsVolume";
 inline constexpr std::string_view shadows_off = "ShadowsOff";   // 1 = no shadows
 inline constexpr std::string_view render_scale = "RenderScale"; // 0 full, 1 three quarters, 2 half
 inline constexpr std::string_view show_fps = "ShowFps";         // 1 = frames per second shown
+// The keyboard's bindings: word + action number (the order of `KeyAction`) = the key's code
+// (`keyboard_key_code`); 0 or a code that cannot be bound: the action's own key.
+inline constexpr std::string_view key_binding = "KeyBinding";
 
 // Word then number in plain decimal: ("LevelPlayed", 7) gives "LevelPlayed7".
 // A negative number is a caller bug and throws std::invalid_argument.

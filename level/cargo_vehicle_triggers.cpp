@@ -17,11 +17,11 @@ void PlayerCargo::OnTriggerEnter(Collider& other) {
         object.set_active(false);
         if (LevelNew) LevelNew->Completed();
     }
-    if (object.compare_tag("Fail") && LevelNew) LevelNew->Failed();
+    if (object.compare_tag("Fail") && LevelNew) LevelNew->core.Failed();
 }
 
 void PlayerCargo::OnCollisionEnter(const Collision& collision) {
-    if (collision.compare_tag("Fail") && LevelNew) LevelNew->Failed();
+    if (collision.compare_tag("Fail") && LevelNew) LevelNew->core.Failed();
 }
 
 } // namespace furrow

@@ -1,11 +1,9 @@
-// Runs one story-mode level: places it from the saved level number, applies the settings,
-// and handles its panels, completion, failure and every way out.
+// Runs one story-mode level: places it from the saved level number and its table row,
+// applies the settings, and handles its panels, completion, failure and every way out.
 #pragma once
 
-#include "platform/audio/audio.h"
-#include "platform/core/engine.h"
-#include "platform/render/render.h"
-#include "platform/ui/ui.h"
+#include "level/level_manager_core.h"
+#include "level/level_table.h"
 
 #include <string>
 #include <vector>
@@ -14,19 +12,18 @@ namespace furrow {
 
 class GameManagertracOld : public Component {
 public:
-    // Scene references, in the order the scene data lists them.
-    std::vector<Ref<GameObject>> Player; // [0] main vehicle, [1] level 13's vehicle
-    std::vector<Ref<GameObject>> VehiclePosition;
-    std::vector<Ref<GameObject>> FarmerPosition;
+    GameManagertracOld();
+
+    // The vehicles, start points, panels, controls and music player, and the handlers every
+    // mode shares (pause, resume, level list, settings, control, music, drag).
+    LevelManagerCore core;
+    // Scene references of the story's own, in the order the scene data lists them.
     std::vector<Ref<GameObject>> trolleyPosition;
     std::vector<Ref<GameObject>> Harvesterpostion;
     std::vector<Ref<GameObject>> Level;
-    std::vector<Ref<GameObject>> Panel; // 0 failed, 1 paused, 2 complete, 4 settings
-    std::vector<Ref<GameObject>> info;
     // Set when leaving for the level list; the main menu reads and clears it.
     static inline Shared<bool> isLevelOn{false};
     Ref<GameObject> tutorial;
-    Ref<GameObject> farmer;
     Ref<GameObject> milkfarmer;
     Ref<GameObject> trolley;
     Ref<GameObject> HarvesterG;
@@ -36,8 +33,6 @@ public:
     Ref<GameObject> fertilizers;
     Ref<GameObject> btnOn;
     Ref<GameObject> btnOff;
-    Ref<GameObject> btnSteering;
-    Ref<GameObject> btnTouch;
     Ref<GameObject> Wood;
     Ref<GameObject> gandum;
     Ref<GameObject> straw;
@@ -45,61 +40,26 @@ public:
     Ref<GameObject> joystic;
     Ref<GameObject> Balti;
     Ref<GameObject> StrawBale;
-    Ref<GameObject> musicstopbtn;
-    Ref<GameObject> musicpanel;
-    Ref<GameObject> musicplaybtn;
-    Ref<GameObject> woaimage;
-    Ref<GameObject> Ui;
     Ref<GameObject> startbtn;
-    Ref<GameObject> loading;
-    std::vector<Ref<AudioClip>> audios;
-    int musicL = 0;
-    Ref<AudioSource> musicplay;
     Ref<AudioSource> clickSound;
-    Ref<Camera> myCamera;
-    std::vector<Ref<Sprite>> steringSprites;
-    Ref<Image> steringimage;
-    Ref<AudioSource> horn;
-    std::vector<Ref<AudioClip>> hornclip;
 
     void declare(Declaration& d) override;
     void Start() override;
     // The milking hand-over.
     void OnTriggerEnter(Collider& other) override;
 
-    // Called by the level's task triggers.
+    // Called by the level's task triggers; Failed is the core's.
     void Completed();
-    void Failed();
 
-    // Banner layout while a panel is up (true) or while playing (false).
-    void topBannersCombination();
-    void topSideBanners(bool state);
-    void SideAds(bool state);
-
-    // Button handlers.
-    void Paused();
-    void Resume();
-    void Restart();
-    void Next();
-    void Home();
-    void GoToLevels();
-    void Settings();
-    void SettingsBack();
-    void ControlButton(int num);
     void SoundsButton(int num);
-    void buttonfunction(std::string button);
-    void Up();
-    void own();
 
 private:
     Sequence Comp();
-    Sequence retartloading();
-    Sequence nextloading();
-    void place_trolley_and_load(int level);
+    // The trolley, water tank or harvester at the start point the level's table row names,
+    // with what the trolley carries.
+    void place_task(const LevelRow& row);
+    GameObject* load_named(const std::string& name);
     void apply_sound();
-    void apply_control();
-
-    bool completed_ = false; // a run pays and reports its completion once
 };
 
 } // namespace furrow

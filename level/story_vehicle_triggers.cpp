@@ -30,7 +30,7 @@ void PlayerController::OnTriggerEnter(Collider& other) {
         object.set_active(false);
         if (Level) Level->Completed();
     }
-    if (object.compare_tag("Fail") && Level) Level->Failed();
+    if (object.compare_tag("Fail") && Level) Level->core.Failed();
     if (object.compare_tag("Animation")) {
         set_active(Hg1, false);
         set_active(Hgainm, true);
@@ -38,7 +38,7 @@ void PlayerController::OnTriggerEnter(Collider& other) {
 }
 
 void PlayerController::OnCollisionEnter(const Collision& collision) {
-    if (collision.compare_tag("Fail") && Level) Level->Failed();
+    if (collision.compare_tag("Fail") && Level) Level->core.Failed();
 }
 
 } // namespace furrow

@@ -1,9 +1,8 @@
 #include "level/tractor_level_manager.h"
 
-#include "ads/banner_layout.h"
 #include "core/keys.h"
-#include "flow/scene_names.h"
 #include "level/level_rules.h"
+#include "level/level_table.h"
 #include "level/vehicle_reset.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -17,81 +16,51 @@ using namespace level_rules;
 namespace {
 
 constexpr std::string_view level_key = keys::tractor_level;
-const std::string completed_event = "Completed_tractor_Mode_levelNo: ";
-const std::string failed_event = "levelFailed_from_tractor_Mode_levelNo: ";
-const std::string level_list_event = "goto_Levels_from_tractor_Mode_levelNo: ";
-const std::string restart_event = "restart_tractor_Mode_levelNo: ";
-const std::string next_event = "nextfrom_tractor_Mode_levelNo: ";
-const std::string home_event = "home_from_tractor_Mode_levelNo: ";
-
-constexpr int second_vehicle_level = 4;
-constexpr int next_loading_panel = 3;
 
 } // namespace
 
+GameManagerTractorMode::GameManagerTractorMode()
+    : core(*this, {.level_key = level_key,
+                   .events = {.completed = "Completed_tractor_Mode_levelNo: ",
+                              .failed = "levelFailed_from_tractor_Mode_levelNo: ",
+                              .level_list = "goto_Levels_from_tractor_Mode_levelNo: ",
+                              .restart = "restart_tractor_Mode_levelNo: ",
+                              .next = "nextfrom_tractor_Mode_levelNo: ",
+                              .home = "home_from_tractor_Mode_levelNo: "},
+                   .isLevelOn = &isLevelOn,
+                   .levels = &LevelNew,
+                   .progress_key = level_key,
+                   .next_log = "Level No New::::",
+                   .next_ad_at_once = true,
+                   .next_panel = 3,
+                   .next_restores_volume = true,
+                   .failed_ads = LevelManagerCore::Mode::FailedAds::ad_then_banners}) {}
+
 void GameManagerTractorMode::declare(Declaration& d) {
-    d.field("Player", Player)
-        .field("VehiclePosition", VehiclePosition)
-        .field("FarmerPosition", FarmerPosition)
-        .field("LevelNew", LevelNew)
-        .field("Panel", Panel)
-        .field("info", info)
+    core.declare(d);
+    d.field("LevelNew", LevelNew)
         .shared("isLevelOn", isLevelOn)
-        .field("farmer", farmer)
         .field("progressbBar", progressbBar)
-        .field("btnSteering", btnSteering)
-        .field("btnTouch", btnTouch)
-        .field("loading", loading)
-        .field("woaimage", woaimage)
-        .field("Ui", Ui)
-        .field("musicstopbtn", musicstopbtn)
-        .field("musicpanel", musicpanel)
-        .field("musicplaybtn", musicplaybtn)
         .field("Rain", Rain)
-        .field("audios", audios)
-        .field("musicL", musicL)
-        .field("musicplay", musicplay)
-        .field("myCamera", myCamera)
-        .field("steringSprites", steringSprites)
-        .field("steringimage", steringimage)
-        .field("horn", horn)
-        .field("hornclip", hornclip)
         .operation("Completed", &GameManagerTractorMode::Completed)
-        .operation("Failed", &GameManagerTractorMode::Failed)
         .operation("Rainchack", &GameManagerTractorMode::Rainchack)
-        .operation("Quilty", &GameManagerTractorMode::Quilty)
-        .operation("topBannersCombination", &GameManagerTractorMode::topBannersCombination)
-        .operation("topSideBanners", &GameManagerTractorMode::topSideBanners)
-        .operation("SideAds", &GameManagerTractorMode::SideAds)
-        .operation("Paused", &GameManagerTractorMode::Paused)
-        .operation("Resume", &GameManagerTractorMode::Resume)
-        .operation("Restart", &GameManagerTractorMode::Restart)
-        .operation("Next", &GameManagerTractorMode::Next)
-        .operation("Home", &GameManagerTractorMode::Home)
-        .operation("GoToLevels", &GameManagerTractorMode::GoToLevels)
-        .operation("Settings", &GameManagerTractorMode::Settings)
-        .operation("SettingsBack", &GameManagerTractorMode::SettingsBack)
-        .operation("ControlButton", &GameManagerTractorMode::ControlButton)
-        .operation("buttonfunction", &GameManagerTractorMode::buttonfunction)
-        .operation("Up", &GameManagerTractorMode::Up)
-        .operation("own", &GameManagerTractorMode::own);
+        .operation("Quilty", &GameManagerTractorMode::Quilty);
 }
 
 void GameManagerTractorMode::Start() {
-    Device::of(engine()).set_sleep_timeout(sleep_never);
-    engine().time().set_time_scale(1);
-    isLevelOn = false;
+    core.begin_level();
     reset_checkpoints();
 
     const int level = stored_index(engine(), level_key, LevelNew.size());
+    const LevelRow row = level_row(game_object(), level);
     set_active(entry(LevelNew, level), true);
-    set_active(entry(info, level), true);
-    apply_steering_picture(engine(), steringSprites, steringimage.get());
+    set_active(entry(core.info, level), true);
+    apply_steering_picture(engine(), core.steringSprites, core.steringimage.get());
 
     // Both vehicles wait at the same start point; the level picks one below.
-    GameObject* main_vehicle = entry(Player, 0);
-    GameObject* second_vehicle = entry(Player, 1);
-    GameObject* start = entry(VehiclePosition, level);
+    GameObject* main_vehicle = entry(core.Player, 0);
+    GameObject* second_vehicle = entry(core.Player, 1);
+    GameObject* start = entry(core.VehiclePosition, level);
     set_active(main_vehicle, false);
     set_active(second_vehicle, false);
     move_to(main_vehicle, start);
@@ -100,21 +69,21 @@ void GameManagerTractorMode::Start() {
     set_active(second_vehicle, true);
     VehicleReset::level_started();
 
-    set_active(farmer, false);
-    move_to(farmer.get(), entry(FarmerPosition, level));
-    set_active(farmer, true);
+    set_active(core.farmer, false);
+    move_to(core.farmer.get(), entry(core.FarmerPosition, level));
+    set_active(core.farmer, true);
 
-    apply_horn(engine(), hornclip, horn.get());
+    apply_horn(engine(), core.hornclip, core.horn.get());
     Quilty();
     Rainchack();
-    set_active(progressbBar, level >= 1 && level <= 4);
+    set_active(progressbBar, row.progress_bar);
 
-    set_active(main_vehicle, level != second_vehicle_level);
-    set_active(second_vehicle, level == second_vehicle_level);
+    set_active(main_vehicle, !row.second_vehicle);
+    set_active(second_vehicle, row.second_vehicle);
 
     apply_controller(engine());
     apply_volume(engine());
-    topSideBanners(false);
+    core.topSideBanners(false);
 }
 
 void GameManagerTractorMode::Quilty() {
@@ -123,25 +92,23 @@ void GameManagerTractorMode::Quilty() {
 
 void GameManagerTractorMode::Rainchack() {
     if (Device::of(engine()).memory_mb() > 2048) {
-        if (myCamera) myCamera->far_clip_plane = 500;
+        if (core.myCamera) core.myCamera->far_clip_plane = 500;
     } else {
         // Small devices see less and get no rain.
-        if (myCamera) myCamera->far_clip_plane = 80;
+        if (core.myCamera) core.myCamera->far_clip_plane = 80;
         set_active(Rain, false);
     }
 }
 
 void GameManagerTractorMode::Completed() {
-    if (completed_) return; // a run reports its completion once
-    completed_ = true;
-
-    send_level_event(engine(), completed_event, level_key);
+    if (!core.complete_once()) return;
     start_sequence(Comp());
-    set_drag(entry(Player, 0), 10);
-    set_drag(entry(Player, 1), 10);
-    set_active(woaimage, true);
-    set_active(Ui, false);
+    set_drag(entry(core.Player, 0), 10);
+    set_drag(entry(core.Player, 1), 10);
+    set_active(core.woaimage, true);
+    set_active(core.Ui, false);
     const int level = stored_index(engine(), level_key, LevelNew.size());
+    const LevelRow row = level_row(game_object(), level);
     level_rules::save_completion(engine(), keys::word_number(keys::tractor_played, level));
 }
 
@@ -153,126 +120,14 @@ Sequence GameManagerTractorMode::Comp() {
     try {
         level_rules::check_progress_saved(engine());
     } catch (const StoreError& e) {
-        level_rules::progress_not_saved(engine(), Panel, e);
+        level_rules::progress_not_saved(engine(), core.Panel, e);
         co_return;
     }
-    set_active(woaimage, false);
-    topSideBanners(true);
-    hide_all(Panel);
-    show_panel(engine(), Panel, 2);
+    set_active(core.woaimage, false);
+    core.topSideBanners(true);
+    hide_all(core.Panel);
+    show_panel(engine(), core.Panel, 2);
     set_volume(engine(), 0);
-}
-
-void GameManagerTractorMode::Failed() {
-    send_level_event(engine(), failed_event, level_key);
-    hide_all(Panel);
-    show_panel(engine(), Panel, 0);
-    set_volume(engine(), 0);
-    show_interstitial();
-    topSideBanners(true);
-}
-
-void GameManagerTractorMode::topBannersCombination() {
-    banner_layout::topBannersCombination();
-}
-
-void GameManagerTractorMode::topSideBanners(bool state) {
-    banner_layout::topSideBanners(state);
-}
-
-void GameManagerTractorMode::SideAds(bool state) {
-    banner_layout::SideAds(state);
-}
-
-void GameManagerTractorMode::Paused() {
-    hide_all(Panel);
-    show_panel(engine(), Panel, 1);
-    set_volume(engine(), 0);
-    topSideBanners(true);
-    show_interstitial();
-}
-
-void GameManagerTractorMode::Resume() {
-    engine().time().set_time_scale(1);
-    hide_all(Panel);
-    topSideBanners(false);
-    restore_volume(engine());
-}
-
-void GameManagerTractorMode::Restart() {
-    send_level_event(engine(), restart_event, level_key);
-    start_sequence(retartload());
-}
-
-Sequence GameManagerTractorMode::retartload() {
-    engine().time().set_time_scale(1);
-    set_active(loading, true);
-    co_await wait_seconds(1);
-    show_interstitial_extra();
-    co_await wait_seconds(3);
-    reload_active_scene(engine());
-}
-
-void GameManagerTractorMode::Next() {
-    send_level_event(engine(), next_event, level_key);
-    start_sequence(nextload());
-    // The ad comes up together with the loading overlay.
-    show_interstitial();
-}
-
-Sequence GameManagerTractorMode::nextload() {
-    engine().time().set_time_scale(1);
-    set_active(loading, true);
-    co_await wait_seconds(1);
-    co_await wait_seconds(3);
-    log_info("Level No New::::" + std::to_string(engine().store().get(level_key)));
-    if (advance_level(engine(), level_key, LevelNew.size())) {
-        hide_all(Panel);
-        show_panel(engine(), Panel, next_loading_panel);
-        reload_active_scene(engine());
-    } else {
-        GoToLevels();
-    }
-    restore_volume(engine());
-}
-
-void GameManagerTractorMode::GoToLevels() {
-    send_level_event(engine(), level_list_event, level_key);
-    isLevelOn = true;
-    engine().load_scene(scene_names::main_menu);
-}
-
-void GameManagerTractorMode::Home() {
-    send_level_event(engine(), home_event, level_key);
-    engine().load_scene(scene_names::loading);
-    show_interstitial_extra();
-}
-
-void GameManagerTractorMode::Settings() {
-    show_panel(engine(), Panel, 4);
-}
-
-void GameManagerTractorMode::SettingsBack() {
-    set_active(entry(Panel, 4), false);
-}
-
-void GameManagerTractorMode::ControlButton(int num) {
-    engine().store().set(keys::control, num);
-    apply_control(engine(), btnSteering.get(), btnTouch.get());
-}
-
-void GameManagerTractorMode::buttonfunction(std::string button) {
-    music_command({musicstopbtn, musicpanel, musicplaybtn, audios, musicL, musicplay}, button);
-}
-
-void GameManagerTractorMode::Up() {
-    set_drag(entry(Player, 0), 1);
-    set_drag(entry(Player, 1), 1);
-}
-
-void GameManagerTractorMode::own() {
-    set_drag(entry(Player, 0), 0.01f);
-    set_drag(entry(Player, 1), 0.01f);
 }
 
 } // namespace furrow

@@ -40,7 +40,7 @@ void PlayerController1::OnTriggerEnter(Collider& other) {
         object.set_active(false);
         if (LevelNew) LevelNew->Completed();
     }
-    if (object.compare_tag("Fail") && LevelNew) LevelNew->Failed();
+    if (object.compare_tag("Fail") && LevelNew) LevelNew->core.Failed();
     if (object.compare_tag("cultivator")) {
         set_active(cultivator, true);
         set_active(chackpoint, true);
@@ -63,7 +63,7 @@ void PlayerController1::OnTriggerEnter(Collider& other) {
 }
 
 void PlayerController1::OnCollisionEnter(const Collision& collision) {
-    if (collision.compare_tag("Fail") && LevelNew) LevelNew->Failed();
+    if (collision.compare_tag("Fail") && LevelNew) LevelNew->core.Failed();
 }
 
 Sequence PlayerController1::cut_scene() {

@@ -1,6 +1,7 @@
 #include "level/tutorial_hint.h"
 
 #include "platform/input/input.h"
+#include "platform/input/keyboard.h"
 
 namespace furrow {
 
@@ -12,7 +13,7 @@ void TutorialHint::declare(Declaration& d) {
 
 void TutorialHint::OnEnable() {
     if (Text* t = hint.get(); t && Input::of(engine()).has_keyboard() && !keysText.empty())
-        t->text = keysText;
+        t->text = Keyboard::of(engine()).with_keys(keysText);
 }
 
 } // namespace furrow

@@ -12,7 +12,7 @@ namespace furrow {
 class TutorialHint : public Component {
 public:
     Ref<Text> hint;
-    std::string keysText;
+    std::string keysText; // "{forward}" and the like name the keys bound now
 
     void declare(Declaration& d) override;
     void OnEnable() override;

@@ -1,6 +1,7 @@
 #include "menu/game_settings.h"
 
 #include "core/keys.h"
+#include "menu/key_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -53,6 +54,13 @@ void GameSettings::apply(Engine& engine) {
     QualitySettings& quality = QualitySettings::of(engine);
     quality.shadows = engine.store().get(keys::shadows_off) != 1;
     quality.render_scale = scales[scale_index(engine)];
+    KeySettings::apply(engine);
+}
+
+// Before the rest of the scene wakes (the settings object comes first): a text naming the keys
+// reads the stored bindings.
+void GameSettings::Awake() {
+    apply(engine());
 }
 
 void GameSettings::Start() {
@@ -63,7 +71,13 @@ void GameSettings::Start() {
 void GameSettings::Update() {
     Text* counter = fps.get();
     if (!counter) return;
-    const bool on = engine().store().get(keys::show_fps) == 1;
+    const Store& store = engine().store();
+    if (&store != fps_store_ || store.changes() != fps_read_at_) {
+        fps_shown_ = store.get(keys::show_fps) == 1;
+        fps_store_ = &store;
+        fps_read_at_ = store.changes();
+    }
+    const bool on = fps_shown_;
     counter->set_enabled(on);
     const float dt = engine().time().unscaled_delta_time();
     if (!on || dt <= 0) return;

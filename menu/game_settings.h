@@ -1,10 +1,12 @@
 // The settings panel's own rows beside the game's: music and effects volume, shadows, the
-// resolution the 3D view is drawn at and the frames-per-second counter, kept in the store.
+// resolution the 3D view is drawn at and the frames-per-second counter, kept in the store; the
+// keyboard's bindings are applied with them.
 #pragma once
 
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
+#include <cstdint>
 #include <string>
 
 namespace furrow {
@@ -18,6 +20,7 @@ public:
     Ref<Text> fpsValue;     // "ON" / "OFF"
     Ref<Text> fps;          // the counter itself, shown while the setting is on; may be empty
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void declare(Declaration& d) override;
@@ -39,6 +42,11 @@ private:
     void step_volume(bool music, int by);
     void show();
     float fps_ = 0; // smoothed
+    // Whether the counter shows, as read from the store when its changes() stood at
+    // `fps_read_at_`: a store read each frame costs more than the rest of the frame's scripts.
+    bool fps_shown_ = false;
+    const Store* fps_store_ = nullptr;
+    std::uint64_t fps_read_at_ = 0;
 };
 
 } // namespace furrow

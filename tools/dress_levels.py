@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Writes each level's scenery prefab from the level as its scene lays it out.
+"""Writes each level's scenery prefab from the level as its table lays it out.
 
-Run from the repository root after moving a level's checkpoints, finish, fail
-object or field: `python3 tools/dress_levels.py`. With `--check` it writes
-nothing and fails, naming the files, when a committed file differs from what
-it would write (ctest runs it so). It reads the three level
-scenes, follows each level's route the way a driver takes it (nearest mark
+Run from the repository root after adding a level or moving a level's
+checkpoints, finish, fail object or field: `python3 tools/dress_levels.py`.
+With `--check` it writes nothing and fails, naming the files, when a committed
+file differs from what it would write (ctest runs it so). It reads the three
+level tables, scenes/levels/MODE.json (each row's start point and objects),
+follows each level's route the way a driver takes it (nearest mark
 first, the next stretch after a route arrow, then the level's task), and
 writes scenes/prefabs/scenery_MODE_N.json: a dirt road along the route, the
 hazard a player sees at the Fail object, the level's own trees, orchards,
@@ -14,20 +15,21 @@ object, and over a level's field a camera zone that lifts the follow camera.
 Trees, fences, bales and cows are solid (`SOLID` gives each its colliders), so
 the tractor stops against them and the follow camera pulls in before them;
 they keep ROUTE_CLEAR from the middle of the route, so none stands in the way.
-Each level object in the scene places its prefab as its "Scenery" child;
-the script adds that placement where it is missing and touches nothing else.
+The scene places each level's prefab as its "Scenery" child by the level's
+number; the script writes prefabs only and never edits a scene or a table.
 
-It also writes each level's props, scenes/prefabs/props_MODE_N.json, placed
-as the level's `PropN` under /Props (what the vehicle's `_Prop` list or the
-cargo manager's `Props` list shows at level start): a few farm things
+It also writes the props of each level whose row lists them ("props": the kits
+below, by name), scenes/prefabs/props_MODE_N.json, placed as the level's
+`PropN` under /Props (what the vehicle's `_Prop` list or the cargo manager's
+`Props` list shows at level start): a few farm things
 (bales, crates, sacks, barrels, logs, a fence, a scarecrow) standing beside
 the first stretches of the route, clear of the road, the way into the Fail
 object, the field, the farmyard where the walker boards and the scenery.
 They are solid, so they keep 8 m from the middle of the route.
 
 And each story level's boarding arrows, boarding_arrows_story_N.json, placed
-hidden as the level's "BoardingArrows" child and listed in the story
-walker's `Arrow`: arrows over the road from the vehicle's start to the
+hidden as the level's "BoardingArrows" child, which the story walker's
+`Arrow` lists: arrows over the road from the vehicle's start to the
 level's first mark, shown when the player boards, and an `ArrowP` trigger
 short of that mark that takes them away again. The dressing's route leaves
 them out, so the scenery does not move when they are added.
@@ -39,7 +41,6 @@ playable ground that the farm scenery places.
 import json
 import math
 import random
-import re
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -335,32 +336,8 @@ def world_edge():
     return {"name": "WorldEdge", "children": sides}
 
 
-def scene_levels(scene):
-    data = json.loads(read_file(SCENES / f"{scene}.json"))
-    levels = points = None
-    for o in data["objects"]:
-        if o.get("name") == "Levels":
-            levels = o["children"]
-        if o.get("name") == "Points":
-            points = {c["name"]: c.get("position", [0, 0, 0]) for c in o.get("children", [])}
-    return levels, points
-
-
-def add_placements(scene, mode, names):
-    path = SCENES / f"{scene}.json"
-    text = read_file(path)
-    for n in names:
-        prefab = f"scenery_{mode}_{n}"
-        if f'"{prefab}"' in text:
-            continue
-        pattern = re.compile(r'(\n(\s*)"name": "Level%d",\n\s*"active": false,\n\s*"children": \[\n)' % n)
-        m = pattern.search(text)
-        if not m:
-            raise SystemExit(f"{scene}: no Level{n} object laid out as expected")
-        indent = m.group(2) + "  "
-        line = f'{indent}{{"prefab": "{prefab}", "name": "Scenery"}},\n'
-        text = text[: m.end()] + line + text[m.end():]
-    write_file(path, text)
+def table_rows(mode):
+    return json.loads(read_file(SCENES / "levels" / f"{mode}.json"))["rows"]
 
 
 def read_file(path):
@@ -438,21 +415,6 @@ KITS = {"HayStack": kit_hay_stack, "Crates": kit_crates, "FruitCrates": kit_frui
         "Sacks": kit_sacks, "Barrels": kit_barrels, "Logs": kit_logs, "MilkCans": kit_milk_cans,
         "Scarecrow": kit_scarecrow, "Fence": kit_fence}
 
-# What each level's yard holds, by what the level is about.
-FIELD = ["Scarecrow", "HayStack", "Fence"]
-PROP_SETS = {
-    "story": {0: ["HayStack", "Fence", "Crates"], 2: FIELD, 3: ["HayStack", "Scarecrow"],
-              4: ["Crates", "Barrels"], 5: ["Fence", "HayStack", "MilkCans"], 6: ["Barrels", "Fence"],
-              7: ["Scarecrow", "Sacks"], 8: ["Crates", "Sacks"], 9: ["Sacks", "Crates"],
-              10: ["Scarecrow", "HayStack"], 12: ["Logs", "Fence"], 13: ["Sacks", "Scarecrow"],
-              14: ["Sacks", "HayStack"], 15: ["HayStack", "HayStack"], 16: ["Scarecrow", "Fence"],
-              17: ["HayStack", "Scarecrow", "Sacks"], 18: ["FruitCrates", "Crates"],
-              19: ["HayStack", "Fence", "HayStack"]},
-    "tractor": {0: ["HayStack", "Crates"], 1: ["Scarecrow", "Fence"], 2: ["Barrels", "HayStack"],
-                3: ["Scarecrow", "Sacks"], 4: ["Fence", "HayStack"]},
-    "cargo": {0: ["Crates", "Barrels"], 1: ["Sacks", "HayStack"], 2: ["Logs", "Fence"],
-              3: ["Crates", "Sacks"], 4: ["FruitCrates", "Barrels"], 5: ["HayStack", "Crates", "Logs"]},
-}
 PROP_CLEAR = 8.0  # a prop's pieces keep this far from the middle of the route
 
 
@@ -474,7 +436,7 @@ def scenery_spots(scenery):
     return spots
 
 
-def props(mode, index, level, start, scenery):
+def props(mode, index, kits, level, start, scenery):
     rng = random.Random(f"props{mode}{index}")
     route = route_of(level, start)
     box = field_box(level["patches"])
@@ -514,7 +476,7 @@ def props(mode, index, level, start, scenery):
 
     children = []
     last = 6.0
-    for name in PROP_SETS[mode].get(index, []):
+    for name in kits:
         make = KITS[name]
         pieces, size, radius = make()
         done = False
@@ -606,102 +568,24 @@ def boarding_arrows(level_obj, start):
     return {"name": "BoardingArrows", "children": children}
 
 
-def add_level_children(scene, names, line_of):
-    """Places a line after each level's Scenery placement where it is missing."""
-    path = SCENES / f"{scene}.json"
-    text = read_file(path)
-    for n in names:
-        line = line_of(n)
-        if line.strip().rstrip(",") in text:
-            continue
-        pattern = re.compile(r'(\n(\s*)"name": "Level%d",\n\s*"active": false,\n\s*"children": \[\n\s*\{"prefab": "scenery_[a-z]+_%d", "name": "Scenery"\},\n)' % (n, n))
-        m = pattern.search(text)
-        if not m:
-            raise SystemExit(f"{scene}: no Level{n} object laid out as expected")
-        text = text[: m.end()] + m.group(2) + "  " + line + "\n" + text[m.end():]
-    write_file(path, text)
-
-
-def place_props(scene, mode, names):
-    """Each shown PropN takes the level's props prefab."""
-    path = SCENES / f"{scene}.json"
-    text = read_file(path)
-    for n in names:
-        text = re.sub(r'\{"prefab": "[a-z_0-9]+", "name": "Prop%d", "active": false\}' % n,
-                      '{"prefab": "props_%s_%d", "name": "Prop%d", "active": false}' % (mode, n, n), text)
-    write_file(path, text)
-
-
-def set_walker_arrows(scene, names):
-    path = SCENES / f"{scene}.json"
-    text = read_file(path)
-    m = re.search(r'\n(\s*)"type": "bl_FirstPersonController",\n\s*"fields": \{\n(\s*)', text)
-    if not m:
-        raise SystemExit(f"{scene}: no story walker laid out as expected")
-    indent = m.group(2)
-    entries = ",\n".join(f'{indent}  "/Levels/Level{n}/BoardingArrows"' for n in names)
-    block = f'"Arrow": [\n{entries}\n{indent}],\n{indent}'
-    body_start = m.end()
-    existing = re.compile(r'"Arrow": \[[^\]]*\],\n\s*')
-    e = existing.match(text, body_start)
-    text = text[:body_start] + block + text[e.end() if e else body_start:]
-    write_file(path, text)
-
-
-def shown_props(scene, mode):
-    """The PropN objects the level code shows, one per level number."""
-    data = json.loads(read_file(SCENES / f"{scene}.json"))
-    lists = []
-
-    def visit(o):
-        for c in o.get("components", []):
-            f = c.get("fields", {})
-            if c.get("type") in ("PlayerController", "PlayerController1") and "_Prop" in f:
-                lists.append(f["_Prop"])
-            if c.get("type") == "GameManagecARGO" and "Props" in f:
-                lists.append(f["Props"])
-        for ch in o.get("children", []):
-            visit(ch)
-
-    for o in data["objects"]:
-        visit(o)
-    shown = set()
-    for lst in lists:
-        for i, ref in enumerate(lst):
-            if ref == f"/Props/Prop{i}":
-                shown.add(i)
-    return shown
-
-
 def main():
     write_prefab("world_edge", world_edge())
     for mode, scene in MODES.items():
-        levels, points = scene_levels(scene)
-        names = []
-        shown = shown_props(scene, mode)
-        prop_names = []
-        for lv in levels:
-            n = int(lv["name"][len("Level"):])
+        for n, row in enumerate(table_rows(mode)):
+            level = {"name": f"Level{n}", "children": row["objects"]}
             found = {"checkpoints": [], "finish": [], "fails": [], "patches": [], "arrows": [], "tasks": [], "camera": "/Camera"}
-            walk(lv, "", found)
-            start = points.get(f"Vehicle{n}", [0, 0, 0])
+            walk(level, "", found)
+            start = row["vehicle"]
             prefab, route = dress(mode, n, found, start)
             write_prefab(f"scenery_{mode}_{n}", prefab)
-            names.append(n)
             near = [poly_dist((f[0], f[2]), route) for f in found["fails"]]
             print(f"{scene} Level{n}: {len(prefab['children'])} pieces; fail off route by {', '.join(f'{d:.1f} m' for d in near)}")
-            if n in shown:
-                kit, _ = props(mode, n, found, start, prefab)
+            if row.get("props"):
+                kit, _ = props(mode, n, row["props"], found, start, prefab)
                 write_prefab(f"props_{mode}_{n}", kit)
-                prop_names.append(n)
                 print(f"  props: {', '.join(c['name'] for c in kit['children'])}")
             if mode == "story":
-                write_prefab(f"boarding_arrows_story_{n}", boarding_arrows(lv, start))
-        add_placements(scene, mode, names)
-        place_props(scene, mode, prop_names)
-        if mode == "story":
-            add_level_children(scene, names, lambda n: f'{{"prefab": "boarding_arrows_story_{n}", "name": "BoardingArrows", "active": false}},')
-            set_walker_arrows(scene, names)
+                write_prefab(f"boarding_arrows_story_{n}", boarding_arrows(level, start))
 
 
 def check():

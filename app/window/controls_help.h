@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace furrow {
@@ -17,12 +18,11 @@ public:
     std::span<const PhaseSlot> phases() const override;
     void run(FramePhase phase) override;
 
-    // The lines shown, the same as the README's controls table.
-    static const std::vector<std::string>& lines();
-
 private:
     Engine& engine_;
     bool shown_ = false;
+    // This frame's rows; the UI list points at their texts until they are drawn.
+    std::vector<std::pair<std::string, std::string>> rows_;
 };
 
 } // namespace furrow

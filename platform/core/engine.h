@@ -43,6 +43,7 @@ namespace furrow {
 
 class Store;
 class SceneBlueprint;
+class SceneCache;
 
 // A set of root objects. The engine has the active scene and a scene of
 // objects that survive scene changes.
@@ -56,6 +57,10 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
     GameObject* find(std::string_view path) const; // "/Root/Child" or "Root/Child"
     bool is_live() const { return live_; }
+    // The rows of the table the scene file names, each a map as the file writes it; an empty
+    // list when it names none.
+    const FieldValue::List& table() const;
+    void set_table(FieldValue rows) { table_ = std::move(rows); }
 
 private:
     friend class Engine;
@@ -63,6 +68,7 @@ private:
     Engine& engine_;
     std::string name_;
     int build_index_;
+    FieldValue table_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     bool live_ = false; // objects in a scene that is still being built get no callbacks
 };
@@ -221,6 +227,8 @@ public:
     // Loads at once, outside the frame loop (start-up, tests). False on error.
     bool load_scene_now(std::string_view name);
     const std::filesystem::path& scene_dir() const { return scene_dir_; }
+    // The scenes this engine has parsed, kept for loading them again (any thread).
+    SceneCache& scene_cache() { return *scene_cache_; }
     const std::string& last_load_error() const { return last_load_error_; }
 
     // Application pause and resume, as the platform reports them.
@@ -321,6 +329,7 @@ private:
     DispatchQueue dispatch_;
     std::unique_ptr<Store> store_;
     std::filesystem::path scene_dir_;
+    std::shared_ptr<SceneCache> scene_cache_; // shared with the loads still parsing
     std::vector<std::string> build_list_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> surviving_;

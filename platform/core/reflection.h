@@ -271,6 +271,21 @@ public:
         return *this;
     }
 
+    // An operation of a part the component holds, called on that part.
+    template <class T> Declaration& operation(std::string_view name, T* part, void (T::*fn)()) {
+        operations_.push_back({std::string(name), Operation::Arg::none,
+                               [part, fn](const FieldValue&) { (part->*fn)(); }});
+        return *this;
+    }
+    template <class T, class A>
+    Declaration& operation(std::string_view name, T* part, void (T::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        Operation op{std::string(name), arg_kind<Arg>(), {}};
+        op.call = [part, fn](const FieldValue& v) { (part->*fn)(argument<Arg>(v)); };
+        operations_.push_back(std::move(op));
+        return *this;
+    }
+
     FieldAccess* find_field(std::string_view name) const;
     const DeclaredField* find_declared(std::string_view name) const;
     const Operation* find_operation(std::string_view name) const;

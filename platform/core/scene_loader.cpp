@@ -35,6 +35,11 @@ public:
     // Placements that only set the placed object's own keys, and the prefab each is built
     // from: they are built straight from it rather than from a copy of it.
     std::unordered_map<const json*, const json*> plain_placements;
+    // The rows of the table the scene file names, for the built scene to hand out.
+    json rows = json::array();
+    // Every file the blueprint was made from, with the text it held: a cached blueprint
+    // stands for as long as each of them still reads the same.
+    std::vector<std::pair<std::filesystem::path, std::string>> sources;
 };
 
 namespace {
@@ -52,7 +57,8 @@ std::string quoted(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json read_json(const std::filesystem::path& file, const std::string& label) {
+// The whole text of a scene or prefab file, refused when it cannot be read or is too large.
+std::string read_text(const std::filesystem::path& file, const std::string& label) {
     // A NUL would cut the name short where the system reads it.
     if (file.native().find('\0') != std::string::npos) fail(label, "not a file name");
     std::error_code ec;
@@ -72,10 +78,18 @@ json read_json(const std::filesystem::path& file, const std::string& label) {
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// Parses a file's text as JSON; `sources`, when given, keeps the text the blueprint came from.
+json read_json(const std::filesystem::path& file, const std::string& label,
+               std::vector<std::pair<std::filesystem::path, std::string>>* sources = nullptr) {
+    std::string text = read_text(file, label);
     if (const auto at = json_too_deep_at(text, SceneLimits::max_json_depth);
         at != std::string::npos)
         fail(label, json_line_of(text, at) + ": lists and objects nested deeper than " +
                         std::to_string(SceneLimits::max_json_depth) + " levels");
+    if (sources) sources->emplace_back(file, text);
     try {
         return parse_json_strict(text);
     } catch (const JsonDuplicateKey& e) {
@@ -124,7 +138,7 @@ class PrefabExpander {
 public:
     PrefabExpander(std::filesystem::path dir, std::string file, SceneBlueprint& blueprint)
         : dir_(std::move(dir)), file_(std::move(file)), cache_(blueprint.prefabs),
-          plain_(blueprint.plain_placements) {}
+          plain_(blueprint.plain_placements), sources_(blueprint.sources) {}
 
     // Expands `desc`, entry `index` of its parent's list (of the file's objects when `path`
     // is empty), at `depth` (1 for a root). Returns how many objects it holds, itself included.
@@ -211,7 +225,7 @@ private:
             std::error_code ec;
             if (!std::filesystem::exists(file, ec)) fail(where(), "no prefab \"" + name + "\"");
             stack_.push_back(name);
-            json prefab = read_json(file, "prefab " + name);
+            json prefab = read_json(file, "prefab " + name, &sources_);
             if (prefab.is_object() && (prefab.contains("prefab") || prefab.contains("overrides"))) {
                 // A prefab built on another prefab.
                 prefab = place(prefab, parent_path);
@@ -323,6 +337,7 @@ private:
     std::vector<std::string> stack_;
     std::map<std::string, ExpandedPrefab, std::less<>>& cache_;
     std::unordered_map<const json*, const json*>& plain_;
+    std::vector<std::pair<std::filesystem::path, std::string>>& sources_;
     std::size_t objects_ = 0;
 };
 
@@ -397,6 +412,166 @@ Vec3 read_vec3(const json& j, const BuildTrail& trail, std::size_t index, const 
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
+// The rows of a scene's table, repeated into the scene data (see scene_loader.h).
+class RowExpander {
+public:
+    RowExpander(const json& rows, std::string label) : rows_(rows), label_(std::move(label)) {}
+
+    // Replaces every placeholder under `node`.
+    void expand(json& node) {
+        if (node.is_array()) {
+            json out = json::array();
+            for (json& e : node) {
+                if (is_placeholder(e)) {
+                    for (json& made : repeat(e))
+                        out.push_back(std::move(made));
+                } else {
+                    expand(e);
+                    out.push_back(std::move(e));
+                }
+            }
+            node = std::move(out);
+        } else if (node.is_object()) {
+            for (auto& [key, value] : node.items()) {
+                if (is_placeholder(value)) {
+                    json list = json::array();
+                    for (json& made : repeat(value))
+                        list.push_back(std::move(made));
+                    value = std::move(list);
+                } else {
+                    expand(value);
+                }
+            }
+        }
+    }
+
+private:
+    static bool is_placeholder(const json& j) { return j.is_object() && j.contains("each_row"); }
+
+    struct Row {
+        const json& data;
+        std::size_t n; // its place in the table
+        std::size_t k; // its place among the rows the placeholder takes
+    };
+
+    std::vector<json> repeat(const json& placeholder) {
+        for (const auto& [key, value] : placeholder.items())
+            if (key != "each_row" && key != "if")
+                fail(label_, "each_row: unknown key \"" + key + "\"");
+        std::string only;
+        if (const auto it = placeholder.find("if"); it != placeholder.end()) {
+            if (!it->is_string()) fail(label_, "each_row: \"if\" must name a row member");
+            only = it->get<std::string>();
+        }
+        std::vector<json> out;
+        std::size_t k = 0;
+        for (std::size_t n = 0; n < rows_.size(); ++n) {
+            if (!only.empty() && !present(rows_[n], only)) continue;
+            out.push_back(fill(placeholder["each_row"], Row{rows_[n], n, k++}));
+        }
+        return out;
+    }
+
+    // A member that is there and is neither null nor false.
+    static bool present(const json& row, const std::string& member) {
+        const auto it = row.find(member);
+        return it != row.end() && !it->is_null() && *it != false;
+    }
+
+    json fill(const json& t, const Row& row) {
+        if (t.is_string()) return json(substitute(t.get<std::string>(), row));
+        if (t.is_array()) {
+            json out = json::array();
+            for (const json& e : t) {
+                if (e.is_object() && e.contains("row") && e.value("splice", false)) {
+                    const json value = pick(e, row);
+                    if (!value.is_array())
+                        fail(where(row),
+                             "\"" + e["row"].get<std::string>() + "\" must be a list to splice");
+                    for (const json& v : value)
+                        out.push_back(v);
+                } else {
+                    out.push_back(fill(e, row));
+                }
+            }
+            return out;
+        }
+        if (!t.is_object()) return t;
+        if (t.contains("row")) return pick(t, row);
+        if (t.contains("if_row")) {
+            for (const auto& [key, value] : t.items())
+                if (key != "if_row" && key != "then" && key != "else")
+                    fail(label_, "if_row: unknown key \"" + key + "\"");
+            if (!t["if_row"].is_string()) fail(label_, "if_row must name a row member");
+            const bool yes = present(row.data, t["if_row"].get<std::string>());
+            const char* branch = yes ? "then" : "else";
+            if (!t.contains(branch)) fail(label_, std::string("if_row: no \"") + branch + "\"");
+            return fill(t[branch], row);
+        }
+        json out = json::object();
+        for (const auto& [key, value] : t.items())
+            out[key] = fill(value, row);
+        return out;
+    }
+
+    json pick(const json& t, const Row& row) {
+        for (const auto& [key, value] : t.items())
+            if (key != "row" && key != "default" && key != "splice")
+                fail(label_, "row: unknown key \"" + key + "\"");
+        if (!t["row"].is_string()) fail(label_, "row must name a row member");
+        const std::string member = t["row"].get<std::string>();
+        if (const auto it = row.data.find(member); it != row.data.end()) return *it;
+        if (t.contains("default")) return fill(t["default"], row);
+        fail(where(row), "no \"" + member + "\"");
+    }
+
+    std::string where(const Row& row) const {
+        return label_ + ": row " + std::to_string(row.n + 1);
+    }
+
+    // "{n}" is the row's place from 0, "{n+1}" from 1, "{k}" its place among the rows taken.
+    static std::string substitute(std::string text, const Row& row) {
+        const std::pair<std::string_view, std::size_t> words[] = {
+            {"{n+1}", row.n + 1}, {"{n}", row.n}, {"{k}", row.k}};
+        for (const auto& [word, number] : words)
+            for (std::size_t at = text.find(word); at != std::string::npos;
+                 at = text.find(word, at)) {
+                const std::string digits = std::to_string(number);
+                text.replace(at, word.size(), digits);
+                at += digits.size();
+            }
+        return text;
+    }
+
+    const json& rows_;
+    std::string label_;
+};
+
+// Reads the table a scene file names, beside the scene file: {"rows": [ROW, ...]}.
+json read_table(const std::filesystem::path& scene_file, const json& name, const std::string& label,
+                std::vector<std::pair<std::filesystem::path, std::string>>& sources) {
+    if (!name.is_string()) fail(label, "table must name a file");
+    const std::string text = name.get<std::string>();
+    // A plain file name, or one folder and a plain file name, inside the scene folder.
+    const std::size_t slash = text.find('/');
+    const std::string folder = slash == std::string::npos ? "" : text.substr(0, slash);
+    const std::string file = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (std::string problem =
+            (folder.empty() ? "" : prefab_name_problem(folder)) + prefab_name_problem(file);
+        !problem.empty())
+        fail(label, "table " + quoted(text) + ": " + problem);
+    const std::string table_label = label + ": table " + text;
+    json table = read_json(scene_file.parent_path() / text, table_label, &sources);
+    if (!table.is_object() || !table.contains("rows") || !table["rows"].is_array())
+        fail(table_label, "a table is an object with a list of rows under \"rows\"");
+    for (const auto& [key, value] : table.items())
+        if (key != "rows") fail(table_label, "unknown key \"" + key + "\"");
+    for (std::size_t i = 0; i < table["rows"].size(); ++i)
+        if (!table["rows"][i].is_object())
+            fail(table_label, "row " + std::to_string(i + 1) + " must be an object");
+    return std::move(table["rows"]);
+}
+
 } // namespace
 
 // Builds objects straight into a scene that is not live yet.
@@ -416,11 +591,17 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
         auto blueprint = std::make_shared<SceneBlueprint>();
         blueprint->file = label;
         if (progress) progress(0.1f);
-        json doc = read_json(file, label);
+        json doc = read_json(file, label, &blueprint->sources);
         if (progress) progress(0.5f);
         if (!doc.is_object()) fail(label, "a scene must be a JSON object");
         for (const auto& [key, value] : doc.items())
-            if (key != "objects") fail(label, "unknown key \"" + key + "\"");
+            if (key != "objects" && key != "table") fail(label, "unknown key \"" + key + "\"");
+        if (doc.contains("table")) {
+            blueprint->rows = read_table(file, doc["table"], label, blueprint->sources);
+            if (doc.contains("objects"))
+                RowExpander(blueprint->rows, label + ": table " + doc["table"].get<std::string>())
+                    .expand(doc["objects"]);
+        }
         if (doc.contains("objects")) {
             if (!doc["objects"].is_array()) fail(label, "objects must be a list");
             PrefabExpander expander(prefab_dir, label, *blueprint);
@@ -443,6 +624,50 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
         error = label + ": cannot be loaded: " + e.what();
     }
     return nullptr;
+}
+
+namespace {
+
+// True while every file the blueprint was made from still holds the text it was parsed from.
+bool sources_unchanged(const SceneBlueprint& blueprint) {
+    for (const auto& [file, text] : blueprint.sources) {
+        try {
+            if (read_text(file, {}) != text) return false;
+        } catch (const LoadError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<SceneBlueprint> SceneCache::parse(const std::filesystem::path& file,
+                                                  const std::filesystem::path& prefab_dir,
+                                                  std::string& error,
+                                                  const std::function<void(float)>& progress) {
+    const std::string key = file.string() + '\n' + prefab_dir.string();
+    std::shared_ptr<SceneBlueprint> known;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = blueprints_.find(key); it != blueprints_.end()) known = it->second;
+    }
+    try {
+        if (known && sources_unchanged(*known)) {
+            if (progress) progress(1.0f);
+            return known;
+        }
+    } catch (const std::exception&) {
+        // Out of memory while reading: parse afresh, which reports it.
+    }
+    auto blueprint = parse_scene(file, prefab_dir, error, progress);
+    std::lock_guard lock(mutex_);
+    if (!blueprint) {
+        blueprints_.erase(key);
+        return nullptr;
+    }
+    blueprints_[key] = blueprint;
+    return blueprint;
 }
 
 GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBlueprint& blueprint,
@@ -606,6 +831,7 @@ bool build_scene(const SceneBlueprint& blueprint, Engine& engine, Scene& scene,
                     fail(where(), e);
             }
         }
+        scene.set_table(json_to_field_value(blueprint.rows, SceneLimits::max_json_depth));
         for (const SceneCheck& check : scene_checks())
             if (std::string problem = check(scene); !problem.empty()) fail(blueprint.file, problem);
         return true;

@@ -9,6 +9,21 @@
 //                  "overrides": {"Child/Path": {"active": false, "components": {"Class": {"field":
 //                  VALUE}}}}}
 // Prefabs live in scenes/prefabs/NAME.json, each one OBJECT.
+//
+// A table: a scene file may name one, {"table": "levels/story.json", "objects": [...]}, a file
+// beside it (in the scene folder or one folder below) written {"rows": [ROW, ...]}, each ROW a
+// JSON object. The scene then repeats parts of itself once per row, before prefabs are placed:
+//   {"each_row": TEMPLATE}               in a list: one TEMPLATE per row, in row order, in its
+//                                        place; as a member's value: the list of them.
+//   {"each_row": TEMPLATE, "if": "m"}    only the rows whose member m is there and not false.
+// Inside a TEMPLATE, for each row:
+//   "{n}", "{n+1}", "{k}" in texts       the row's place from 0, from 1, and its place among
+//                                        the rows taken (from 0);
+//   {"row": "m"}                         the row's member m; {"row": "m", "default": T} uses T
+//                                        when the row has none; {"row": "m", "splice": true}
+//                                        in a list puts the items of the row's list there;
+//   {"if_row": "m", "then": A, "else": B} A when the row has m (not false), else B.
+// The built scene keeps the rows (Scene::table()) for its components to read.
 // References in field values are object paths: "/Root/Child" from the scene root,
 // or relative to the object carrying the component ("Child", "..", "../Sibling", ".").
 #pragma once
@@ -16,7 +31,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -55,6 +72,23 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
                                             const std::filesystem::path& prefab_dir,
                                             std::string& error,
                                             const std::function<void(float)>& progress = {});
+
+// Scenes parsed once and reused (any thread): a scene loaded again is built from the blueprint
+// parsed before, for as long as its file and every prefab file it read still hold the same
+// text; any change is parsed afresh. A blueprint is never changed once parsed, so one may
+// build many scenes, also while a newer one replaces it here.
+class SceneCache {
+public:
+    // parse_scene(), or the blueprint already parsed from the same files.
+    std::shared_ptr<SceneBlueprint> parse(const std::filesystem::path& file,
+                                          const std::filesystem::path& prefab_dir,
+                                          std::string& error,
+                                          const std::function<void(float)>& progress = {});
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<SceneBlueprint>, std::less<>> blueprints_;
+};
 
 // A limit an engine part puts on what one scene may hold, checked on every scene built, after
 // its objects are made and before any of them wakes: the reason the scene is refused, or empty.

@@ -1,6 +1,7 @@
 #include "platform/window/sdl_input.h"
 
 #include "platform/core/log.h"
+#include "platform/input/keyboard.h"
 #include "platform/ui/layout.h"
 
 #include <SDL.h>
@@ -37,47 +38,100 @@ void SdlInput::queue(bool key, std::string_view name, bool held) {
     changes_.push_back({key, std::string(name), held});
 }
 
-void SdlInput::key_event(int sym, bool down) {
-    switch (sym) {
-    case SDLK_w:
-    case SDLK_s:
-    case SDLK_a:
-    case SDLK_d:
-    case SDLK_UP:
-    case SDLK_DOWN:
-    case SDLK_LEFT:
-    case SDLK_RIGHT:
-        keys_held_[sym] = down;
-        break;
-    case SDLK_SPACE:
-        queue(true, input_names::jump_key, down);
-        queue(false, input_names::jump_button, down);
-        queue(false, "Handbrake", down);
-        break;
-    case SDLK_LSHIFT:
-        queue(true, input_names::run_key, down);
-        break;
-    case SDLK_h:
-        queue(false, input_names::horn_button, down);
-        break;
-    case SDLK_r:
-        queue(false, input_names::reset_button, down);
-        break;
-    case SDLK_c:
-        queue(false, input_names::view_button, down);
-        break;
-    case SDLK_ESCAPE:
-        queue(true, input_names::escape_key, down);
-        break;
-    case SDLK_F1:
-        queue(true, input_names::help_key, down);
-        break;
-    case SDLK_m:
-        queue(true, input_names::map_key, down);
-        break;
-    default:
-        break;
+// The keyboard's name of an SDL key, or "" for a key the game has no name for.
+std::string_view SdlInput::key_name(int sym) {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static constexpr std::string_view digits = "0123456789";
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        return letters.substr(static_cast<std::size_t>(sym - SDLK_a), 1);
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return digits.substr(static_cast<std::size_t>(sym - SDLK_0), 1);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        static constexpr std::string_view f[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                 "F7", "F8", "F9", "F10", "F11", "F12"};
+        return f[sym - SDLK_F1];
     }
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+        static constexpr std::string_view kp[] = {"Keypad1", "Keypad2", "Keypad3",
+                                                  "Keypad4", "Keypad5", "Keypad6",
+                                                  "Keypad7", "Keypad8", "Keypad9"};
+        return kp[sym - SDLK_KP_1];
+    }
+    switch (sym) {
+    case SDLK_KP_0:
+        return "Keypad0";
+    case SDLK_SPACE:
+        return "Space";
+    case SDLK_LSHIFT:
+        return "LeftShift";
+    case SDLK_RSHIFT:
+        return "RightShift";
+    case SDLK_LCTRL:
+        return "LeftCtrl";
+    case SDLK_RCTRL:
+        return "RightCtrl";
+    case SDLK_LALT:
+        return "LeftAlt";
+    case SDLK_RALT:
+        return "RightAlt";
+    case SDLK_TAB:
+        return "Tab";
+    case SDLK_RETURN:
+        return "Return";
+    case SDLK_BACKSPACE:
+        return "Backspace";
+    case SDLK_UP:
+        return "Up";
+    case SDLK_DOWN:
+        return "Down";
+    case SDLK_LEFT:
+        return "Left";
+    case SDLK_RIGHT:
+        return "Right";
+    case SDLK_ESCAPE:
+        return "Escape";
+    case SDLK_INSERT:
+        return "Insert";
+    case SDLK_DELETE:
+        return "Delete";
+    case SDLK_HOME:
+        return "Home";
+    case SDLK_END:
+        return "End";
+    case SDLK_PAGEUP:
+        return "PageUp";
+    case SDLK_PAGEDOWN:
+        return "PageDown";
+    case SDLK_COMMA:
+        return "Comma";
+    case SDLK_PERIOD:
+        return "Period";
+    case SDLK_SLASH:
+        return "Slash";
+    case SDLK_SEMICOLON:
+        return "Semicolon";
+    case SDLK_QUOTE:
+        return "Quote";
+    case SDLK_LEFTBRACKET:
+        return "LeftBracket";
+    case SDLK_RIGHTBRACKET:
+        return "RightBracket";
+    case SDLK_BACKSLASH:
+        return "Backslash";
+    case SDLK_MINUS:
+        return "Minus";
+    case SDLK_EQUALS:
+        return "Equals";
+    case SDLK_BACKQUOTE:
+        return "Backquote";
+    default:
+        return "";
+    }
+}
+
+void SdlInput::key_event(int sym, bool down) {
+    const std::string_view name = key_name(sym);
+    if (!name.empty()) Keyboard::of(engine_).press(name, down);
 }
 
 void SdlInput::controller_button(int button, bool down) {
@@ -202,25 +256,15 @@ void SdlInput::poll(Input& input) {
         c.key ? input.set_key(c.name, c.held) : input.set_button(c.name, c.held);
     changes_.clear();
 
-    auto held = [&](int a, int b) {
-        auto is = [&](int sym) {
-            auto it = keys_held_.find(sym);
-            return it != keys_held_.end() && it->second;
-        };
-        return is(a) || is(b);
-    };
-    const float key_v =
-        (held(SDLK_w, SDLK_UP) ? 1.0f : 0.0f) - (held(SDLK_s, SDLK_DOWN) ? 1.0f : 0.0f);
-    const float key_h =
-        (held(SDLK_d, SDLK_RIGHT) ? 1.0f : 0.0f) - (held(SDLK_a, SDLK_LEFT) ? 1.0f : 0.0f);
     // Stick up is SDL's negative y; the triggers run 0..1.
     const float pad_v =
         std::clamp(-stick(SDL_CONTROLLER_AXIS_LEFTY) + stick(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) -
                        stick(SDL_CONTROLLER_AXIS_TRIGGERLEFT),
                    -1.0f, 1.0f);
     const float pad_h = stick(SDL_CONTROLLER_AXIS_LEFTX);
-    write_axis(input, input_names::vertical, key_v != 0 ? key_v : pad_v);
-    write_axis(input, input_names::horizontal, key_h != 0 ? key_h : pad_h);
+    // The keys' share is the keyboard's (Keyboard); these change only when a stick moves.
+    write_axis(input, input_names::vertical, pad_v);
+    write_axis(input, input_names::horizontal, pad_h);
 
     // Looking: this frame's mouse movement and right-stick deflection; screen y down is look down.
     const float look_x =
@@ -243,15 +287,14 @@ void SdlInput::poll(Input& input) {
 
 void SdlInput::release_all() {
     pointers_.release_all();
-    keys_held_.clear();
+    Keyboard::of(engine_).release_all();
     looking_ = false;
     stick_looking_ = false;
-    for (std::string_view k : {input_names::jump_key, input_names::run_key, input_names::escape_key,
-                               input_names::help_key, input_names::map_key})
+    // What a controller holds.
+    for (std::string_view k : {input_names::jump_key, input_names::escape_key})
         queue(true, k, false);
-    for (std::string_view b :
-         {input_names::jump_button, std::string_view("Handbrake"), input_names::horn_button,
-          input_names::reset_button, input_names::view_button, input_names::look_button})
+    for (std::string_view b : {input_names::jump_button, std::string_view("Handbrake"),
+                               input_names::reset_button, input_names::look_button})
         queue(false, b, false);
 }
 

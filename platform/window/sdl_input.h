@@ -16,9 +16,7 @@ namespace furrow {
 
 class Engine;
 
-// Keys: W/S or Up/Down feed "Vertical", A/D or Left/Right "Horizontal"; Space holds the key
-// "Space" and the buttons "Jump" and "Handbrake"; Left Shift the key "LeftShift"; H the button
-// "Horn"; R the button "Reset" and C the button "View"; Escape and F1 the keys of those names. The
+// Keys go to the keyboard (`Keyboard`) by name, which feeds what each is bound to. The
 // mouse's left button and every finger are pointers on the on-screen controls (TouchPointers);
 // while the right button is held, moving the mouse looks around ("Mouse X", "Mouse Y", the button
 // "Look" held), so the pointer stays free for the UI. Game controllers, plugged in before or during
@@ -57,6 +55,7 @@ private:
     };
     void queue(bool key, std::string_view name, bool held);
     void key_event(int sym, bool down);
+    static std::string_view key_name(int sym);
     void controller_button(int button, bool down);
     float stick(int controller_axis) const;
     void write_axis(Input& input, std::string_view name, float value);
@@ -64,7 +63,6 @@ private:
     Engine& engine_;
     TouchPointers pointers_;
     std::vector<Change> changes_;
-    std::map<int, bool> keys_held_;                     // SDL key codes for the axes
     std::map<int, ::_SDL_GameController*> controllers_; // by joystick instance id
     std::map<std::string, float, std::less<>> written_;
     bool looking_ = false;       // the right mouse button is held

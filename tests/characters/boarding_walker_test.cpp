@@ -268,7 +268,7 @@ TEST_F(WalkerTest, StoryBoardsAroundAFailedSwitchOver) {
 template <class Manager> Manager* manager(WalkerTest& t, GameObject* object, Camera* camera) {
     auto* m = object->add_component<Manager>();
     m->set_enabled(false); // no level run here, only its view-distance rule
-    m->myCamera = camera;
+    m->core.myCamera = camera;
     (void)t;
     return m;
 }

@@ -135,6 +135,23 @@ bool covers_all(const ScreenRect& outer, const ScreenRect& inner) {
            outer.y + outer.height >= inner.y + inner.height - 0.5f;
 }
 
+// Whether the painted picture of that name is opaque in its four corners.
+bool solid_corners(const std::string& name) {
+    static std::map<std::string, bool> known;
+    if (auto it = known.find(name); it != known.end()) return it->second;
+    bool solid = false;
+    for (const art::Picture& p : art::pictures()) {
+        if (p.name != name) continue;
+        art::Canvas c(p.width, p.height);
+        p.paint(c);
+        solid = true;
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}})
+            solid = solid && c.at(x, y).a >= 0.99f;
+    }
+    return known[name] = solid;
+}
+
 bool under_canvas(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (p->get_component<Canvas>()) return true;
@@ -235,6 +252,14 @@ protected:
                     << view << ": " << o.path() << " shows \"" << image->sprite->name()
                     << "\", which no generator paints";
             }
+            // A picture over the whole screen (a background, a fade) shows nothing of what is
+            // behind in its corners, even while it is see-through (a fade at rest).
+            if (image && image->is_active_and_enabled() && image->sprite.get() &&
+                covers_all(*rect, {0, 0, screen.x, screen.y})) {
+                EXPECT_TRUE(solid_corners(image->sprite->name()))
+                    << view << ": " << o.path() << " fills the screen with \""
+                    << image->sprite->name() << "\", whose corners let the world show through";
+            }
             // A picture kept to its shape needs a shape to keep: its texture's size.
             if (image && image->preserve_aspect) {
                 const Texture* t = image->sprite ? image->sprite->texture.get() : nullptr;
@@ -271,6 +296,37 @@ protected:
         }
         check_presses(view, shown);
         check_texts_apart(view, list);
+        if (shown) check_nothing_over_a_screen(view, *shown, list);
+    }
+
+    // A part that fills the screen with a solid picture (a loading screen) replaces what was
+    // there: nothing outside it is drawn over it, not even a text still empty that fills in
+    // later (a title typing itself out).
+    void check_nothing_over_a_screen(const std::string& view, const GameObject& shown,
+                                     const UiList& list) {
+        const auto* image = shown.get_component<Image>();
+        if (!image) return;
+        const Vec2 screen = UiSystem::of(engine).screen_size();
+        std::map<std::uint64_t, const GameObject*> owner;
+        engine.for_each_object([&](GameObject& o) {
+            for (const auto& c : o.components())
+                owner[static_cast<std::uint64_t>(c->instance_id())] = &o;
+        });
+        std::size_t cover = list.items.size();
+        for (std::size_t i = 0; i < list.items.size() && cover == list.items.size(); ++i) {
+            const UiItem& item = list.items[i];
+            if (item.source == static_cast<std::uint64_t>(image->instance_id()) &&
+                item.kind == UiItem::Kind::image && item.color.a >= 0.99f &&
+                covers_all({item.rect.x, item.rect.y, item.rect.z, item.rect.w},
+                           {0, 0, screen.x, screen.y}))
+                cover = i;
+        }
+        for (std::size_t i = cover + 1; i < list.items.size(); ++i) {
+            const GameObject* o = owner[list.items[i].source];
+            EXPECT_TRUE(o && inside(*o, shown))
+                << view << ": " << (o ? o->path() : std::string("something")) << " is drawn over "
+                << shown.path() << ", which fills the screen";
+        }
     }
 
     // The centre of every button a player sees takes the press: nothing drawn over it, seen

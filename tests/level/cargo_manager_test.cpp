@@ -5,10 +5,10 @@
 namespace furrow::testing {
 namespace {
 
-constexpr int cargo_levels = 6;
-
 class CargoManagerTest : public ManagerTest {
 protected:
+    const int cargo_levels = use_table("cargo");
+
     GameManagecARGO* start(int level) {
         store().set(keys::cargo_level, level);
         rig = build_rig(cargo_levels);

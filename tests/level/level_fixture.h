@@ -9,6 +9,7 @@
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/core/json_value.h"
 #include "platform/device/device.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
@@ -17,6 +18,7 @@
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,20 @@ struct LevelRig {
 
 class ManagerTest : public LevelTest {
 protected:
+    // Gives the test scene the shipped table of `mode`, as the mode's scene holds it, and
+    // returns its number of levels.
+    int use_table(const std::string& mode) {
+        std::ifstream in(game_scene_dir() / "levels" / (mode + ".json"));
+        table_ = nlohmann::json::parse(in).at("rows");
+        engine.active_scene().set_table(json_to_field_value(table_, 64));
+        return static_cast<int>(table_.size());
+    }
+    // Whether the table row of `level` sets `member` to true.
+    bool row_says(int level, const char* member) const {
+        return table_.at(static_cast<std::size_t>(level)).value(member, false);
+    }
+    nlohmann::json table_;
+
     LevelRig build_rig(int levels) {
         LevelRig r;
         r.Player = {Ref<GameObject>(vehicle("Tractor")), Ref<GameObject>(vehicle("Harvester"))};
@@ -198,16 +214,10 @@ protected:
 
     GameManagertracOld* story(const LevelRig& r) {
         auto* m = make_with<GameManagertracOld>("StoryManager");
-        m->Player = r.Player;
-        m->VehiclePosition = r.VehiclePosition;
-        m->FarmerPosition = r.FarmerPosition;
         m->trolleyPosition = r.trolleyPosition;
         m->Harvesterpostion = r.Harvesterpostion;
         m->Level = r.Levels;
-        m->Panel = r.Panel;
-        m->info = r.info;
         m->tutorial = r.tutorial;
-        m->farmer = r.farmer;
         m->milkfarmer = r.milkfarmer;
         m->trolley = r.trolley;
         m->HarvesterG = r.HarvesterG;
@@ -217,8 +227,6 @@ protected:
         m->fertilizers = r.fertilizers;
         m->btnOn = r.btnOn;
         m->btnOff = r.btnOff;
-        m->btnSteering = r.btnSteering;
-        m->btnTouch = r.btnTouch;
         m->Wood = r.Wood;
         m->gandum = r.gandum;
         m->straw = r.straw;
@@ -226,42 +234,26 @@ protected:
         m->joystic = r.joystic;
         m->Balti = r.Balti;
         m->StrawBale = r.StrawBale;
-        copy_common(*m, r);
+        copy_common(m->core, r);
         m->startbtn = r.startbtn;
         m->clickSound = r.clickSound;
         return m;
     }
     GameManagerTractorMode* tractor(const LevelRig& r) {
         auto* m = make_with<GameManagerTractorMode>("TractorManager");
-        m->Player = r.Player;
-        m->VehiclePosition = r.VehiclePosition;
-        m->FarmerPosition = r.FarmerPosition;
         m->LevelNew = r.Levels;
-        m->Panel = r.Panel;
-        m->info = r.info;
-        m->farmer = r.farmer;
         m->progressbBar = r.progressbBar;
-        m->btnSteering = r.btnSteering;
-        m->btnTouch = r.btnTouch;
         m->Rain = r.Rain;
-        copy_common(*m, r);
+        copy_common(m->core, r);
         return m;
     }
     GameManagecARGO* cargo(const LevelRig& r) {
         auto* m = make_with<GameManagecARGO>("CargoManager");
-        m->Player = r.Player;
-        m->VehiclePosition = r.VehiclePosition;
-        m->FarmerPosition = r.FarmerPosition;
         m->TrollyPostion = r.TrollyPostion;
         m->Levelcargo = r.Levels;
-        m->Panel = r.Panel;
-        m->info = r.info;
         m->Props = r.Props;
-        m->farmer = r.farmer;
-        m->btnSteering = r.btnSteering;
-        m->btnTouch = r.btnTouch;
         m->Trolly = r.trolley;
-        copy_common(*m, r);
+        copy_common(m->core, r);
         return m;
     }
 
@@ -271,7 +263,15 @@ protected:
     }
 
 private:
-    template <class M> static void copy_common(M& m, const LevelRig& r) {
+    static void copy_common(LevelManagerCore& m, const LevelRig& r) {
+        m.Player = r.Player;
+        m.VehiclePosition = r.VehiclePosition;
+        m.FarmerPosition = r.FarmerPosition;
+        m.Panel = r.Panel;
+        m.info = r.info;
+        m.farmer = r.farmer;
+        m.btnSteering = r.btnSteering;
+        m.btnTouch = r.btnTouch;
         m.loading = r.loading;
         m.woaimage = r.woaimage;
         m.Ui = r.Ui;

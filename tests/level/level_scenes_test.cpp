@@ -22,7 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,8 +36,14 @@ namespace {
 struct ModeScene {
     const char* scene;
     std::string_view level_key;
-    int levels;
+    const char* table; // scenes/levels/TABLE.json
 };
+
+// The number of levels in a mode's table.
+int table_levels(const char* table) {
+    std::ifstream in(testing::game_scene_dir() / "levels" / (std::string(table) + ".json"));
+    return static_cast<int>(nlohmann::json::parse(in).at("rows").size());
+}
 
 // Test names and failures show the scene, not the struct's bytes.
 void PrintTo(const ModeScene& mode, std::ostream* out) {
@@ -78,7 +87,7 @@ protected:
 };
 
 TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
-    for (int level = 0; level < GetParam().levels; ++level) {
+    for (int level = 0; level < table_levels(GetParam().table); ++level) {
         SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
         log.clear();
         play_level(level);
@@ -106,8 +115,8 @@ TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
                     << zone->game_object().path();
             }
         // The other levels stay hidden.
-        const GameObject* next =
-            engine.find("/Levels/Level" + std::to_string((level + 1) % GetParam().levels));
+        const GameObject* next = engine.find(
+            "/Levels/Level" + std::to_string((level + 1) % table_levels(GetParam().table)));
         ASSERT_NE(next, nullptr);
         if (next != own) {
             EXPECT_FALSE(next->active_in_hierarchy());
@@ -116,9 +125,11 @@ TEST_P(LevelScenesTest, EveryLevelStartsWithoutErrorsAndCanEnd) {
 }
 
 TEST_P(LevelScenesTest, PastTheLastLevelIsNotInTheScene) {
-    EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(GetParam().levels)), nullptr);
+    EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(table_levels(GetParam().table))),
+              nullptr);
     play_level(0);
-    EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(GetParam().levels)), nullptr);
+    EXPECT_EQ(engine.find("/Levels/Level" + std::to_string(table_levels(GetParam().table))),
+              nullptr);
 }
 
 // The marks of a level in the order a driver meets them: nearest checkpoint or route
@@ -176,7 +187,7 @@ float distance_to_route(Vec3 p, const std::vector<Vec3>& route) {
 // the played level's props are out.
 TEST_P(LevelScenesTest, FailObjectsAndPropsStandClearOfTheRoute) {
     int props_shown = 0;
-    for (int level = 0; level < GetParam().levels; ++level) {
+    for (int level = 0; level < table_levels(GetParam().table); ++level) {
         SCOPED_TRACE(std::string(GetParam().scene) + " level " + std::to_string(level));
         play_level(level);
         const GameObject* own = engine.find("/Levels/Level" + std::to_string(level));
@@ -201,20 +212,20 @@ TEST_P(LevelScenesTest, FailObjectsAndPropsStandClearOfTheRoute) {
                 EXPECT_GE(distance_to_route(c->game_object().position(), route), 8.0f)
                     << c->game_object().path();
             }
-        const GameObject* other =
-            engine.find("/Props/Prop" + std::to_string((level + 1) % GetParam().levels));
+        const GameObject* other = engine.find(
+            "/Props/Prop" + std::to_string((level + 1) % table_levels(GetParam().table)));
         ASSERT_NE(other, nullptr);
         if (other != props) {
             EXPECT_FALSE(other->active_in_hierarchy());
         }
     }
-    EXPECT_GE(props_shown, GetParam().levels);
+    EXPECT_GE(props_shown, table_levels(GetParam().table));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LevelScenesTest,
-                         ::testing::Values(ModeScene{"StoryMode", keys::story_level, 20},
-                                           ModeScene{"TractorMode", keys::tractor_level, 5},
-                                           ModeScene{"CargoMode", keys::cargo_level, 6}),
+                         ::testing::Values(ModeScene{"StoryMode", keys::story_level, "story"},
+                                           ModeScene{"TractorMode", keys::tractor_level, "tractor"},
+                                           ModeScene{"CargoMode", keys::cargo_level, "cargo"}),
                          [](const auto& info) { return std::string(info.param.scene); });
 
 class LevelListsTest : public testing::EngineTest {
@@ -237,42 +248,43 @@ TEST_F(LevelListsTest, StoryListsCoverEveryIndex) {
     auto* found = manager_of<GameManagertracOld>("StoryMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size :
-         {m.Level.size(), m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
-        EXPECT_EQ(size, 20u);
+    for (auto size : {m.Level.size(), m.core.info.size(), m.core.VehiclePosition.size(),
+                      m.core.FarmerPosition.size()})
+        EXPECT_EQ(size, engine.active_scene().table().size());
     EXPECT_GE(m.trolleyPosition.size(), 11u);
     EXPECT_GE(m.Harvesterpostion.size(), 2u);
-    EXPECT_GE(m.Player.size(), 2u);
-    EXPECT_GE(m.Panel.size(), 5u);
-    EXPECT_FALSE(m.steringSprites.empty());
-    EXPECT_FALSE(m.hornclip.empty());
-    EXPECT_FALSE(m.audios.empty());
+    EXPECT_GE(m.core.Player.size(), 2u);
+    EXPECT_GE(m.core.Panel.size(), 5u);
+    EXPECT_FALSE(m.core.steringSprites.empty());
+    EXPECT_FALSE(m.core.hornclip.empty());
+    EXPECT_FALSE(m.core.audios.empty());
 }
 
 TEST_F(LevelListsTest, TractorListsCoverEveryIndex) {
     auto* found = manager_of<GameManagerTractorMode>("TractorMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size : {m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size()})
+    for (auto size :
+         {m.core.info.size(), m.core.VehiclePosition.size(), m.core.FarmerPosition.size()})
         EXPECT_EQ(size, m.LevelNew.size());
     EXPECT_GE(m.LevelNew.size(), 5u);
-    EXPECT_GE(m.Player.size(), 2u);
-    EXPECT_GE(m.Panel.size(), 5u);
-    EXPECT_FALSE(m.steringSprites.empty());
-    EXPECT_FALSE(m.hornclip.empty());
+    EXPECT_GE(m.core.Player.size(), 2u);
+    EXPECT_GE(m.core.Panel.size(), 5u);
+    EXPECT_FALSE(m.core.steringSprites.empty());
+    EXPECT_FALSE(m.core.hornclip.empty());
 }
 
 TEST_F(LevelListsTest, CargoListsCoverEveryIndex) {
     auto* found = manager_of<GameManagecARGO>("CargoMode");
     ASSERT_NE(found, nullptr);
     auto& m = *found;
-    for (auto size : {m.info.size(), m.VehiclePosition.size(), m.FarmerPosition.size(),
-                      m.TrollyPostion.size(), m.Props.size()})
+    for (auto size : {m.core.info.size(), m.core.VehiclePosition.size(),
+                      m.core.FarmerPosition.size(), m.TrollyPostion.size(), m.Props.size()})
         EXPECT_EQ(size, m.Levelcargo.size());
     EXPECT_GE(m.Levelcargo.size(), 6u);
-    EXPECT_GE(m.Panel.size(), 5u);
-    EXPECT_FALSE(m.steringSprites.empty());
-    EXPECT_FALSE(m.hornclip.empty());
+    EXPECT_GE(m.core.Panel.size(), 5u);
+    EXPECT_FALSE(m.core.steringSprites.empty());
+    EXPECT_FALSE(m.core.hornclip.empty());
 }
 
 // Each story level's route arrows wait hidden inside the level until the walker boards; they
@@ -319,7 +331,7 @@ TEST_F(LevelListsTest, StoryBoardingArrowsLeadToTheFirstCheckpoint) {
         ASSERT_NE(checkpoint, nullptr);
         EXPECT_LT(nearest, 8.0f);
         EXPECT_GE(markers.size(), 2u);
-        const Vec3 start = found->VehiclePosition[level]->position();
+        const Vec3 start = found->core.VehiclePosition[level]->position();
         for (const GameObject* m : markers) {
             const Vec3 ahead{checkpoint->position().x - m->position().x, 0,
                              checkpoint->position().z - m->position().z};

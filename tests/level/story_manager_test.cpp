@@ -10,10 +10,10 @@
 namespace furrow::testing {
 namespace {
 
-constexpr int story_levels = 20;
-
 class StoryManagerTest : public ManagerTest {
 protected:
+    const int story_levels = use_table("story");
+
     // Builds the level with the store already set, and starts it.
     GameManagertracOld* start(int level) {
         store().set(keys::story_level, level);
@@ -115,8 +115,8 @@ TEST_F(StoryManagerTest, WaterTankAndHarvesterGoToTheirPoints) {
     EXPECT_FALSE(active(rig.HarvesterG)); // its visibility is the scene's
 }
 
+// The bar shows exactly in the levels whose row asks for it, whatever it showed before.
 TEST_F(StoryManagerTest, ProgressBarLevels) {
-    const std::vector<int> bar_levels{2, 3, 7, 10, 13, 16, 17};
     for (int level = 0; level < story_levels; ++level) {
         for (bool initially : {false, true}) {
             SCOPED_TRACE(::testing::Message() << level << " from " << initially);
@@ -125,9 +125,7 @@ TEST_F(StoryManagerTest, ProgressBarLevels) {
             rig.progressbBar->set_active(initially);
             story(rig);
             frames(1);
-            const bool shown =
-                std::find(bar_levels.begin(), bar_levels.end(), level) != bar_levels.end();
-            EXPECT_EQ(active(rig.progressbBar), shown);
+            EXPECT_EQ(active(rig.progressbBar), row_says(level, "progress_bar"));
         }
     }
 }
@@ -166,11 +164,11 @@ TEST_F(StoryManagerTest, SoundAndControlButtonsStoreAndApply) {
     EXPECT_EQ(volume(), 0);
     EXPECT_TRUE(active(rig.btnOn));
     EXPECT_FALSE(active(rig.btnOff));
-    manager->ControlButton(1);
+    manager->core.ControlButton(1);
     EXPECT_EQ(store().get(keys::control), 1);
     EXPECT_TRUE(active(rig.btnSteering));
     EXPECT_EQ(VehicleSettings::mobile_controller.get(), VehicleSettings::touch_screen_buttons);
-    manager->ControlButton(0);
+    manager->core.ControlButton(0);
     EXPECT_TRUE(active(rig.btnTouch));
     EXPECT_EQ(VehicleSettings::mobile_controller.get(), VehicleSettings::steering_wheel);
     EXPECT_EQ(rig.clickSound->play_count(), 3);
@@ -202,7 +200,8 @@ TEST_F(StoryManagerTest, QualityAndViewDistanceByMemory) {
 TEST_F(StoryManagerTest, OutOfRangeStoredIndicesUseTheFirstEntry) {
     store().set(keys::steering_picture, 7);
     store().set(keys::horn, -1);
-    start(25);
+    const int past = story_levels + 5;
+    start(past);
     EXPECT_TRUE(active(rig.Levels[0]));
     EXPECT_TRUE(active(rig.info[0]));
     EXPECT_TRUE(same_pose(rig.Player[0], rig.VehiclePosition[0]));
@@ -212,9 +211,10 @@ TEST_F(StoryManagerTest, OutOfRangeStoredIndicesUseTheFirstEntry) {
         EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const LogLine& l) {
             return l.level == LogLevel::error && l.message.find(text) != std::string::npos;
         })) << text;
-    EXPECT_EQ(log.count(LogLevel::error,
-                        "Stored value 25 under \"LevelNo\" is outside the 20 entries; entry 0 "
-                        "is used"),
+    EXPECT_EQ(log.count(LogLevel::error, "Stored value " + std::to_string(past) +
+                                             " under \"LevelNo\" is outside the " +
+                                             std::to_string(story_levels) +
+                                             " entries; entry 0 is used"),
               1u);
 }
 
@@ -321,13 +321,13 @@ TEST_F(StoryManagerTest, PauseDuringTheCompletionWaitHoldsItUntilResume) {
     start(2);
     manager->Completed();
     seconds(1);
-    manager->Paused();
+    manager->core.Paused();
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 0);
     seconds(10);
     EXPECT_EQ(interstitials(), 1); // the pause's own ad; the completion's is still waiting
     EXPECT_FALSE(active(rig.Panel[2]));
-    manager->Resume();
+    manager->core.Resume();
     EXPECT_FALSE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 1);
     game_seconds(4);
@@ -339,7 +339,7 @@ TEST_F(StoryManagerTest, FailureDuringTheCompletionWaitFreezesIt) {
     start(2);
     manager->Completed();
     seconds(1);
-    manager->Failed();
+    manager->core.Failed();
     seconds(10);
     EXPECT_TRUE(active(rig.Panel[0]));
     EXPECT_FALSE(active(rig.Panel[2]));
@@ -353,7 +353,7 @@ TEST_F(StoryManagerTest, PauseAndResume) {
     start(2);
     take_requests();
     rig.Panel[0]->set_active(true);
-    manager->Paused();
+    manager->core.Paused();
     EXPECT_FALSE(active(rig.Panel[0]));
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 0);
@@ -366,7 +366,7 @@ TEST_F(StoryManagerTest, PauseAndResume) {
                                                       {"ShowAdmobInterstitialAd"}};
     EXPECT_EQ(take_requests(), paused);
 
-    manager->Resume();
+    manager->core.Resume();
     EXPECT_EQ(time_scale(), 1);
     EXPECT_FALSE(active(rig.Panel[1]));
     EXPECT_EQ(volume(), 0); // muted stays muted
@@ -380,23 +380,23 @@ TEST_F(StoryManagerTest, FailureShowsPanelZeroWithoutAdOrLayoutChange) {
     store().set(keys::cargo_level, 4);
     start(2);
     take_requests();
-    manager->Failed();
+    manager->core.Failed();
     EXPECT_TRUE(log.contains("failed_trolly_Mode_levelNo: 4"));
     EXPECT_TRUE(active(rig.Panel[0]));
     EXPECT_EQ(time_scale(), 0);
     EXPECT_EQ(volume(), 0);
     EXPECT_TRUE(take_requests().empty());
-    manager->Failed(); // repeated failures show the panel again, as before
+    manager->core.Failed(); // repeated failures show the panel again, as before
     EXPECT_EQ(log.count("failed_trolly_Mode_levelNo: 4"), 2u);
 }
 
 TEST_F(StoryManagerTest, SettingsOverAPanelAndBack) {
     start(2);
-    manager->Paused();
-    manager->Settings();
+    manager->core.Paused();
+    manager->core.Settings();
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_TRUE(active(rig.Panel[4]));
-    manager->SettingsBack();
+    manager->core.SettingsBack();
     EXPECT_FALSE(active(rig.Panel[4]));
     EXPECT_TRUE(active(rig.Panel[1]));
     EXPECT_EQ(time_scale(), 0);
@@ -405,9 +405,9 @@ TEST_F(StoryManagerTest, SettingsOverAPanelAndBack) {
 TEST_F(StoryManagerTest, RestartReloadsTheSceneAfterItsLoadingSteps) {
     store().set(keys::cargo_level, 2);
     start(4);
-    manager->Paused();
+    manager->core.Paused();
     take_requests();
-    manager->Restart();
+    manager->core.Restart();
     EXPECT_TRUE(log.contains("restart_trolly_Mode_levelNo: 2"));
     EXPECT_EQ(time_scale(), 1);
     EXPECT_TRUE(active(rig.loading));
@@ -424,7 +424,7 @@ TEST_F(StoryManagerTest, RestartReloadsTheSceneAfterItsLoadingSteps) {
 TEST_F(StoryManagerTest, NextAdvancesTheLevelAndReloads) {
     start(4);
     take_requests();
-    manager->Next();
+    manager->core.Next();
     EXPECT_TRUE(log.contains("nextLevel_trolly_Mode_levelNo: 0"));
     EXPECT_TRUE(active(rig.loading));
     game_seconds(1);
@@ -440,7 +440,7 @@ TEST_F(StoryManagerTest, NextAdvancesTheLevelAndReloads) {
 
 TEST_F(StoryManagerTest, NextOnTheLastLevelOpensTheLevelList) {
     start(story_levels - 1);
-    manager->Next();
+    manager->core.Next();
     seconds(4.1);
     EXPECT_EQ(store().get(keys::story_level), story_levels - 1);
     EXPECT_TRUE(log.contains("nextLevel_trolly_Mode_levelNo: 0"));
@@ -453,7 +453,7 @@ TEST_F(StoryManagerTest, HomeAndLevelList) {
     store().set(keys::cargo_level, 3);
     start(1);
     take_requests();
-    manager->Home();
+    manager->core.Home();
     EXPECT_TRUE(log.contains("home_from_trolly_Mode_levelNo: 3"));
     EXPECT_EQ(interstitials("ShowAdmobInterstitialAdExtra"), 1);
     EXPECT_EQ(rig.clickSound->play_count(), 1);
@@ -481,10 +481,10 @@ TEST_F(StoryManagerTest, MilkingHandOverOnlyForTheMilkFarmer) {
 
 TEST_F(StoryManagerTest, UpAndOwnSetBothVehiclesDrag) {
     start(2);
-    manager->Up();
+    manager->core.Up();
     EXPECT_EQ(body(0)->drag, 1);
     EXPECT_EQ(body(1)->drag, 1);
-    manager->own();
+    manager->core.own();
     EXPECT_FLOAT_EQ(body(0)->drag, 0.01f);
     EXPECT_FLOAT_EQ(body(1)->drag, 0.01f);
 }

@@ -6,10 +6,10 @@
 namespace furrow::testing {
 namespace {
 
-constexpr int tractor_levels = 5;
-
 class TractorManagerTest : public ManagerTest {
 protected:
+    const int tractor_levels = use_table("tractor");
+
     GameManagerTractorMode* start(int level) {
         store().set(keys::tractor_level, level);
         rig = build_rig(tractor_levels);
@@ -30,12 +30,12 @@ TEST_F(TractorManagerTest, StartPlacesBothVehiclesAndPlaysWithOne) {
         start(level);
         EXPECT_TRUE(same_pose(rig.Player[0], rig.VehiclePosition[level]));
         EXPECT_TRUE(same_pose(rig.Player[1], rig.VehiclePosition[level]));
-        EXPECT_EQ(active(rig.Player[0]), level != 4);
-        EXPECT_EQ(active(rig.Player[1]), level == 4);
+        EXPECT_EQ(active(rig.Player[0]), !row_says(level, "second_vehicle"));
+        EXPECT_EQ(active(rig.Player[1]), row_says(level, "second_vehicle"));
         EXPECT_TRUE(same_pose(rig.farmer, rig.FarmerPosition[level]));
         EXPECT_TRUE(active(rig.Levels[level]));
         EXPECT_TRUE(active(rig.info[level]));
-        EXPECT_EQ(active(rig.progressbBar), level >= 1);
+        EXPECT_EQ(active(rig.progressbBar), row_says(level, "progress_bar"));
         EXPECT_EQ(rig.steringimage->sprite, rig.steringSprites[1]);
         EXPECT_EQ(rig.horn->clip, rig.hornclip[2]);
     }
@@ -49,7 +49,7 @@ TEST_F(TractorManagerTest, ControlsAndSoundAtStartLeaveTheButtonsAlone) {
     EXPECT_EQ(volume(), 0);
     EXPECT_TRUE(active(rig.btnSteering));
     EXPECT_TRUE(active(rig.btnTouch));
-    manager->ControlButton(2);
+    manager->core.ControlButton(2);
     EXPECT_EQ(store().get(keys::control), 2);
     EXPECT_FALSE(active(rig.btnSteering));
     EXPECT_TRUE(active(rig.btnTouch));

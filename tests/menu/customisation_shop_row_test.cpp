@@ -186,8 +186,8 @@ TEST_F(ShopRowsTest, EveryLevelSceneHasEveryShopSteeringWheelAndHorn) {
     auto check = [&](const char* scene, auto* manager) {
         SCOPED_TRACE(scene);
         ASSERT_NE(manager, nullptr);
-        EXPECT_GE(manager->steringSprites.size(), std::size(shop::steering_wheels));
-        EXPECT_GE(manager->hornclip.size(), std::size(shop::horns));
+        EXPECT_GE(manager->core.steringSprites.size(), std::size(shop::steering_wheels));
+        EXPECT_GE(manager->core.hornclip.size(), std::size(shop::horns));
     };
     load("StoryMode");
     check("StoryMode", engine.find_components<GameManagertracOld>().front());

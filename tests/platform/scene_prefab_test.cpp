@@ -1,5 +1,5 @@
 // Prefab placement against scene files written by the test itself: placements
-// of one prefab stay independent, a prefab is read afresh by each load, and a
+// of one prefab stay independent, a prefab edited between loads is seen by the next, and a
 // prefab that overrides without naming a base is refused rather than crashing.
 // Hostile files (too deep, too large, bad prefab names, prefabs that multiply)
 // are refused with file, object path and field, on both loading paths.
@@ -157,6 +157,40 @@ TEST_F(ScenePrefabTest, PlacementsThatOnlySetTheirOwnKeysAreBuiltFromThePrefab) 
                                 R"({"prefab": "lamp", )" + c.placement + "}]}]}");
         EXPECT_THAT(refused("Entry"), HasSubstr(c.message));
     }
+}
+
+TEST_F(ScenePrefabTest, AParsedSceneIsReusedUntilOneOfItsFilesChanges) {
+    write("prefabs/lamp.json", R"({"name": "Lamp", "children": [{"prefab": "bulb"}]})");
+    write("prefabs/bulb.json", R"({"name": "Bulb"})");
+    write("street_rows.json", R"({"rows": [{"lamps": 1}]})");
+    write("Street.json", R"({"table": "street_rows.json", "objects": [{"prefab": "lamp"}]})");
+    SceneCache& cache = engine.scene_cache();
+    std::string error;
+    const auto parse = [&] { return cache.parse(dir_ / "Street.json", dir_ / "prefabs", error); };
+    const auto first = parse();
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(parse(), first);
+    // Every file it was made from counts, its table and a prefab placed inside a prefab too;
+    // an edit of the same length is still an edit.
+    for (const char* file :
+         {"Street.json", "street_rows.json", "prefabs/lamp.json", "prefabs/bulb.json"}) {
+        SCOPED_TRACE(file);
+        const auto before = parse();
+        std::string text;
+        std::getline(std::ifstream(dir_ / file), text, '\0');
+        write(file, text + " ");
+        const auto after = parse();
+        ASSERT_NE(after, nullptr) << error;
+        EXPECT_NE(after, before);
+        EXPECT_EQ(parse(), after);
+    }
+    // A file that went bad is reported, and the scene is parsed again once it is mended.
+    write("prefabs/bulb.json", R"({"name": )");
+    EXPECT_EQ(parse(), nullptr);
+    EXPECT_THAT(error, HasSubstr("prefab bulb"));
+    write("prefabs/bulb.json", R"({"name": "Bulb"})");
+    ASSERT_TRUE(engine.load_scene_now("Street")) << engine.last_load_error();
+    EXPECT_NE(engine.find("/Lamp/Bulb"), nullptr);
 }
 
 TEST_F(ScenePrefabTest, PrefabWithOverridesButNoBaseIsRefused) {
@@ -341,6 +375,99 @@ TEST_F(ScenePrefabTest, ErrorsNameTheEntryAndTheField) {
 TEST_F(ScenePrefabTest, FilesPastTheSizeLimitAreNotRead) {
     write("Huge.json", R"({"objects": [])" + std::string(SceneLimits::max_file_bytes, ' ') + "}");
     EXPECT_THAT(refused("Huge"), HasSubstr("Huge.json: larger than 4194304 bytes"));
+}
+
+// A scene repeats its parts once per row of the table it names: objects in place in a list,
+// lists of references as a field's value, a row's members, texts numbered by the row, and
+// only the rows that have a member. The built scene hands the rows out.
+TEST_F(ScenePrefabTest, TableRowsRepeatObjectsAndFieldLists) {
+    std::filesystem::create_directories(dir_ / "levels");
+    write("levels/farm.json", R"({"rows": [
+        {"at": [1, 0, 0], "hint": "first", "cart": [5, 0, 0], "kit": [1, 2]},
+        {"at": [2, 0, 0], "hint": "second", "kit": []},
+        {"at": [3, 0, 0], "hint": "third", "cart": [7, 0, 0], "kit": [3]}]})");
+    write("Farm.json", R"({"table": "levels/farm.json", "objects": [
+        {"name": "Points", "children": [
+            {"name": "Gate"},
+            {"each_row": {"name": "Start{n}", "position": {"row": "at"}}},
+            {"each_row": {"name": "Cart{k}", "position": {"row": "cart"}}, "if": "cart"},
+            {"name": "Well"}]},
+        {"name": "Panels", "children": [
+            {"each_row": {"name": "Info{n}", "tag": "LEVEL {n+1}", "components": [{"type": "Sampler", "fields": {
+                "text": {"row": "hint"}, "count": {"row": "count", "default": 4},
+                "prices": [7, {"row": "kit", "splice": true}],
+                "flag": {"if_row": "cart", "then": true, "else": false}}}]}}]},
+        {"name": "Manager", "components": [{"type": "Sampler", "fields": {
+            "points": {"each_row": "/Points/Start{n}"}}}]},
+        {"name": "Carts", "components": [{"type": "Sampler", "fields": {
+            "points": {"each_row": "/Points/Cart{k}", "if": "cart"}}}]}]})");
+    ASSERT_TRUE(engine.load_scene_now("Farm")) << engine.last_load_error();
+
+    std::vector<std::string> names;
+    for (const auto& c : engine.find("/Points")->children())
+        names.push_back(c->name());
+    EXPECT_THAT(names, ::testing::ElementsAre("Gate", "Start0", "Start1", "Start2", "Cart0",
+                                              "Cart1", "Well"));
+    EXPECT_EQ(engine.find("/Points/Start1")->position(), Vec3(2, 0, 0));
+    EXPECT_EQ(engine.find("/Points/Cart1")->position(), Vec3(7, 0, 0));
+
+    auto* info = engine.find("/Panels/Info2")->get_component<Sampler>();
+    EXPECT_EQ(info->text, "third");
+    EXPECT_EQ(info->count, 4);
+    EXPECT_EQ(engine.find("/Panels/Info2")->tag(), "LEVEL 3");
+    EXPECT_THAT(info->prices, ::testing::ElementsAre(7, 3));
+    EXPECT_TRUE(info->flag);
+    EXPECT_FALSE(engine.find("/Panels/Info1")->get_component<Sampler>()->flag);
+
+    const auto& starts = engine.find("/Manager")->get_component<Sampler>()->points;
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[2].get(), engine.find("/Points/Start2"));
+    const auto& carts = engine.find("/Carts")->get_component<Sampler>()->points;
+    ASSERT_EQ(carts.size(), 2u);
+    EXPECT_EQ(carts[1].get(), engine.find("/Points/Cart1"));
+
+    ASSERT_EQ(engine.active_scene().table().size(), 3u);
+    EXPECT_EQ(*engine.active_scene().table()[1].member("hint")->as<std::string>(), "second");
+}
+
+// A table that cannot be read or used refuses the scene, naming the table and the row.
+TEST_F(ScenePrefabTest, BadTablesAreRefusedWithTheirRow) {
+    std::filesystem::create_directories(dir_ / "levels");
+    write("levels/rows.json", R"({"rows": [{"hint": "one"}, {"other": 1}]})");
+    struct Case {
+        const char* name;
+        const char* scene;
+        const char* table; // written as levels/bad.json when set
+        const char* error;
+    };
+    const Case cases[] = {
+        {"MissingMember",
+         R"({"table": "levels/rows.json", "objects": [{"each_row": {"name": {"row": "hint"}}}]})",
+         nullptr, "table levels/rows.json: row 2: no \"hint\""},
+        {"NoFile", R"({"table": "levels/none.json", "objects": []})", nullptr,
+         "table levels/none.json: cannot read the file"},
+        {"OutOfTheFolder", R"({"table": "../rows.json", "objects": []})", nullptr,
+         "it names a folder"},
+        {"NotRows", R"({"table": "levels/bad.json", "objects": []})", R"({"levels": []})",
+         "a table is an object with a list of rows under \"rows\""},
+        {"RowNotObject", R"({"table": "levels/bad.json", "objects": []})", R"({"rows": [1]})",
+         "row 1 must be an object"},
+        {"DuplicateKey", R"({"table": "levels/bad.json", "objects": []})",
+         R"({"rows": [{"a": 1, "a": 2}]})", "table levels/bad.json"},
+        {"SpliceNotList",
+         R"({"table": "levels/rows.json", "objects": [{"each_row": {"name": "x",
+             "children": [{"row": "hint", "splice": true}]}}]})",
+         nullptr, "\"hint\" must be a list to splice"},
+        {"UnknownPlaceholderKey",
+         R"({"table": "levels/rows.json", "objects": [{"each_row": {}, "when": "hint"}]})", nullptr,
+         "each_row: unknown key \"when\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.table) write("levels/bad.json", c.table);
+        write(std::string(c.name) + ".json", c.scene);
+        EXPECT_THAT(refused(c.name), HasSubstr(c.error));
+    }
 }
 
 } // namespace

@@ -55,6 +55,11 @@ TEST_F(StuckSession, SaysWhatItWaitedForAndEnds) {
 class GameSession : public EngineTest {
 protected:
     GameSession() : EngineTest(furrow::testing::game_scene_dir()) {}
+    // The story levels in the story's table.
+    static int story_levels() {
+        std::ifstream in(furrow::testing::game_scene_dir() / "levels" / "story.json");
+        return static_cast<int>(nlohmann::json::parse(in).at("rows").size());
+    }
 };
 
 TEST_F(GameSession, ALevelTheAutopilotCannotFinishEndsTheSession) {
@@ -97,22 +102,26 @@ TEST_F(GameSession, TheSummaryNamesTheRewardAndTheLogWithTheExpectedOfflineLine)
 
 TEST_F(GameSession, NextOnTheLastLevelEndsInTheLevelListAfterOneLevel) {
     engine.store().set("permission", 1);
-    engine.store().set("LevelNo", 19);
+    const int last = story_levels(); // as the session counts, from 1
+    engine.store().set("LevelNo", last - 1);
     const Outcome o = play(engine);
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_NE(o.out.find("session: chose story level 20\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("session: chose story level " + std::to_string(last) + "\n"),
+              std::string::npos)
+        << o.out;
     EXPECT_NE(o.out.find("session: that was the last story level"), std::string::npos);
-    EXPECT_NE(o.out.find("  levels completed: 1 (story 20)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("  levels completed: 1 (story " + std::to_string(last) + ")\n"),
+              std::string::npos);
     EXPECT_NE(o.out.find("  scenes: Startup > Splash > Loading > ClaimReward > "
                          "MySelection > StoryMode > MySelection\n"),
               std::string::npos);
-    EXPECT_EQ(engine.store().get("LevelNo"), 19);
+    EXPECT_EQ(engine.store().get("LevelNo"), last - 1);
 }
 
 TEST_F(GameSession, WithEveryLevelPlayedTheFirstUnplayedOneIsChosen) {
     // Progress past the last button: the list marks no level as current.
     engine.store().set("permission", 1);
-    engine.store().set("LevelNo", 20);
+    engine.store().set("LevelNo", story_levels());
     for (int n : {0, 1, 2, 4})
         engine.store().set("LevelPlayed" + std::to_string(n), 1);
     SessionTimings timings;
