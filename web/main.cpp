@@ -6,6 +6,7 @@
 #include "app/window/window_frontend.h"
 #include "platform/core/engine.h"
 #include "platform/core/shared_state.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/services/ad_face.h"
 #include "platform/services/remote_config.h"
@@ -61,6 +62,7 @@ bool start() {
     engine_options.real_clock = on_real_clock(options);
     page->engine = std::make_unique<Engine>(engine_options);
     Engine& engine = *page->engine;
+    Device::of(engine).set_launch_urls(opens_links(options));
     page->window = make_window_frontend();
     if (auto code = page->window->open(engine, options, std::cerr)) {
         end_page(*code);
