@@ -103,8 +103,8 @@ int level_count(Engine& engine, AutoplayMode mode) {
 
 int level_count_in_scene(Engine& engine, AutoplayMode mode, std::string& error) {
     const std::string name(mode_scene(mode));
-    auto blueprint =
-        parse_scene(engine.scene_dir() / (name + ".json"), engine.scene_dir() / "prefabs", error);
+    auto blueprint = engine.scene_cache().parse(engine.scene_dir() / (name + ".json"),
+                                                engine.scene_dir() / "prefabs", error);
     if (!blueprint) return -1;
     // Built but never live: no object of it wakes, so nothing reads or writes the store.
     Scene scene(engine, name, -1);

@@ -2,6 +2,7 @@
 
 #include "app/autopilot.h"
 #include "app/autoplay_command.h"
+#include "app/edit_commands.h"
 #include "app/input_recorder.h"
 #include "app/inspect_command.h"
 #include "app/log_echo.h"
@@ -92,7 +93,7 @@ constexpr double max_run_seconds = 86400;
 // Runs that play on a store file of their own unless --store names one.
 bool temporary_store_run(const RunnerOptions& options) {
     return !options.script.empty() || !options.autoplay.empty() || options.session ||
-           !options.screenshots_dir.empty();
+           !options.screenshots_dir.empty() || options.edit;
 }
 
 // Seconds of frames in one scene after which an endless run says what it waits for.
@@ -292,6 +293,17 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
                         "Only the object at PATH and those under it (e.g. /Canvas/Panel1)");
     inspect->add_option("--component", options.inspect_component,
                         "Only objects with a component of class CLASS, and only that component");
+    app.add_option("--scenes", options.scene_dir,
+                   "Read the scenes and prefabs from DIR instead of the game's own (an editor's "
+                   "copy)")
+        ->check(CLI::ExistingDirectory);
+    CLI::App* edit = app.add_subcommand(
+        "edit", "Open the level editor in the window on a level (MODE N, default story 1) or on "
+                "a scene (--scene NAME); its keys are in docs/editor.md");
+    edit->add_option("LEVEL", options.edit_level, "MODE N: story, tractor or cargo, N from 1")
+        ->expected(2);
+    edit->fallthrough(); // --scenes and the other run options after it too
+    edit->add_option("--scene", options.edit_scene, "A scene by name (Garage, MySelection, ...)");
     app.footer("Levels count from 1, as the level buttons show them, wherever a level number "
                "is typed or printed.\n"
                "Exit codes: 0 fine, 1 a check failed, 2 a bad command line or script.\n"
@@ -304,6 +316,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunnerO
     }
     options.profile = profile->parsed();
     options.inspect = inspect->parsed();
+    options.edit = edit->parsed();
+    if (options.edit && options.headless) {
+        err << "furrow: the editor opens a window; edit scenes headless with a play script's "
+               "edit commands\n";
+        return exit_usage;
+    }
     if (options.inspect) return std::nullopt;
     if (options.profile) return std::nullopt; // always headless, on the real clock
     options.fps_given = fps->count() > 0;
@@ -480,6 +498,8 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         code = run_autoplay(engine, options, out, err);
     } else if (options.session) {
         code = run_session(engine, options, out, err);
+    } else if (options.edit) {
+        code = run_editor(engine, options, err);
     } else {
         LogEcho echo(out);
         // A player meets ads as a live unit serves them, not on every request.

@@ -53,6 +53,10 @@ struct RunnerOptions {
     std::string inspect_scene;
     std::string inspect_path;      // `inspect SCENE PATH`: that object and those under it
     std::string inspect_component; // `inspect SCENE --component CLASS`
+    // `furrow edit [MODE N] [--scene NAME]`: the level editor in the window.
+    bool edit = false;
+    std::vector<std::string> edit_level; // MODE N, N from 1
+    std::string edit_scene;
 };
 
 // A window run without --fps plays on the real clock (screenshots excepted,

@@ -32,6 +32,10 @@ Sequence BackgroundLoadScreen::AsynchronousLoad() {
     while (!load_->is_done()) {
         loading_progress::show_frame(*load_, progress, precentage_lbl.get(),
                                      fills_bar_ ? loadingImg.get() : nullptr);
+        // While it shows, the window readies its pictures and shaders a frame's share at a
+        // time, so the next scene's first frame (the menu's, after the start) does not stall
+        // on them; the scene waits for the last of them.
+        if (!loading_progress::prepare_some(engine())) load_->set_allow_scene_activation(false);
         co_await next_frame();
     }
 }

@@ -33,11 +33,11 @@ Sequence Loadinglevel::AsynchronousLoad() {
     // No frame's wait here: the level starts loading the moment the delay ends.
     load_ = engine().load_scene_async(SceneName);
     load_->set_allow_scene_activation(false);
-    // While the bar shows, the window readies its pictures and shaders, so
-    // the level's first frame does not stall on them.
-    if (RenderBackend* backend = engine().render_backend()) backend->prepare();
     while (!load_->is_done()) {
         loading_progress::show_frame(*load_, progress, nullptr, nullptr);
+        // While the bar shows, the window readies its pictures and shaders, so the level's
+        // first frame does not stall on them; the level waits for the last of them.
+        if (!loading_progress::prepare_some(engine())) load_->set_allow_scene_activation(false);
         co_await next_frame();
     }
 }

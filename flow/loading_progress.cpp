@@ -1,6 +1,7 @@
 #include "flow/loading_progress.h"
 
 #include "platform/core/engine.h"
+#include "platform/render/draw_list.h"
 #include "platform/ui/ui.h"
 
 #include <algorithm>
@@ -32,6 +33,18 @@ void show_frame(AsyncLoad& load, float& progress, Text* label, Image* bar) {
     if (label) label->text = percent_label(progress);
     if (bar) bar->set_fill_amount(progress);
     if (ready(raw)) load.set_allow_scene_activation(true);
+}
+
+bool prepare_some(Engine& engine) {
+    RenderBackend* backend = engine.render_backend();
+    if (!backend) return true;
+    // On the virtual clock frames are not watched as they pass, and a screen held longer
+    // would change what the run plays: all of it at once.
+    if (engine.clock().is_virtual()) {
+        backend->prepare();
+        return true;
+    }
+    return backend->prepare_some();
 }
 
 } // namespace furrow::loading_progress

@@ -5,6 +5,7 @@
 
 namespace furrow {
 class AsyncLoad;
+class Engine;
 class Image;
 class Text;
 } // namespace furrow
@@ -22,5 +23,9 @@ bool ready(float raw);
 // One frame of a loading screen: `progress` from the load, the percentage on `label` and the
 // fill of `bar` (either may be null), and the switch let in once the scene is ready.
 void show_frame(AsyncLoad& load, float& progress, Text* label, Image* bar);
+
+// A frame's share of readying the window's pictures and shaders (RenderBackend::prepare_some):
+// true once all are ready, and always without a window. On the virtual clock all at once.
+bool prepare_some(Engine& engine);
 
 } // namespace furrow::loading_progress

@@ -71,7 +71,13 @@ void GameSettings::Start() {
 void GameSettings::Update() {
     Text* counter = fps.get();
     if (!counter) return;
-    const bool on = engine().store().get(keys::show_fps) == 1;
+    const Store& store = engine().store();
+    if (&store != fps_store_ || store.changes() != fps_read_at_) {
+        fps_shown_ = store.get(keys::show_fps) == 1;
+        fps_store_ = &store;
+        fps_read_at_ = store.changes();
+    }
+    const bool on = fps_shown_;
     counter->set_enabled(on);
     const float dt = engine().time().unscaled_delta_time();
     if (!on || dt <= 0) return;

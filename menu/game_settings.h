@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
+#include <cstdint>
 #include <string>
 
 namespace furrow {
@@ -41,6 +42,11 @@ private:
     void step_volume(bool music, int by);
     void show();
     float fps_ = 0; // smoothed
+    // Whether the counter shows, as read from the store when its changes() stood at
+    // `fps_read_at_`: a store read each frame costs more than the rest of the frame's scripts.
+    bool fps_shown_ = false;
+    const Store* fps_store_ = nullptr;
+    std::uint64_t fps_read_at_ = 0;
 };
 
 } // namespace furrow

@@ -1,5 +1,6 @@
 #include "app/window/window_frontend.h"
 
+#include "app/editor_view.h"
 #include "app/input_recorder.h"
 #include "app/log_echo.h"
 #include "app/window/controls_help.h"
@@ -58,6 +59,15 @@ public:
         if (events_.focus_lost && input_) input_->release_all();
         if (events_.focus_lost) engine_.set_application_paused(true);
         if (events_.focus_gained) engine_.set_application_paused(false);
+        // The level editor takes the mouse and keys while it edits.
+        if (auto* editor = engine_.find_system<EditorView>(); editor && editor->is_open()) {
+            // A click quicker than a frame still reaches it as a press, where it landed.
+            const bool clicked = !events_.left_presses.empty();
+            editor->feed({clicked ? events_.left_presses.front() : events_.mouse,
+                          events_.left_held || clicked, clicked, events_.ctrl, events_.shift,
+                          events_.key_names, events_.text});
+            if (!editor->playing()) return;
+        }
         // A click is a press where it lands: the hit test decides what takes it.
         for (const Vec2 click : events_.clicks)
             UiSystem::press_at(engine_, click);

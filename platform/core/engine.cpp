@@ -56,7 +56,8 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       clock_(options_.real_clock ? Clock::real_clock() : Clock::virtual_clock(options_.frame_time)),
       scene_dir_(options_.scene_dir.empty() ? std::filesystem::path(FURROW_SCENE_DIR)
-                                            : options_.scene_dir) {
+                                            : options_.scene_dir),
+      scene_cache_(std::make_shared<SceneCache>()) {
     active_ = std::make_unique<Scene>(*this, "", -1);
     active_->live_ = true;
     surviving_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
@@ -864,13 +865,13 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(std::string_view name) {
     const std::filesystem::path file = scene_file(name);
     const std::filesystem::path prefabs = scene_dir_ / "prefabs";
     AsyncLoad* raw = load.get();
-    load->worker_ = std::thread([raw, file, prefabs] {
+    load->worker_ = std::thread([raw, file, prefabs, cache = scene_cache_] {
         // Whatever goes wrong here is a failed load for the main thread to report; an
         // exception must not leave the thread, which would end the process.
         std::string error;
         std::shared_ptr<SceneBlueprint> blueprint;
         try {
-            blueprint = parse_scene(file, prefabs, error, [raw](float p) {
+            blueprint = cache->parse(file, prefabs, error, [raw](float p) {
                 raw->progress_.store(std::min(0.9f * p, 0.89f));
             });
         } catch (const std::exception& e) {
@@ -901,9 +902,13 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int build_index) {
 }
 
 bool Engine::load_scene_now(std::string_view name) {
+    return load_scene_now(name, scene_file(name));
+}
+
+bool Engine::load_scene_now(std::string_view name, const std::filesystem::path& file) {
     std::string error = scene_name_error(name);
     auto blueprint =
-        error.empty() ? parse_scene(scene_file(name), scene_dir_ / "prefabs", error) : nullptr;
+        error.empty() ? scene_cache_->parse(file, scene_dir_ / "prefabs", error) : nullptr;
     if (!blueprint) {
         last_load_error_ = error;
         log_error(error);
@@ -949,9 +954,9 @@ void Engine::process_scene_change() {
     if (!pending_load_) return;
     auto pending = std::move(pending_load_);
     std::string error = scene_name_error(pending->name);
-    auto blueprint = error.empty()
-                         ? parse_scene(scene_file(pending->name), scene_dir_ / "prefabs", error)
-                         : nullptr;
+    auto blueprint = error.empty() ? scene_cache_->parse(scene_file(pending->name),
+                                                         scene_dir_ / "prefabs", error)
+                                   : nullptr;
     if (!blueprint) {
         last_load_error_ = error;
         log_error(error);

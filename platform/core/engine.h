@@ -43,6 +43,7 @@ namespace furrow {
 
 class Store;
 class SceneBlueprint;
+class SceneCache;
 
 // A set of root objects. The engine has the active scene and a scene of
 // objects that survive scene changes.
@@ -225,7 +226,12 @@ public:
     std::shared_ptr<AsyncLoad> load_scene_async(int build_index);
     // Loads at once, outside the frame loop (start-up, tests). False on error.
     bool load_scene_now(std::string_view name);
+    // The same from another file than the scene folder's (the editor's working copy of the
+    // scene), under the scene's name, with its prefabs from the scene folder.
+    bool load_scene_now(std::string_view name, const std::filesystem::path& file);
     const std::filesystem::path& scene_dir() const { return scene_dir_; }
+    // The scenes this engine has parsed, kept for loading them again (any thread).
+    SceneCache& scene_cache() { return *scene_cache_; }
     const std::string& last_load_error() const { return last_load_error_; }
 
     // Application pause and resume, as the platform reports them.
@@ -326,6 +332,7 @@ private:
     DispatchQueue dispatch_;
     std::unique_ptr<Store> store_;
     std::filesystem::path scene_dir_;
+    std::shared_ptr<SceneCache> scene_cache_; // shared with the loads still parsing
     std::vector<std::string> build_list_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> surviving_;

@@ -37,6 +37,9 @@ public:
     std::unordered_map<const json*, const json*> plain_placements;
     // The rows of the table the scene file names, for the built scene to hand out.
     json rows = json::array();
+    // Every file the blueprint was made from, with the text it held: a cached blueprint
+    // stands for as long as each of them still reads the same.
+    std::vector<std::pair<std::filesystem::path, std::string>> sources;
 };
 
 namespace {
@@ -54,7 +57,8 @@ std::string quoted(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json read_json(const std::filesystem::path& file, const std::string& label) {
+// The whole text of a scene or prefab file, refused when it cannot be read or is too large.
+std::string read_text(const std::filesystem::path& file, const std::string& label) {
     // A NUL would cut the name short where the system reads it.
     if (file.native().find('\0') != std::string::npos) fail(label, "not a file name");
     std::error_code ec;
@@ -74,10 +78,18 @@ json read_json(const std::filesystem::path& file, const std::string& label) {
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// Parses a file's text as JSON; `sources`, when given, keeps the text the blueprint came from.
+json read_json(const std::filesystem::path& file, const std::string& label,
+               std::vector<std::pair<std::filesystem::path, std::string>>* sources = nullptr) {
+    std::string text = read_text(file, label);
     if (const auto at = json_too_deep_at(text, SceneLimits::max_json_depth);
         at != std::string::npos)
         fail(label, json_line_of(text, at) + ": lists and objects nested deeper than " +
                         std::to_string(SceneLimits::max_json_depth) + " levels");
+    if (sources) sources->emplace_back(file, text);
     try {
         return parse_json_strict(text);
     } catch (const JsonDuplicateKey& e) {
@@ -126,7 +138,7 @@ class PrefabExpander {
 public:
     PrefabExpander(std::filesystem::path dir, std::string file, SceneBlueprint& blueprint)
         : dir_(std::move(dir)), file_(std::move(file)), cache_(blueprint.prefabs),
-          plain_(blueprint.plain_placements) {}
+          plain_(blueprint.plain_placements), sources_(blueprint.sources) {}
 
     // Expands `desc`, entry `index` of its parent's list (of the file's objects when `path`
     // is empty), at `depth` (1 for a root). Returns how many objects it holds, itself included.
@@ -213,7 +225,7 @@ private:
             std::error_code ec;
             if (!std::filesystem::exists(file, ec)) fail(where(), "no prefab \"" + name + "\"");
             stack_.push_back(name);
-            json prefab = read_json(file, "prefab " + name);
+            json prefab = read_json(file, "prefab " + name, &sources_);
             if (prefab.is_object() && (prefab.contains("prefab") || prefab.contains("overrides"))) {
                 // A prefab built on another prefab.
                 prefab = place(prefab, parent_path);
@@ -325,6 +337,7 @@ private:
     std::vector<std::string> stack_;
     std::map<std::string, ExpandedPrefab, std::less<>>& cache_;
     std::unordered_map<const json*, const json*>& plain_;
+    std::vector<std::pair<std::filesystem::path, std::string>>& sources_;
     std::size_t objects_ = 0;
 };
 
@@ -535,8 +548,8 @@ private:
 };
 
 // Reads the table a scene file names, beside the scene file: {"rows": [ROW, ...]}.
-json read_table(const std::filesystem::path& scene_file, const json& name,
-                const std::string& label) {
+json read_table(const std::filesystem::path& scene_file, const json& name, const std::string& label,
+                std::vector<std::pair<std::filesystem::path, std::string>>& sources) {
     if (!name.is_string()) fail(label, "table must name a file");
     const std::string text = name.get<std::string>();
     // A plain file name, or one folder and a plain file name, inside the scene folder.
@@ -548,7 +561,7 @@ json read_table(const std::filesystem::path& scene_file, const json& name,
         !problem.empty())
         fail(label, "table " + quoted(text) + ": " + problem);
     const std::string table_label = label + ": table " + text;
-    json table = read_json(scene_file.parent_path() / text, table_label);
+    json table = read_json(scene_file.parent_path() / text, table_label, &sources);
     if (!table.is_object() || !table.contains("rows") || !table["rows"].is_array())
         fail(table_label, "a table is an object with a list of rows under \"rows\"");
     for (const auto& [key, value] : table.items())
@@ -578,13 +591,13 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
         auto blueprint = std::make_shared<SceneBlueprint>();
         blueprint->file = label;
         if (progress) progress(0.1f);
-        json doc = read_json(file, label);
+        json doc = read_json(file, label, &blueprint->sources);
         if (progress) progress(0.5f);
         if (!doc.is_object()) fail(label, "a scene must be a JSON object");
         for (const auto& [key, value] : doc.items())
             if (key != "objects" && key != "table") fail(label, "unknown key \"" + key + "\"");
         if (doc.contains("table")) {
-            blueprint->rows = read_table(file, doc["table"], label);
+            blueprint->rows = read_table(file, doc["table"], label, blueprint->sources);
             if (doc.contains("objects"))
                 RowExpander(blueprint->rows, label + ": table " + doc["table"].get<std::string>())
                     .expand(doc["objects"]);
@@ -611,6 +624,50 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
         error = label + ": cannot be loaded: " + e.what();
     }
     return nullptr;
+}
+
+namespace {
+
+// True while every file the blueprint was made from still holds the text it was parsed from.
+bool sources_unchanged(const SceneBlueprint& blueprint) {
+    for (const auto& [file, text] : blueprint.sources) {
+        try {
+            if (read_text(file, {}) != text) return false;
+        } catch (const LoadError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<SceneBlueprint> SceneCache::parse(const std::filesystem::path& file,
+                                                  const std::filesystem::path& prefab_dir,
+                                                  std::string& error,
+                                                  const std::function<void(float)>& progress) {
+    const std::string key = file.string() + '\n' + prefab_dir.string();
+    std::shared_ptr<SceneBlueprint> known;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = blueprints_.find(key); it != blueprints_.end()) known = it->second;
+    }
+    try {
+        if (known && sources_unchanged(*known)) {
+            if (progress) progress(1.0f);
+            return known;
+        }
+    } catch (const std::exception&) {
+        // Out of memory while reading: parse afresh, which reports it.
+    }
+    auto blueprint = parse_scene(file, prefab_dir, error, progress);
+    std::lock_guard lock(mutex_);
+    if (!blueprint) {
+        blueprints_.erase(key);
+        return nullptr;
+    }
+    blueprints_[key] = blueprint;
+    return blueprint;
 }
 
 GameObject* SceneBuilder::build_object(const json& placed_desc, const SceneBlueprint& blueprint,

@@ -31,7 +31,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -70,6 +72,23 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
                                             const std::filesystem::path& prefab_dir,
                                             std::string& error,
                                             const std::function<void(float)>& progress = {});
+
+// Scenes parsed once and reused (any thread): a scene loaded again is built from the blueprint
+// parsed before, for as long as its file and every prefab file it read still hold the same
+// text; any change is parsed afresh. A blueprint is never changed once parsed, so one may
+// build many scenes, also while a newer one replaces it here.
+class SceneCache {
+public:
+    // parse_scene(), or the blueprint already parsed from the same files.
+    std::shared_ptr<SceneBlueprint> parse(const std::filesystem::path& file,
+                                          const std::filesystem::path& prefab_dir,
+                                          std::string& error,
+                                          const std::function<void(float)>& progress = {});
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<SceneBlueprint>, std::less<>> blueprints_;
+};
 
 // A limit an engine part puts on what one scene may hold, checked on every scene built, after
 // its objects are made and before any of them wakes: the reason the scene is refused, or empty.

@@ -201,6 +201,12 @@ public:
     // frame would otherwise stall on (pictures decoded and uploaded, shader
     // variants compiled). Drawing nothing on screen.
     virtual void prepare() {}
+    // A frame's share of prepare(), for a loading screen whose bar should keep moving: true
+    // once everything is ready.
+    virtual bool prepare_some() {
+        prepare();
+        return true;
+    }
     // The last presented frame as a picture; false where nothing is drawn
     // (headless).
     virtual bool capture(PixelImage& /*out*/) { return false; }
@@ -209,9 +215,9 @@ public:
 // Draws nothing and keeps the last lists it was given, so a headless run can
 // ask what would have been drawn. A run that reads no lists switches recording
 // off: the passes then still run their callbacks and record each camera's
-// pass, but gather no items. It keeps where they are, not a copy: the
-// render system's lists stay as they are until its next render phase, so
-// between frames they are the last ones presented.
+// pass, but gather no items, and the canvases list nothing. It keeps where they are, not a copy:
+// the render system's lists stay as they are until its next render phase, so between frames they
+// are the last ones presented.
 class NullRenderBackend : public RenderBackend {
 public:
     void present(const DrawList& scene, const UiList& ui) override {

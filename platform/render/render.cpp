@@ -810,7 +810,7 @@ void RenderSystem::record_pass(Camera& camera, std::size_t listed, int& objects)
     auto& items = draw_list_.items;
     pass.first_item = static_cast<std::uint32_t>(items.size());
     // A headless run that reads no lists gathers no items.
-    if (!engine_.render_backend() && !null_backend_.recording()) return;
+    if (!lists_read()) return;
     const Frustum view(pass.projection * pass.view);
     const DrawLight* sun = shadow_light_of(draw_list_, pass);
     const Frustum shadow_volume = sun ? Frustum(shadow_matrix(pass, *sun)) : Frustum();

@@ -446,6 +446,9 @@ public:
     const DrawList& draw_list() const { return draw_list_; }
     UiList& ui_list() { return ui_list_; }
     const UiList& ui_list() const { return ui_list_; }
+    // Whether anything reads the lists' items: a back-end, or the null one recording. When
+    // nothing does, the passes gather no items and the canvases list nothing.
+    bool lists_read() const { return engine_.render_backend() || null_backend_.recording(); }
     // What the lists went to when the engine had no back-end.
     const NullRenderBackend& null_backend() const { return null_backend_; }
     NullRenderBackend& null_backend() { return null_backend_; }

@@ -426,6 +426,7 @@ void Store::refuse_write(const std::string& message) {
 
 void Store::set(std::string_view key, int value) {
     check_key(key);
+    ++changes_;
     if (!aborted_.empty()) throw StoreError(aborted_);
     int rc = bind_key(set_, key);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);
@@ -494,6 +495,7 @@ void Store::Transaction::commit() {
 
 void Store::Transaction::roll_back() noexcept {
     open_ = false;
+    ++store_.changes_;
     // SQLite may have ended the transaction itself after a failed write (a full disk).
     if (!sqlite3_get_autocommit(store_.db_)) {
         if (store_.depth_ == 1) {
@@ -511,6 +513,7 @@ Store::Transaction::~Transaction() {
 }
 
 void Store::fill_up() {
+    ++changes_;
     // SQLite never sets the limit below the pages in use, so 1 means "as it is now".
     if (run(db_, "PRAGMA max_page_count = 1") != SQLITE_OK) fail("cannot be configured");
     // Long fillers first, then ever shorter ones for the last few bytes.

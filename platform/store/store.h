@@ -1,6 +1,7 @@
 // The persistent key-value store: 32-bit integers under case-sensitive keys, kept in SQLite.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,9 @@ public:
     std::vector<std::pair<std::string, int>> entries() const;
 
     const std::filesystem::path& path() const { return path_; }
+    // Rises with every write tried and every group taken back through this object: a reader
+    // that keeps a value between frames reads it again only when this has moved.
+    std::uint64_t changes() const { return changes_; }
 
     // $XDG_DATA_HOME/furrow/progress.db, else ~/.local/share/furrow/progress.db.
     static std::filesystem::path default_path();
@@ -116,6 +120,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* set_ = nullptr;
+    std::uint64_t changes_ = 0;
     int depth_ = 0;       // open groups
     std::string aborted_; // why the open group can no longer land; empty while it can
 };

@@ -87,7 +87,12 @@ public:
         static constexpr PhaseSlot slots[] = {{FramePhase::render, RenderSystem::ui_order}};
         return slots;
     }
-    void run(FramePhase) override { build(RenderSystem::of(engine_).ui_list()); }
+    // A headless run that reads no lists lists no UI either (presses find their target by
+    // walking the canvases, not by the list).
+    void run(FramePhase) override {
+        RenderSystem& render = RenderSystem::of(engine_);
+        if (render.lists_read()) build(render.ui_list());
+    }
 
 private:
     friend class Canvas;

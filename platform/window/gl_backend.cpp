@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,11 +95,17 @@ struct BatchKey {
     const gl::GpuMesh* mesh = nullptr;
     GLuint texture = 0;
     GLuint reflection = 0;
-    bool unlit = false;
+    int variant = 0;      // of the lit program
     bool flipped = false; // a mirroring world matrix turns the faces over
-    auto tie() const { return std::tie(mesh, texture, reflection, unlit, flipped); }
-    bool operator==(const BatchKey& o) const { return tie() == o.tie(); }
-    bool operator<(const BatchKey& o) const { return tie() < o.tie(); }
+    // Items are drawn in this order, whichever lit variant draws them: coplanar ones then
+    // keep which of them shows.
+    auto order() const {
+        return std::make_tuple(mesh, texture, reflection, gl::lit_variant_unlit(variant), flipped);
+    }
+    bool operator==(const BatchKey& o) const {
+        return order() == o.order() && variant == o.variant;
+    }
+    bool operator<(const BatchKey& o) const { return order() < o.order(); }
 };
 
 struct Entry {
@@ -121,7 +128,8 @@ float determinant3(const Mat4& w) {
 } // namespace
 
 struct GlRenderBackend::Impl {
-    gl::LitProgram lit;
+    std::array<gl::LitProgram, gl::lit_variant_count> lit;
+    int lit_in_use = -1; // the variant whose program is bound, -1 for another program
     GLuint depth = 0, sky = 0, ui = 0;
     GLuint sky_vao = 0;
     GLint depth_view_projection = -1;
@@ -153,8 +161,9 @@ struct GlRenderBackend::Impl {
     int screen_w = 0, screen_h = 0;
     // The 3D view below full size (render scale under 1), scaled up onto the screen.
     Target scaled;
-    // Whether prepare() has run.
+    // Whether prepare() has run, and the next picture it readies.
     bool prepared = false;
+    std::size_t prepare_next = 0;
     // The sun's shadow map.
     GLuint shadow_fbo = 0, shadow_map = 0;
 
@@ -176,7 +185,8 @@ struct GlRenderBackend::Impl {
     Stats* stats = nullptr;
 
     void init() {
-        lit = gl::LitProgram::make();
+        for (int v = 0; v < gl::lit_variant_count; ++v)
+            lit[static_cast<std::size_t>(v)] = gl::LitProgram::make(v);
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
         sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
         ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
@@ -265,7 +275,9 @@ struct GlRenderBackend::Impl {
         glDeleteBuffers(2, buffers);
         const GLuint vaos[] = {sky_vao, ui_vao};
         glDeleteVertexArrays(2, vaos);
-        for (GLuint p : {lit.id, depth, sky, ui})
+        for (const gl::LitProgram& p : lit)
+            glDeleteProgram(p.id);
+        for (GLuint p : {depth, sky, ui})
             glDeleteProgram(p);
     }
 
@@ -490,6 +502,7 @@ struct GlRenderBackend::Impl {
             gl::bind_instances(instance_buffer, batch.first);
             if (!shadow_pass) {
                 GLuint texture = batch.key.texture, reflection = batch.key.reflection;
+                int variant = batch.key.variant;
                 // Sampling the picture being drawn is undefined: a pass never
                 // records what reads its own target, so this is a fault to show.
                 if (drawing_into && (texture == drawing_into || reflection == drawing_into)) {
@@ -498,14 +511,19 @@ struct GlRenderBackend::Impl {
                     log_error("GL back-end: a pass samples the texture it draws into");
 #endif
                     if (texture == drawing_into) texture = white;
-                    if (reflection == drawing_into) reflection = 0;
+                    if (reflection == drawing_into) {
+                        reflection = 0;
+                        variant = gl::lit_variant_unreflected(variant);
+                    }
+                }
+                if (variant != lit_in_use) {
+                    lit_in_use = variant;
+                    glUseProgram(lit[static_cast<std::size_t>(lit_in_use)].id);
                 }
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, texture);
                 glActiveTexture(GL_TEXTURE2);
                 glBindTexture(GL_TEXTURE_2D, reflection ? reflection : black);
-                glUniform1i(lit.has_reflection, reflection ? 1 : 0);
-                glUniform1i(lit.unlit, batch.key.unlit ? 1 : 0);
                 if (gl_checks) check_no_feedback(3, "mesh");
             }
             glFrontFace(batch.key.flipped != invert_ ? GL_CCW : GL_CW);
@@ -570,7 +588,8 @@ struct GlRenderBackend::Impl {
             e.key.mesh = mesh;
             e.key.texture = texture_for(item.material.main_texture);
             e.key.reflection = item.material.reflection ? texture_for(item.material.reflection) : 0;
-            e.key.unlit = item.material.unlit;
+            e.key.variant =
+                gl::lit_variant(item, pass_lights, e.key.texture != white, e.key.reflection != 0);
             e.key.flipped = determinant3(item.world) < 0;
             const Vec3 p{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
             e.depth = (p - pass.eye).sqr_length();
@@ -580,7 +599,7 @@ struct GlRenderBackend::Impl {
                 if (caster) {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
-                    c.key.unlit = false;
+                    c.key.variant = 0;
                     casters.push_back(c);
                 }
             } else if (item.material.transparent) {
@@ -590,7 +609,7 @@ struct GlRenderBackend::Impl {
                 if (caster) {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
-                    c.key.unlit = false;
+                    c.key.variant = 0;
                     casters.push_back(c);
                 }
             }
@@ -665,11 +684,14 @@ struct GlRenderBackend::Impl {
             break;
         }
 
-        glUseProgram(lit.id);
-        gl::set_pass_uniforms(lit, pass, pass_lights, light_matrix,
-                              shadowed ? shadow_light : nullptr,
-                              {static_cast<float>(vx), static_cast<float>(vy),
-                               static_cast<float>(vw), static_cast<float>(vh)});
+        for (const gl::LitProgram& p : lit) {
+            glUseProgram(p.id);
+            gl::set_pass_uniforms(p, pass, pass_lights, light_matrix,
+                                  shadowed ? shadow_light : nullptr,
+                                  {static_cast<float>(vx), static_cast<float>(vy),
+                                   static_cast<float>(vw), static_cast<float>(vh)});
+        }
+        lit_in_use = gl::lit_variant_count - 1;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
         invert_ = pass.invert_culling;
@@ -696,7 +718,7 @@ struct GlRenderBackend::Impl {
             ++stats->draw_calls;
             glEnable(GL_CULL_FACE);
             glDepthMask(GL_TRUE);
-            glUseProgram(lit.id);
+            lit_in_use = -1;
         }
         if (transparent_batches > opaque_batches) {
             glEnable(GL_BLEND);
@@ -853,13 +875,28 @@ const std::string& GlRenderBackend::art_error() const {
 }
 
 void GlRenderBackend::prepare() {
+    while (!prepare_some()) {
+    }
+}
+
+bool GlRenderBackend::prepare_some() {
     Impl& g = *impl_;
-    if (g.prepared) return;
+    if (g.prepared) return true;
+    // Pictures until a few milliseconds have gone (one at least), then the warm-up frame.
+    const std::vector<std::string>& pictures = g.art.names();
+    if (g.prepare_next < pictures.size()) {
+        const auto start = std::chrono::steady_clock::now();
+        do {
+            g.picture(pictures[g.prepare_next++]);
+        } while (g.prepare_next < pictures.size() &&
+                 std::chrono::steady_clock::now() - start < std::chrono::milliseconds(6));
+        return false;
+    }
     g.prepared = true;
-    for (const std::string& name : g.art.names())
-        g.picture(name);
     // A small scene of every kind of surface, drawn into a target of the
-    // screen's format: the software GL compiles a variant per state it meets.
+    // screen's format: the software GL compiles a variant per state it meets,
+    // and every variant of the lit program is met once (unlit, by the sun
+    // alone, by a light list; with and without a picture), opaque and blended.
     DrawList scene;
     CameraPass& pass = scene.passes.emplace_back();
     pass.view = Mat4::identity();
@@ -867,24 +904,36 @@ void GlRenderBackend::prepare() {
     pass.projection = Mat4::perspective(60, 1, 0.3f, 100);
     pass.eye = {0, 0, 5};
     pass.clear = DrawClear::sky;
+    pass.pixel_light_count = 1;
     DrawLight sun;
     sun.type = DrawLightType::directional;
     sun.direction = Vec3{0.3f, -1, 0.2f}.normalized();
     sun.shadows = true;
     scene.lights.push_back(sun);
-    pass.light_count = 1;
+    // A lamp that reaches the last two cubes only.
+    DrawLight lamp;
+    lamp.position = {1.5f, 0, 0};
+    lamp.range = 0.4f;
+    scene.lights.push_back(lamp);
+    pass.light_count = 2;
     Texture painted;
     const std::vector<std::string> names = g.art.names();
     if (!names.empty()) painted.set_name(names.front());
-    for (int kind = 0; kind < 4; ++kind) {
+    const float half = 0.15f;
+    for (int kind = 0; kind < 8; ++kind) {
+        // Kinds 0-5: unlit, by the sun, by the lamp, each plain then painted; 6-7 blended.
         DrawItem& item = scene.items.emplace_back();
         item.shape = DrawShape::cube;
-        item.world =
-            Mat4::trs({static_cast<float>(kind) - 1.5f, 0, 0}, Quat::identity(), Vec3::one());
-        item.material.main_texture = kind == 1 ? &painted : nullptr;
-        item.material.transparent = kind == 2;
-        if (kind == 2) item.material.color.a = 0.5f;
-        item.material.unlit = kind == 3;
+        const Vec3 at{kind < 6 ? static_cast<float>(kind) * 0.5f - 1.0f
+                               : -1.75f + 0.25f * (kind - 6),
+                      kind < 6 ? 0.0f : 1.0f, 0};
+        item.world = Mat4::trs(at, Quat::identity(), Vec3::one() * (2 * half));
+        item.bounds_min = at - Vec3::one() * half;
+        item.bounds_max = at + Vec3::one() * half;
+        item.material.main_texture = kind % 2 == 1 ? &painted : nullptr;
+        item.material.unlit = kind < 2;
+        item.material.transparent = kind >= 6;
+        if (item.material.transparent) item.material.color.a = 0.5f;
     }
     pass.item_count = static_cast<std::uint32_t>(scene.items.size());
     Target warm;
@@ -896,6 +945,7 @@ void GlRenderBackend::prepare() {
     Impl::release(warm);
     g.stats = &stats_;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
 void GlRenderBackend::present(const DrawList& scene, const UiList& ui) {

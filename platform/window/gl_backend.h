@@ -25,6 +25,8 @@ public:
     // sun's shadow map, over a sky), so the software GL compiles the shader
     // variants a level's first frame needs. Done once.
     void prepare() override;
+    // The same a few milliseconds at a time: a picture or a few, then the warm-up frame.
+    bool prepare_some() override;
     bool capture(PixelImage& out) override;
 
     // Tests and the benchmark draw without showing every frame.

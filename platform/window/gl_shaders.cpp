@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace furrow::gl {
@@ -62,6 +63,11 @@ void main() {
 }
 )";
 
+// Compiled once per variant (see lit_variant_defines): LIGHTING 0 draws unlit, 1 lights by the
+// pass's sun alone, 2 loops over the item's lights; TEXTURED 0 leaves the white picture unread;
+// REFLECTED 1 mixes in a mirror's picture. Software GL shades every pixel on the CPU and runs
+// the body of every branch for every pixel, taken or not, so what an item does not use is
+// left out of its program rather than skipped by a uniform.
 const char* const lit_fragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -76,13 +82,14 @@ uniform vec4 u_light_position[MAX_LIGHTS]; // w: 0 directional, 1 point, 2 spot
 uniform vec3 u_light_direction[MAX_LIGHTS];
 uniform vec3 u_light_color[MAX_LIGHTS];
 uniform vec4 u_light_shape[MAX_LIGHTS];    // range, cos outer, cos inner, casts the shadow
+uniform vec3 u_sun_direction;              // the pass's one directional light, for LIGHTING 1
+uniform vec3 u_sun_color;
+uniform int u_sun_shadow;                  // it casts the shadow map's shadows
 uniform sampler2DShadow u_shadow_map;
 uniform int u_has_shadow;
 uniform sampler2D u_main_texture;
 uniform sampler2D u_reflection;
-uniform int u_has_reflection;
 uniform vec4 u_viewport;          // pixels: x, y, width, height
-uniform int u_unlit;
 uniform vec4 u_fog;               // rgb colour, density
 out vec4 o_color;
 
@@ -98,41 +105,57 @@ float shadow() {
 void main() {
     // Textures are stored premultiplied; a mesh's colour is the one seen
     // where the texture is opaque, and its own alpha blends it.
+#if TEXTURED
     vec4 texel = texture(u_main_texture, v_uv);
     if (texel.a > 0.0) texel.rgb /= texel.a;
     vec4 base = v_color * texel;
+#else
+    vec4 base = v_color;
+#endif
     vec3 color = base.rgb;
-    if (u_unlit == 0) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 light = u_ambient;
-        for (uint k = 0u; k < v_lights.x; ++k) {
-            int i = int((v_lights.y >> (4u * k)) & 15u);
-            vec3 to_light;
-            float fade = 1.0;
-            if (u_light_position[i].w == 0.0) {
-                to_light = -u_light_direction[i];
-            } else {
-                vec3 d = u_light_position[i].xyz - v_world;
-                float dist = length(d);
-                to_light = d / max(dist, 1e-4);
-                float r = clamp(1.0 - dist / u_light_shape[i].x, 0.0, 1.0);
-                fade = r * r;
-                if (u_light_position[i].w == 2.0) {
-                    float c = dot(-to_light, u_light_direction[i]);
-                    fade *= smoothstep(u_light_shape[i].y, u_light_shape[i].z, c);
-                }
+#if LIGHTING > 0
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = u_ambient;
+#if LIGHTING == 1
+    {
+        float ndl = max(dot(n, -u_sun_direction), 0.0);
+        float fade = 1.0;
+        if (u_sun_shadow != 0) fade *= shadow();
+        light += u_sun_color * ndl * fade;
+    }
+#else
+    // Looked up once: software GL runs a branch's body for every pixel, taken or not.
+    float sun_shadow = 1.0;
+    if (u_has_shadow != 0) sun_shadow = shadow();
+    for (uint k = 0u; k < v_lights.x; ++k) {
+        int i = int((v_lights.y >> (4u * k)) & 15u);
+        vec3 to_light;
+        float fade = 1.0;
+        if (u_light_position[i].w == 0.0) {
+            to_light = -u_light_direction[i];
+        } else {
+            vec3 d = u_light_position[i].xyz - v_world;
+            float dist = length(d);
+            to_light = d / max(dist, 1e-4);
+            float r = clamp(1.0 - dist / u_light_shape[i].x, 0.0, 1.0);
+            fade = r * r;
+            if (u_light_position[i].w == 2.0) {
+                float c = dot(-to_light, u_light_direction[i]);
+                fade *= smoothstep(u_light_shape[i].y, u_light_shape[i].z, c);
             }
-            float ndl = max(dot(n, to_light), 0.0);
-            if (u_light_shape[i].w > 0.5 && u_has_shadow != 0) fade *= shadow();
-            light += u_light_color[i] * ndl * fade;
         }
-        color *= light;
+        float ndl = max(dot(n, to_light), 0.0);
+        if (u_light_shape[i].w > 0.5) fade *= sun_shadow;
+        light += u_light_color[i] * ndl * fade;
     }
-    if (u_has_reflection != 0) {
-        vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
-        color = mix(color, texture(u_reflection, screen).rgb, 0.7);
-    }
+#endif
+    color *= light;
+#endif
+#if REFLECTED
+    vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
+    color = mix(color, texture(u_reflection, screen).rgb, 0.7);
+#endif
     if (v_emission.w > 0.5) color += v_emission.rgb;
     if (u_fog.w > 0.0) {
         float f = u_fog.w * length(v_world - u_eye);
@@ -334,19 +357,43 @@ void write_instance(Instance& out, const DrawItem& item, const PassLights& light
     out.uv_transform[1] = m.main_texture_scale.y;
     out.uv_transform[2] = m.main_texture_offset.x;
     out.uv_transform[3] = m.main_texture_offset.y;
-    std::uint32_t count = 0, slots = 0;
-    for (int i = 0; i < lights.count && count < max_item_lights; ++i)
-        if (reaches(*lights.slots[static_cast<std::size_t>(i)], item)) {
-            slots |= static_cast<std::uint32_t>(i) << (4 * count);
-            ++count;
-        }
-    out.lights[0] = count;
-    out.lights[1] = slots;
+    const ItemLights reach = item_lights(item, lights);
+    out.lights[0] = reach.count;
+    out.lights[1] = reach.slots;
 }
 
-LitProgram LitProgram::make() {
+ItemLights item_lights(const DrawItem& item, const PassLights& lights) {
+    ItemLights out;
+    for (int i = 0; i < lights.count && out.count < max_item_lights; ++i)
+        if (reaches(*lights.slots[static_cast<std::size_t>(i)], item)) {
+            out.slots |= static_cast<std::uint32_t>(i) << (4 * out.count);
+            ++out.count;
+        }
+    return out;
+}
+
+int lit_variant(const DrawItem& item, const PassLights& lights, bool textured, bool reflected) {
+    int lighting = 2;
+    if (item.material.unlit) {
+        lighting = 0;
+    } else if (const ItemLights reach = item_lights(item, lights);
+               reach.count == 1 &&
+               lights.slots[reach.slots & 15u]->type == DrawLightType::directional) {
+        lighting = 1;
+    }
+    return lighting * 4 + (reflected ? 2 : 0) + (textured ? 1 : 0);
+}
+
+std::string lit_variant_defines(int variant) {
+    return "#define LIGHTING " + std::to_string(variant / 4) + "\n#define REFLECTED " +
+           std::to_string(variant / 2 % 2) + "\n#define TEXTURED " + std::to_string(variant % 2) +
+           "\n";
+}
+
+LitProgram LitProgram::make(int variant) {
     LitProgram p;
-    p.id = program(lit_vertex, lit_fragment, "lit");
+    const std::string fragment = lit_variant_defines(variant) + lit_fragment;
+    p.id = program(lit_vertex, fragment.c_str(), "lit " + std::to_string(variant));
     auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
     p.view_projection = loc("u_view_projection");
     p.light_matrix = loc("u_light_matrix");
@@ -360,9 +407,10 @@ LitProgram LitProgram::make() {
     p.has_shadow = loc("u_has_shadow");
     p.main_texture = loc("u_main_texture");
     p.reflection = loc("u_reflection");
-    p.has_reflection = loc("u_has_reflection");
     p.viewport = loc("u_viewport");
-    p.unlit = loc("u_unlit");
+    p.sun_direction = loc("u_sun_direction");
+    p.sun_color = loc("u_sun_color");
+    p.sun_shadow = loc("u_sun_shadow");
     p.fog = loc("u_fog");
     return p;
 }
@@ -402,6 +450,24 @@ void set_pass_uniforms(const LitProgram& lit, const CameraPass& pass, const Pass
     glUniform3fv(lit.light_direction, max_lights, directions.data());
     glUniform3fv(lit.light_color, max_lights, colors.data());
     glUniform4fv(lit.light_shape, max_lights, shapes.data());
+    // The one directional light, for items that only it reaches.
+    const DrawLight* sun = nullptr;
+    int directional = 0;
+    for (int i = 0; i < lights.count; ++i)
+        if (const DrawLight* l = lights.slots[static_cast<std::size_t>(i)];
+            l->type == DrawLightType::directional && directional++ == 0)
+            sun = l;
+    if (sun && directional == 1) {
+        const Vec3 d = sun->direction.normalized();
+        glUniform3f(lit.sun_direction, d.x, d.y, d.z);
+        glUniform3f(lit.sun_color, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
+                    sun->color.b * sun->intensity);
+        glUniform1i(lit.sun_shadow, sun == shadow_light ? 1 : 0);
+    } else {
+        glUniform3f(lit.sun_direction, 0, -1, 0);
+        glUniform3f(lit.sun_color, 0, 0, 0);
+        glUniform1i(lit.sun_shadow, 0);
+    }
     glUniform1i(lit.main_texture, 0);
     glUniform1i(lit.shadow_map, 1);
     glUniform1i(lit.reflection, 2);

@@ -72,14 +72,40 @@ PassLights pass_lights(const DrawList& scene, const CameraPass& pass);
 // touches its bounds (the first `max_item_lights` of them).
 void write_instance(Instance& out, const DrawItem& item, const PassLights& lights);
 
-// The lit program and its uniforms, looked up once.
+// The lights whose range touches an item's bounds: how many, their slots 4 bits each.
+struct ItemLights {
+    std::uint32_t count = 0, slots = 0;
+};
+ItemLights item_lights(const DrawItem& item, const PassLights& lights);
+
+// The lit shader comes in variants that leave out what an item does not use: lighting
+// (none for unlit materials, the sun alone for items only the pass's one directional light
+// reaches, else the loop over the item's lights) times a mirror's picture mixed in or not
+// times a picture to read or none. Each variant draws exactly what the full shader would for
+// the items it is picked for.
+constexpr int lit_variant_count = 12;
+// The variant for an item; `textured` is false where its picture is the plain white one,
+// `reflected` true where a mirror's picture is bound.
+int lit_variant(const DrawItem& item, const PassLights& lights, bool textured, bool reflected);
+// Whether the variant draws unlit.
+constexpr bool lit_variant_unlit(int variant) {
+    return variant < 4;
+}
+// The same variant without the mirror's picture.
+constexpr int lit_variant_unreflected(int variant) {
+    return variant & ~2;
+}
+// The lines that pick a variant, put before the lit fragment shader's source.
+std::string lit_variant_defines(int variant);
+
+// A lit program and its uniforms, looked up once.
 struct LitProgram {
     GLuint id = 0;
     GLint view_projection = -1, light_matrix = -1, eye = -1, ambient = -1, light_position = -1,
           light_direction = -1, light_color = -1, light_shape = -1, shadow_map = -1,
-          has_shadow = -1, main_texture = -1, reflection = -1, has_reflection = -1, viewport = -1,
-          unlit = -1, fog = -1;
-    static LitProgram make();
+          has_shadow = -1, main_texture = -1, reflection = -1, viewport = -1, sun_direction = -1,
+          sun_color = -1, sun_shadow = -1, fog = -1;
+    static LitProgram make(int variant);
 };
 
 // The lit program's uniforms for a camera pass (the program in use): camera,

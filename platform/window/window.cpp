@@ -146,6 +146,14 @@ void Window::poll(WindowEvents& events) {
     const float sy = h > 0 ? static_cast<float>(dh) / static_cast<float>(h) : 1;
     while (SDL_PollEvent(&e)) {
         const bool f11 = e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat)
+            events.key_names.push_back(std::string((e.key.keysym.mod & KMOD_CTRL) ? "Ctrl+" : "") +
+                                       SDL_GetKeyName(e.key.keysym.sym));
+        if (e.type == SDL_TEXTINPUT) events.text += e.text.text;
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
+            e.button.which != SDL_TOUCH_MOUSEID)
+            events.left_presses.push_back(
+                {static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
         if (input_ && !f11 && input_->handle(e, sx, sy)) continue;
         switch (e.type) {
         case SDL_QUIT:
@@ -178,6 +186,13 @@ void Window::poll(WindowEvents& events) {
             break;
         }
     }
+    int mx = 0, my = 0;
+    const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+    events.mouse = {static_cast<float>(mx) * sx, static_cast<float>(my) * sy};
+    events.left_held = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    const SDL_Keymod mods = SDL_GetModState();
+    events.ctrl = (mods & KMOD_CTRL) != 0;
+    events.shift = (mods & KMOD_SHIFT) != 0;
 }
 
 void Window::swap() {

@@ -30,10 +30,23 @@ struct WindowEvents {
     bool focus_gained = false; //
     std::vector<Vec2> clicks;  // left-button presses, in drawable pixels from the top left
     std::vector<int> keys;     // SDL key codes pressed (F11 is handled here)
+    // Every key that went down, by SDL's name for it ("Z", "Delete", "F5", "Ctrl+Z" with Ctrl
+    // held), whoever else takes it, and the mouse and modifiers as the poll left them: for the
+    // level editor.
+    std::vector<std::string> key_names;
+    std::vector<Vec2> left_presses; // every left-button press, whoever else takes it
+    std::string text;               // what was typed, as UTF-8 (SDL's text input)
+    Vec2 mouse;
+    bool left_held = false;
+    bool ctrl = false;
+    bool shift = false;
     void clear() {
         quit = focus_lost = focus_gained = false;
         clicks.clear();
         keys.clear();
+        key_names.clear();
+        left_presses.clear();
+        text.clear();
     }
 };
 

@@ -1,4 +1,5 @@
-// The splash, the three loading screens and the scene button, on the virtual clock.
+// The splash, the three loading screens and the scene button, on the virtual clock (and the
+// window's readying on the real one).
 #include "ads/ad_manager.h"
 #include "flow/level_loading.h"
 #include "flow/loading_bar_screen.h"
@@ -6,14 +7,17 @@
 #include "flow/loading_screen.h"
 #include "flow/scene_button.h"
 #include "flow/splash_screen.h"
+#include "platform/render/draw_list.h"
 #include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -109,6 +113,65 @@ TEST_F(FlowTest, LoadingShowsFullOnlyInTheFrameTheSceneSwitches) {
     EXPECT_EQ(scene(), "Next");
     EXPECT_EQ(label->text, "100 %");
     EXPECT_EQ(engine.time().time_scale(), 1.0f);
+}
+
+// A window back-end that is ready after a number of frames' shares.
+class SlowToPrepare : public RenderBackend {
+public:
+    explicit SlowToPrepare(int shares) : left_(shares) {}
+    void present(const DrawList&, const UiList&) override {}
+    void prepare() override {
+        ++whole;
+        left_ = 0;
+    }
+    bool prepare_some() override {
+        if (left_ == 0) return true;
+        ++shares;
+        return --left_ == 0;
+    }
+    bool ready() const { return left_ == 0; }
+    int whole = 0, shares = 0;
+
+private:
+    int left_;
+};
+
+TEST_F(FlowTest, TheNextSceneWaitsUntilTheWindowIsReadyForIt) {
+    // On the real clock the screen readies a share a frame and holds the switch till the last.
+    {
+        EngineOptions options;
+        options.scene_dir = flow_scene_dir();
+        options.real_clock = true;
+        Engine real(options);
+        SlowToPrepare backend(40);
+        real.set_render_backend(&backend);
+        ASSERT_TRUE(real.load_scene_now("Here"));
+        auto* l = real.create_object("Loader")->add_component<Loading>();
+        l->SceneName = "Next";
+        l->delay = 0;
+        // The load parses on a worker: frames go on until it is in, or 10 s have gone.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (real.active_scene().name() == "Here" && std::chrono::steady_clock::now() < give_up) {
+            real.run_frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (real.active_scene().name() != "Here") {
+                EXPECT_TRUE(backend.ready());
+            }
+        }
+        EXPECT_EQ(real.active_scene().name(), "Next");
+        EXPECT_EQ(backend.shares, 40);
+        EXPECT_EQ(backend.whole, 0);
+        real.set_render_backend(nullptr);
+    }
+    // On the virtual clock all at once, so the run plays as it did without a window.
+    SlowToPrepare backend(40);
+    engine.set_render_backend(&backend);
+    loader<Loading>(0.5f);
+    seconds(2);
+    EXPECT_EQ(scene(), "Next");
+    EXPECT_GE(backend.whole, 1);
+    EXPECT_EQ(backend.shares, 0);
+    engine.set_render_backend(nullptr);
 }
 
 TEST_F(FlowTest, BarScreenFillsTheBarAndLeavesTimeAlone) {

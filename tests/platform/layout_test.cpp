@@ -119,6 +119,28 @@ TEST_F(LayoutTest, UiListDrawsWhatIsShownInOrder) {
     EXPECT_EQ(ui.items[3].canvas, 5);
 }
 
+TEST_F(LayoutTest, AHeadlessRunThatReadsNoListsListsNoUiButStillTakesPresses) {
+    GameObject* canvas = canvas_object();
+    GameObject* menu = make("Menu");
+    auto* sampler = menu->add_component<Sampler>();
+    GameObject* start = &rect("Start", canvas, {100, 100})->game_object();
+    start->add_component<Image>();
+    start->add_component<Button>()->on_click.bindings = {
+        {Ref<GameObject>(menu), "Sampler", "Say", FieldValue(std::string("start"))}};
+    auto& null_backend = RenderSystem::of(engine).null_backend();
+    const UiList& frame_list = RenderSystem::of(engine).ui_list();
+    frames(1);
+    EXPECT_EQ(frame_list.items.size(), 1u);
+    null_backend.set_recording(false);
+    frames(1);
+    EXPECT_TRUE(frame_list.items.empty());
+    EXPECT_TRUE(UiSystem::press_at(engine, {640, 360}).pressed);
+    EXPECT_THAT(sampler->heard, ElementsAre("start"));
+    null_backend.set_recording(true);
+    frames(1);
+    EXPECT_EQ(frame_list.items.size(), 1u);
+}
+
 TEST_F(LayoutTest, PictureKeepingItsShapeFitsCentredInItsRectangle) {
     GameObject* canvas = canvas_object();
     auto sprite = [&](std::string name, int w, int h) {

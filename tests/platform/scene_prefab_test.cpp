@@ -1,5 +1,5 @@
 // Prefab placement against scene files written by the test itself: placements
-// of one prefab stay independent, a prefab is read afresh by each load, and a
+// of one prefab stay independent, a prefab edited between loads is seen by the next, and a
 // prefab that overrides without naming a base is refused rather than crashing.
 // Hostile files (too deep, too large, bad prefab names, prefabs that multiply)
 // are refused with file, object path and field, on both loading paths.
@@ -157,6 +157,40 @@ TEST_F(ScenePrefabTest, PlacementsThatOnlySetTheirOwnKeysAreBuiltFromThePrefab) 
                                 R"({"prefab": "lamp", )" + c.placement + "}]}]}");
         EXPECT_THAT(refused("Entry"), HasSubstr(c.message));
     }
+}
+
+TEST_F(ScenePrefabTest, AParsedSceneIsReusedUntilOneOfItsFilesChanges) {
+    write("prefabs/lamp.json", R"({"name": "Lamp", "children": [{"prefab": "bulb"}]})");
+    write("prefabs/bulb.json", R"({"name": "Bulb"})");
+    write("street_rows.json", R"({"rows": [{"lamps": 1}]})");
+    write("Street.json", R"({"table": "street_rows.json", "objects": [{"prefab": "lamp"}]})");
+    SceneCache& cache = engine.scene_cache();
+    std::string error;
+    const auto parse = [&] { return cache.parse(dir_ / "Street.json", dir_ / "prefabs", error); };
+    const auto first = parse();
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(parse(), first);
+    // Every file it was made from counts, its table and a prefab placed inside a prefab too;
+    // an edit of the same length is still an edit.
+    for (const char* file :
+         {"Street.json", "street_rows.json", "prefabs/lamp.json", "prefabs/bulb.json"}) {
+        SCOPED_TRACE(file);
+        const auto before = parse();
+        std::string text;
+        std::getline(std::ifstream(dir_ / file), text, '\0');
+        write(file, text + " ");
+        const auto after = parse();
+        ASSERT_NE(after, nullptr) << error;
+        EXPECT_NE(after, before);
+        EXPECT_EQ(parse(), after);
+    }
+    // A file that went bad is reported, and the scene is parsed again once it is mended.
+    write("prefabs/bulb.json", R"({"name": )");
+    EXPECT_EQ(parse(), nullptr);
+    EXPECT_THAT(error, HasSubstr("prefab bulb"));
+    write("prefabs/bulb.json", R"({"name": "Bulb"})");
+    ASSERT_TRUE(engine.load_scene_now("Street")) << engine.last_load_error();
+    EXPECT_NE(engine.find("/Lamp/Bulb"), nullptr);
 }
 
 TEST_F(ScenePrefabTest, PrefabWithOverridesButNoBaseIsRefused) {

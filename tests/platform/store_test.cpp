@@ -68,6 +68,34 @@ TEST(StoreMemoryTest, AbsentKeyReadsZero) {
     EXPECT_FALSE(store.has("LevelNo"));
 }
 
+// A reader that keeps a value reads it again when changes() moves: every write moves it, and
+// so does a group taken back, which puts older values back; reads never do.
+TEST(StoreMemoryTest, ChangesMoveWithEveryWriteAndEveryGroupTakenBack) {
+    Store store(":memory:");
+    std::uint64_t seen = store.changes();
+    auto moved = [&] {
+        const bool m = store.changes() != seen;
+        seen = store.changes();
+        return m;
+    };
+    store.get("ShowFps");
+    EXPECT_FALSE(moved());
+    store.set("ShowFps", 1);
+    EXPECT_TRUE(moved());
+    store.set("ShowFps", 1); // the same value again still counts
+    EXPECT_TRUE(moved());
+    {
+        Store::Transaction group(store);
+        store.set("ShowFps", 0);
+        EXPECT_TRUE(moved());
+    } // taken back: 1 again
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(store.get("ShowFps"), 1);
+    store.atomically([&] { store.set("ShowFps", 0); });
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(moved());
+}
+
 // Each key is its own entry: no folding of case, no prefix matching, no SQL in a key.
 TEST(StoreMemoryTest, KeysAreExactAndCaseSensitive) {
     const std::vector<std::string> keys = {

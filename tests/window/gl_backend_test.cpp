@@ -284,6 +284,64 @@ TEST_F(GlBackendTest, APointLightLightsOnlyTheItemsItsRangeReaches) {
     EXPECT_EQ(near.lights[1], 0x76543210u);
 }
 
+TEST(LitVariant, AnItemGetsTheCheapestProgramThatStillDrawsAllItUses) {
+    // The sun with a lamp at x = 10 that reaches 2 m; items are 1 m boxes.
+    DrawList scene;
+    CameraPass pass;
+    pass.pixel_light_count = 4;
+    DrawLight sun;
+    sun.type = DrawLightType::directional;
+    DrawLight lamp;
+    lamp.position = {10, 0, 0};
+    lamp.range = 2;
+    auto box_at = [](float x, bool unlit = false) {
+        DrawItem item;
+        item.bounds_min = {x - 0.5f, -0.5f, -0.5f};
+        item.bounds_max = {x + 0.5f, 0.5f, 0.5f};
+        item.material.unlit = unlit;
+        return item;
+    };
+    struct Case {
+        const char* what;
+        std::vector<DrawLight> lights;
+        DrawItem item;
+        bool textured, reflected;
+        int lighting; // 0 unlit, 1 the sun alone, 2 the light loop
+    };
+    DrawLight second_sun = sun;
+    second_sun.direction = {1, 0, 0};
+    const Case cases[] = {
+        {"only the sun reaches it", {sun, lamp}, box_at(0), false, false, 1},
+        {"the lamp reaches it too", {sun, lamp}, box_at(9), false, false, 2},
+        {"only the lamp reaches it", {lamp}, box_at(9), false, false, 2},
+        {"no light at all", {lamp}, box_at(0), false, false, 2},
+        {"two suns", {sun, second_sun}, box_at(0), false, false, 2},
+        {"unlit, the lamp beside it", {sun, lamp}, box_at(9, true), false, false, 0},
+        {"painted and mirrored", {sun}, box_at(0), true, true, 1},
+        {"painted, unlit", {sun}, box_at(0, true), true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.lights = c.lights;
+        pass.light_count = static_cast<std::uint32_t>(c.lights.size());
+        const int variant =
+            gl::lit_variant(c.item, gl::pass_lights(scene, pass), c.textured, c.reflected);
+        ASSERT_GE(variant, 0);
+        ASSERT_LT(variant, gl::lit_variant_count);
+        const std::string defines = gl::lit_variant_defines(variant);
+        EXPECT_NE(defines.find("LIGHTING " + std::to_string(c.lighting)), std::string::npos)
+            << defines;
+        EXPECT_NE(defines.find(std::string("TEXTURED ") + (c.textured ? "1" : "0")),
+                  std::string::npos);
+        EXPECT_NE(defines.find(std::string("REFLECTED ") + (c.reflected ? "1" : "0")),
+                  std::string::npos);
+        EXPECT_EQ(gl::lit_variant_unlit(variant), c.lighting == 0);
+        EXPECT_EQ(gl::lit_variant_defines(gl::lit_variant_unreflected(variant)),
+                  "#define LIGHTING " + std::to_string(c.lighting) +
+                      "\n#define REFLECTED 0\n#define TEXTURED " + (c.textured ? "1" : "0") + "\n");
+    }
+}
+
 TEST_F(GlBackendTest, ACasterOutsideTheViewStillShadowsAndShadowsOffSkipsThePass) {
     CameraPass& pass = camera({0, 3, -8}, {0, 0, 0});
     item(DrawShape::plane, {0, 0, 0}, {3, 1, 3}, {0.8f, 0.8f, 0.8f, 1});

@@ -1,0 +1,35 @@
+// The editing session the `edit` play-script commands and the window's editor share: one per
+// engine and scene, opened by the first edit on the scene that is active.
+#pragma once
+
+#include "editor/edit_session.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace furrow {
+
+class Engine;
+
+// The session on the engine's active scene, opened when there is none or the script loaded
+// another scene since. Throws EditError when the scene cannot be opened.
+EditSession& edit_session(Engine& engine);
+// The session, or null when none is open on the engine.
+EditSession* current_edit_session(Engine& engine);
+// Ends the session (the engine is going away).
+void end_edit_session();
+
+struct RunnerOptions;
+// `furrow edit`: loads the level or scene, opens the editor's view in the window and runs
+// frames until the window closes. Returns the exit code.
+int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err);
+
+// What running the autopilot on the edited level found, in a process of its own.
+struct EditAutoplayResult {
+    bool completed = false;
+    std::string summary; // "completed in 41.2 s", or the autopilot's words for where it stuck
+};
+// Runs `furrow --autoplay` on the session's working copy of the scene (its level).
+EditAutoplayResult autoplay_edited_level(EditSession& session, double seconds);
+
+} // namespace furrow
