@@ -168,7 +168,8 @@ TEST_F(EditSessionTest, AnEditRewritesOnlyItsOwnLinesAndTheSavedFileLoads) {
     const std::string scene = read_text_file(copy.dir() / "StoryMode.json");
     const std::string before = read_text_file(copy.dir() / "levels" / "story.json");
     s.move("/Levels/Level0/Checkpoint", {0, 1, 33});
-    s.set("/Levels/Level0/Checkpoint", "CheckpointsNC", "totalcoin", FieldValue("/Canvas/Ui/Coins"));
+    s.set("/Levels/Level0/Checkpoint", "CheckpointsNC", "totalcoin",
+          FieldValue("/Canvas/Ui/Coins"));
     s.move("/Points/Vehicle0", {1, 1.2f, 0});
     s.save();
     const std::string after = read_text_file(copy.dir() / "levels" / "story.json");
