@@ -319,13 +319,17 @@ TEST_F(ScriptRunTest, StoreKeysAreTheGamesOrWrittenRaw) {
 }
 
 // A command nobody wrote up is one a newcomer cannot find: every name in the
-// table opens a row of the language's page, as `NAME ...` in its first column.
+// table opens a row of the language's page (or the editor's page, which the
+// language's page sends the editing commands to), as `NAME ...` in its first column.
 TEST(ScriptCommands, EveryCommandHasARowInThePlayScriptPage) {
-    std::ifstream in(std::filesystem::path(FURROW_SOURCE_DIR) / "docs" / "play-scripts.md");
-    ASSERT_TRUE(in) << "docs/play-scripts.md";
     std::vector<std::string> first_columns;
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("| `")) first_columns.push_back(line.substr(0, line.find(" | ", 2)));
+    for (const char* page : {"play-scripts.md", "editor.md"}) {
+        std::ifstream in(std::filesystem::path(FURROW_SOURCE_DIR) / "docs" / page);
+        ASSERT_TRUE(in) << "docs/" << page;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("| `"))
+                first_columns.push_back(line.substr(0, line.find(" | ", 2)));
+    }
     for (const CommandSpec* spec : all_commands()) {
         const auto documented = [&](const std::string& column) {
             // The name as a whole word: `expect log` does not document `expect`.
@@ -341,7 +345,7 @@ TEST(ScriptCommands, EveryCommandHasARowInThePlayScriptPage) {
             return false;
         };
         EXPECT_TRUE(std::any_of(first_columns.begin(), first_columns.end(), documented))
-            << "\"" << spec->name << "\" has no row in docs/play-scripts.md";
+            << "\"" << spec->name << "\" has no row in docs/play-scripts.md or docs/editor.md";
     }
 }
 
