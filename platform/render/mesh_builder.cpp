@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace furrow::mesh {
 namespace {
@@ -395,6 +397,174 @@ Bounds bounds(const Mesh& mesh) {
         b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
     }
     return b;
+}
+
+namespace {
+
+constexpr float pi = 3.14159265358979323846f;
+
+void clear(Mesh& m) {
+    m.positions.clear();
+    m.normals.clear();
+    m.uvs.clear();
+    m.colors.clear();
+    m.indices.clear();
+    m.changed();
+}
+
+void add(Mesh& m, Vec3 p, Vec3 n, Vec2 uv) {
+    m.positions.push_back(p);
+    m.normals.push_back(n);
+    m.uvs.push_back(uv);
+}
+
+void quad_indices(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+}
+
+// Makes every triangle's front face the side its normals point to.
+void orient(Mesh& m) {
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+        const Vec3 face = (m.positions[b] - m.positions[a]).cross(m.positions[c] - m.positions[a]);
+        if (face.dot(m.normals[a] + m.normals[b] + m.normals[c]) < 0)
+            std::swap(m.indices[i + 1], m.indices[i + 2]);
+    }
+}
+
+void unit_cube(Mesh& m) {
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3 n : normals) {
+        // Two axes across the face.
+        const Vec3 u = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        const Vec3 v = n.cross(u);
+        const auto base = static_cast<std::uint32_t>(m.positions.size());
+        const Vec3 c = n * 0.5f;
+        add(m, c - u * 0.5f - v * 0.5f, n, {0, 0});
+        add(m, c + u * 0.5f - v * 0.5f, n, {1, 0});
+        add(m, c + u * 0.5f + v * 0.5f, n, {1, 1});
+        add(m, c - u * 0.5f + v * 0.5f, n, {0, 1});
+        quad_indices(m, base, base + 1, base + 2, base + 3);
+    }
+}
+
+void unit_cylinder(Mesh& m, int slices) {
+    for (int slice = 0; slice <= slices; ++slice) {
+        const float phi = 2 * pi * static_cast<float>(slice) / static_cast<float>(slices);
+        const Vec3 n{std::cos(phi), 0, std::sin(phi)};
+        const float u = static_cast<float>(slice) / static_cast<float>(slices);
+        add(m, {n.x * 0.5f, 1, n.z * 0.5f}, n, {u, 1});
+        add(m, {n.x * 0.5f, -1, n.z * 0.5f}, n, {u, 0});
+    }
+    for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(slices); ++s) {
+        const std::uint32_t a = s * 2;
+        quad_indices(m, a, a + 2, a + 3, a + 1);
+    }
+    for (const float y : {1.0f, -1.0f}) {
+        const Vec3 n{0, y, 0};
+        const auto centre = static_cast<std::uint32_t>(m.positions.size());
+        add(m, {0, y, 0}, n, {0.5f, 0.5f});
+        for (int slice = 0; slice <= slices; ++slice) {
+            const float phi = 2 * pi * static_cast<float>(slice) / static_cast<float>(slices);
+            add(m, {std::cos(phi) * 0.5f, y, std::sin(phi) * 0.5f}, n,
+                {0.5f + std::cos(phi) * 0.5f, 0.5f + std::sin(phi) * 0.5f});
+        }
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(slices); ++s)
+            m.indices.insert(m.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
+    }
+}
+
+void unit_plane(Mesh& m) {
+    const int cells = 10;
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+            add(m, {5.0f - static_cast<float>(x), 0, 5.0f - static_cast<float>(z)}, {0, 1, 0},
+                {static_cast<float>(x) / cells, static_cast<float>(z) / cells});
+    for (std::uint32_t z = 0; z < cells; ++z)
+        for (std::uint32_t x = 0; x < cells; ++x) {
+            const std::uint32_t a = z * (cells + 1) + x;
+            quad_indices(m, a, a + 1, a + cells + 2, a + cells + 1);
+        }
+}
+
+void unit_quad(Mesh& m) {
+    const Vec3 n{0, 0, -1};
+    add(m, {-0.5f, -0.5f, 0}, n, {0, 0});
+    add(m, {0.5f, -0.5f, 0}, n, {1, 0});
+    add(m, {0.5f, 0.5f, 0}, n, {1, 1});
+    add(m, {-0.5f, 0.5f, 0}, n, {0, 1});
+    quad_indices(m, 0, 1, 2, 3);
+}
+
+} // namespace
+
+// Rings of latitude from the top down.
+void rounded(Mesh& m, float radius, float straight, int slices, int stacks) {
+    clear(m);
+    const int half = stacks / 2;
+    for (int ring = 0; ring <= stacks + 1; ++ring) {
+        // Rings 0..half are the upper cap, half+1..stacks+1 the lower one.
+        const bool upper = ring <= half;
+        const int r = upper ? ring : ring - 1;
+        const float theta = pi * static_cast<float>(r) / static_cast<float>(stacks);
+        const float y = std::cos(theta) * radius + (upper ? straight * 0.5f : -straight * 0.5f);
+        const float s = std::sin(theta);
+        for (int slice = 0; slice <= slices; ++slice) {
+            const float phi = 2 * pi * static_cast<float>(slice) / static_cast<float>(slices);
+            const Vec3 n{s * std::cos(phi), std::cos(theta), s * std::sin(phi)};
+            const float total = 2 * radius + straight;
+            add(m, {n.x * radius, y, n.z * radius}, n,
+                {static_cast<float>(slice) / static_cast<float>(slices),
+                 (y + total * 0.5f) / total});
+        }
+    }
+    const auto row = static_cast<std::uint32_t>(slices + 1);
+    // Quads between neighbouring rings; the degenerate triangles at the poles
+    // and in a sphere's seam ring are left out.
+    auto keep = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const Vec3 pa = m.positions[a], pb = m.positions[b], pc = m.positions[c];
+        if ((pb - pa).cross(pc - pa).sqr_length() > 1e-12f)
+            m.indices.insert(m.indices.end(), {a, b, c});
+    };
+    for (std::uint32_t ring = 0; ring < static_cast<std::uint32_t>(stacks + 1); ++ring)
+        for (std::uint32_t slice = 0; slice < static_cast<std::uint32_t>(slices); ++slice) {
+            const std::uint32_t a = ring * row + slice;
+            keep(a, a + 1, a + row + 1);
+            keep(a, a + row + 1, a + row);
+        }
+    orient(m);
+}
+
+void primitive(Mesh& mesh, DrawShape shape) {
+    switch (shape) {
+    case DrawShape::cube:
+        clear(mesh);
+        unit_cube(mesh);
+        break;
+    case DrawShape::sphere:
+        // About 350 triangles: round enough at any size the scenes use.
+        rounded(mesh, 0.5f, 0, 16, 12);
+        return;
+    case DrawShape::capsule:
+        rounded(mesh, 0.5f, 1, 24, 16);
+        return;
+    case DrawShape::cylinder:
+        clear(mesh);
+        unit_cylinder(mesh, 24);
+        break;
+    case DrawShape::plane:
+        clear(mesh);
+        unit_plane(mesh);
+        break;
+    case DrawShape::quad:
+        clear(mesh);
+        unit_quad(mesh);
+        break;
+    case DrawShape::mesh:
+        clear(mesh);
+        return;
+    }
+    orient(mesh);
 }
 
 } // namespace furrow::mesh

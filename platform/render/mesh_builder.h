@@ -64,6 +64,20 @@ using HeightFunction = std::function<float(float x, float z)>;
 void terrain(Mesh& mesh, Vec3 centre, Vec2 size, int cells_x, int cells_z,
              const HeightFunction& height, float uv_tile = 4, const Place& place = {});
 
+// The engine's built-in shapes (`DrawShape`) in the sizes scene data expects:
+// a unit cube, a sphere of diameter 1 (16 slices, 12 stacks), a capsule (24,
+// 16) and a cylinder (24 slices) of diameter 1 and height 2 standing on y, a
+// 10 x 10 plane of 10 x 10 cells facing up and a unit quad facing -z. Each face
+// of the cube and the quad has uvs 0..1; the sphere and capsule wrap u around
+// y and run v 0..1 bottom to top; the cylinder's side does the same and its
+// caps map the disc onto the square. Front faces wind as the normals point.
+// These replace what `mesh` held (empty for `DrawShape::mesh`).
+void primitive(Mesh& mesh, DrawShape shape);
+// The rounded shape under the sphere and capsule: `straight` extra height in
+// the middle (0 for a sphere), `slices` around y and `stacks` bands from pole
+// to pole.
+void rounded(Mesh& mesh, float radius, float straight, int slices, int stacks);
+
 // Appends `part` into `mesh` through `place`.
 void append(Mesh& mesh, const Mesh& part, const Place& place = {});
 

@@ -1,7 +1,5 @@
-// Triangle meshes for the primitive shapes, in the sizes scene data expects:
-// a unit cube, a sphere of diameter 1, a capsule and a cylinder of diameter 1
-// and height 2 standing on y, a 10 x 10 plane facing up and a unit quad
-// facing -z. Front faces wind clockwise seen from outside.
+// The back-end's vertex data: code-made meshes and the built-in shapes (made
+// by render/mesh_builder's `mesh::primitive`) as the GL buffers hold them.
 #pragma once
 
 #include "platform/core/math.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,74 @@ void make_test_block(Mesh& m) {
 }
 void make_other_block(Mesh& m) {
     mesh::box(m, {}, {9, 9, 9});
+}
+
+// The engine's built-in shapes as the back-end draws them: their sizes, their
+// segment counts (which decide how round they look), uvs 0..1, unit normals
+// and faces wound as the normals point.
+TEST(MeshBuilder, BuiltInShapesKeepTheirSizeCountsAndFaces) {
+    struct Shape {
+        const char* name;
+        DrawShape shape;
+        std::size_t vertices, triangles;
+        Vec3 min, max;
+        bool closed;
+    };
+    const Shape shapes[] = {
+        {"cube", DrawShape::cube, 24, 12, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {"sphere",
+         DrawShape::sphere,
+         14 * 17,
+         352,
+         {-0.5f, -0.5f, -0.5f},
+         {0.5f, 0.5f, 0.5f},
+         true},
+        {"capsule", DrawShape::capsule, 18 * 25, 768, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+        {"cylinder", DrawShape::cylinder, 102, 96, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+        {"plane", DrawShape::plane, 121, 200, {-5, 0, -5}, {5, 0, 5}, false},
+        {"quad", DrawShape::quad, 4, 2, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        Mesh m;
+        mesh::primitive(m, s.shape);
+        expect_well_formed(m);
+        EXPECT_EQ(m.positions.size(), s.vertices);
+        EXPECT_EQ(m.indices.size(), s.triangles * 3);
+        expect_bounds(m, s.min, s.max);
+        expect_faces_agree_with_normals(m);
+        if (s.closed) {
+            expect_closed(m);
+            expect_outward(m);
+        }
+        Vec2 uv_min{1, 1}, uv_max{0, 0};
+        for (std::size_t i = 0; i < m.positions.size(); ++i) {
+            EXPECT_NEAR(m.normals[i].length(), 1, 1e-5f) << "vertex " << i;
+            uv_min = {std::min(uv_min.x, m.uvs[i].x), std::min(uv_min.y, m.uvs[i].y)};
+            uv_max = {std::max(uv_max.x, m.uvs[i].x), std::max(uv_max.y, m.uvs[i].y)};
+        }
+        EXPECT_NEAR(uv_min.x, 0, 1e-6f);
+        EXPECT_NEAR(uv_min.y, 0, 1e-6f);
+        EXPECT_NEAR(uv_max.x, 1, 1e-6f);
+        EXPECT_NEAR(uv_max.y, 1, 1e-6f);
+    }
+    // The flat ones face where scenes expect: the plane up, the quad to -z.
+    Mesh plane, quad;
+    mesh::primitive(plane, DrawShape::plane);
+    mesh::primitive(quad, DrawShape::quad);
+    EXPECT_EQ(plane.normals.front(), (Vec3{0, 1, 0}));
+    EXPECT_EQ(quad.normals.front(), (Vec3{0, 0, -1}));
+}
+
+TEST(MeshBuilder, BuiltInShapeReplacesWhatTheMeshHeld) {
+    Mesh m;
+    mesh::box(m, {}, {1, 1, 1});
+    mesh::primitive(m, DrawShape::quad);
+    EXPECT_EQ(m.positions.size(), 4u);
+    EXPECT_EQ(m.indices.size(), 6u);
+    mesh::primitive(m, DrawShape::mesh);
+    EXPECT_TRUE(m.positions.empty());
+    EXPECT_TRUE(m.indices.empty());
 }
 
 TEST(MeshLibrary, CatalogueMeshesAreBuiltByTheirMakerAndUnknownOnesRefused) {
