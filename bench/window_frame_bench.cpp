@@ -43,8 +43,14 @@ struct Setup {
     std::unique_ptr<furrow::Window> window;
     std::unique_ptr<furrow::GlRenderBackend> backend;
     std::unique_ptr<furrow::Engine> engine;
+    // Consecutive frames' lists, drawn in turn: the mirror and the minimap
+    // redraw their textures only every few frames, so one frame alone would
+    // show either all of that work or none of it.
+    std::vector<furrow::DrawList> frames;
     std::string error;
 };
+
+constexpr int kept_frames = 4;
 
 // One window and one loaded level for both benchmarks.
 Setup& setup() {
@@ -67,6 +73,10 @@ Setup& setup() {
             return made;
         }
         made.engine->run_frames(3); // the null back-end keeps the lists
+        for (int i = 0; i < kept_frames; ++i) {
+            made.engine->run_frames(1);
+            made.frames.push_back(furrow::RenderSystem::of(*made.engine).draw_list());
+        }
         return made;
     }();
     return s;
@@ -75,10 +85,10 @@ Setup& setup() {
 // Frames drawn by ours in a second of wall clock, the median of five runs of
 // thirty frames after a warm-up.
 double frames_per_second(Setup& s) {
-    const furrow::RenderSystem& render = furrow::RenderSystem::of(*s.engine);
     const furrow::UiList no_ui;
+    std::size_t next = 0;
     auto frame = [&] {
-        s.backend->present(render.draw_list(), no_ui);
+        s.backend->present(s.frames[next++ % s.frames.size()], no_ui);
         glFinish();
     };
     for (int i = 0; i < 10; ++i)
@@ -101,10 +111,10 @@ void render_frame_ours(benchmark::State& state) {
         state.SkipWithError(("no window: " + s.error).c_str());
         return;
     }
-    const furrow::RenderSystem& render = furrow::RenderSystem::of(*s.engine);
     const furrow::UiList no_ui;
+    std::size_t next = 0;
     for (auto _ : state) {
-        s.backend->present(render.draw_list(), no_ui);
+        s.backend->present(s.frames[next++ % s.frames.size()], no_ui);
         glFinish();
     }
     state.counters["fps"] =
