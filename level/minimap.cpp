@@ -12,7 +12,8 @@ FURROW_COMPONENT(Minimap);
 void Minimap::declare(Declaration& d) {
     d.field("view", view).field("face", face).field("picture", picture);
     d.field("marker", marker).field("goal", goal).field("patches", patches);
-    d.field("height", height).field("textureSize", textureSize).field("shown", shown);
+    d.field("height", height).field("textureSize", textureSize);
+    d.field("framesPerDraw", framesPerDraw).field("shown", shown);
 }
 
 void Minimap::Start() {
