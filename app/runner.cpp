@@ -456,6 +456,7 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
         return exit_usage;
     }
     if (options.device_memory_mb) Device::of(engine).set_memory_mb(*options.device_memory_mb);
+    Device::of(engine).set_launch_urls(opens_links(options));
     // Nothing reads a headless run's draw lists (screenshots and pixel checks
     // need a window), so its passes gather no items.
     if (!options.window) RenderSystem::of(engine).null_backend().set_recording(false);

@@ -65,6 +65,12 @@ inline bool on_real_clock(const RunnerOptions& o) {
     return o.window && !o.fps_given && o.screenshots_dir.empty();
 }
 
+// Only a player's own window run hands pressed links to the desktop's browser;
+// scripted, fixed-clock and test runs log them and open nothing.
+inline bool opens_links(const RunnerOptions& o) {
+    return on_real_clock(o) && o.script.empty();
+}
+
 // Exit codes.
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failed = 1; // a check failed, or the game did not start

@@ -100,26 +100,16 @@ void AudioSource::play() {
     AudioSystem& audio = AudioSystem::of(engine());
     if (voice_) audio.stop(voice_);
     voice_ = 0;
-    paused_ = false;
     if (AudioClip* c = clip.get()) voice_ = audio.start(*this, *c, 1, true);
 }
 
 void AudioSource::stop() {
     if (auto* audio = engine().find_system<AudioSystem>()) audio->stop_all_of(*this);
     voice_ = 0;
-    paused_ = false;
-}
-
-void AudioSource::pause() {
-    if (is_playing()) paused_ = true;
-}
-
-void AudioSource::unpause() {
-    paused_ = false;
 }
 
 bool AudioSource::is_playing() const {
-    if (!voice_ || paused_) return false;
+    if (!voice_) return false;
     const auto* audio = engine().find_system<AudioSystem>();
     return audio && audio->playing(voice_);
 }

@@ -61,19 +61,11 @@ public:
     float effects_volume() const { return effects_volume_; }
     void set_music_volume(float v) { music_volume_ = std::clamp(v, 0.0f, 1.0f); }
     void set_effects_volume(float v) { effects_volume_ = std::clamp(v, 0.0f, 1.0f); }
-    // While paused every source holds where it is, and goes on when unpaused.
-    bool paused() const { return paused_; }
-    void set_paused(bool paused) { paused_ = paused; }
-    // Listens from this object instead of the main camera; empty goes back to the camera.
-    void set_ear(GameObject* ear) { ear_ = ear; }
-    GameObject* ear() const { return ear_.get(); }
 
 private:
     float volume_ = 1;
     float music_volume_ = 1;
     float effects_volume_ = 1;
-    bool paused_ = false;
-    Ref<GameObject> ear_;
 };
 
 // The latest one-shots of a source, oldest first: a ring of a fixed size whose
@@ -140,11 +132,7 @@ public:
     void play();
     // Stops the clip and every one-shot still sounding.
     void stop();
-    // Holds the clip where it is; unpause() goes on from there, play() restarts.
-    void pause();
-    void unpause();
-    bool is_playing() const; // false while paused
-    bool is_paused() const { return paused_; }
+    bool is_playing() const;
     // How loud it comes out before distance: its volume times the listener's, 0 when muted.
     float audible_volume() const;
     // Seconds into the clip that is sounding, 0 when stopped.
@@ -170,7 +158,6 @@ public:
 
 private:
     std::uint64_t voice_ = 0; // the mixer's voice of `clip`
-    bool paused_ = false;
     int plays_ = 0;
     OneShots one_shots_;
 };

@@ -50,11 +50,6 @@ void AudioSystem::stop_all_of(const AudioSource& source) {
 }
 
 void AudioSystem::find_ear() {
-    if (const GameObject* ear = AudioListener::of(engine_).ear()) {
-        ear_position_ = ear->position();
-        ear_rotation_ = ear->rotation();
-        return;
-    }
     GameObject* camera = camera_ear_.get();
     if (!camera || !camera->active_in_hierarchy()) {
         Camera* main = Camera::main(engine_);
@@ -69,8 +64,7 @@ VoiceSettings AudioSystem::settings_for(const AudioSource& source, const Playing
     VoiceSettings s;
     s.pitch = source.pitch;
     s.loop = p.main && source.loop;
-    s.paused = (p.main && source.is_paused()) || AudioListener::of(engine_).paused() ||
-               engine_.application_paused();
+    s.paused = engine_.application_paused();
     float gain = source.audible_volume() * std::max(0.0f, p.volume_scale);
     float pan = 0;
     const float blend = clamp01(source.spatial_blend);

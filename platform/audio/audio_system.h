@@ -36,7 +36,6 @@ public:
     void close() {
         guard([&] { writer_.close(); });
     }
-    std::uint64_t frames_written() const { return writer_.frames_written(); }
     // Why the file could not be written; empty while every write went through.
     const std::string& error() const { return error_; }
 

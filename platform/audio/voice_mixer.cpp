@@ -90,11 +90,6 @@ void VoiceMixer::stop(VoiceId id) {
     }
 }
 
-void VoiceMixer::stop_all() {
-    for (const Voice& v : voices_)
-        stop(v.id);
-}
-
 bool VoiceMixer::playing(VoiceId id) const {
     const Voice* v = find(id);
     return v && !v->ended && v->fade_left < 0;

@@ -39,7 +39,6 @@ public:
     void set(VoiceId id, const VoiceSettings& settings);
     // Ends a voice: it fades out over a few milliseconds rather than clicking.
     void stop(VoiceId id);
-    void stop_all();
     bool playing(VoiceId id) const;
     double position(VoiceId id) const; // seconds into its clip; 0 when it has ended
     std::size_t voice_count() const { return voices_.size(); }

@@ -62,7 +62,6 @@ public:
     // limit); the file is closed then, and later writes do nothing.
     void write(std::span<const float> interleaved);
     void close();
-    std::uint64_t frames_written() const { return frames_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:

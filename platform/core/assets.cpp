@@ -43,10 +43,6 @@ void register_asset_kind(AssetKind kind) {
     kinds().push_back(std::move(kind));
 }
 
-const std::vector<AssetKind>& asset_kinds() {
-    return kinds();
-}
-
 std::string only_keys(const FieldValue& entry, std::initializer_list<std::string_view> keys) {
     const auto* map = entry.as<FieldValue::Map>();
     if (!map) return "expected an object";

@@ -51,7 +51,6 @@ struct AssetKind {
 };
 
 void register_asset_kind(AssetKind kind);
-const std::vector<AssetKind>& asset_kinds();
 // For configure functions: an error naming the first key of the entry that is
 // not one of `keys`, empty when all are.
 std::string only_keys(const FieldValue& entry, std::initializer_list<std::string_view> keys);
@@ -103,7 +102,6 @@ public:
     // the message, which every scene load then reports.
     bool load_catalogue(const std::filesystem::path& file);
     const std::string& catalogue_error() const { return catalogue_error_; }
-    const std::filesystem::path& catalogue_file() const { return catalogue_file_; }
 
 private:
     void add(std::type_index type, std::unique_ptr<Asset> asset);

@@ -81,7 +81,6 @@ public:
     float progress() const { return done_ ? 1.0f : progress_.load(); }
     bool is_done() const { return done_; }
     bool failed() const { return failed_; }
-    bool allow_scene_activation() const { return allow_; }
     void set_allow_scene_activation(bool allow) { allow_ = allow; }
     const std::string& scene_name() const { return scene_name_; }
 

@@ -23,7 +23,6 @@ public:
     float time_scale() const { return time_scale_; }
     void set_time_scale(float scale) { time_scale_ = scale < 0 ? 0 : scale; }
     std::int64_t frame_count() const { return frame_count_; }
-    bool in_fixed_step() const { return in_fixed_step_; }
 
 private:
     friend class Engine;

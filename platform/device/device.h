@@ -34,7 +34,6 @@ public:
     std::string_view identifier() const { return package_identifier; }
 
     NetworkReachability reachability() const { return reachability_; }
-    void set_reachability(NetworkReachability r) { reachability_ = r; }
     bool network_reachable() const { return reachability_ != NetworkReachability::not_reachable; }
     void set_network_reachable(bool on) {
         reachability_ =

@@ -1,11 +1,8 @@
 #include "platform/graph/graph.h"
 
-#include "platform/core/log.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace furrow {
@@ -269,17 +266,6 @@ std::string LineGraph::svg(const LineGraph* other, const std::string& title) con
     if (other) series(*other, 2);
     out << "</svg>\n";
     return out.str();
-}
-
-bool LineGraph::write_svg(const std::filesystem::path& file, const LineGraph* other,
-                          const std::string& title) const {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out << svg(other, title);
-    if (!out) {
-        log_error("graph: cannot write " + file.string());
-        return false;
-    }
-    return true;
 }
 
 } // namespace furrow

@@ -54,9 +54,6 @@ public:
     // axes, tick labels, axis names, a legend. When the two ranges differ the
     // other series gets its own axis on the right.
     std::string svg(const LineGraph* other = nullptr, const std::string& title = {}) const;
-    // Writes svg() to `file`; false (and an error in the log) when it cannot.
-    bool write_svg(const std::filesystem::path& file, const LineGraph* other = nullptr,
-                   const std::string& title = {}) const;
 
     void BuildLines() { build_lines(); }
     void LayoutLines() { layout_lines(); }

@@ -59,33 +59,6 @@ void Input::run(FramePhase phase) {
     }
 }
 
-void QueuedInputSource::queue_axis(std::string_view name, float value) {
-    queue_.push_back({Change::Kind::axis, std::string(name), value});
-}
-void QueuedInputSource::queue_button(std::string_view name, bool held) {
-    queue_.push_back({Change::Kind::button, std::string(name), held ? 1.0f : 0.0f});
-}
-void QueuedInputSource::queue_key(std::string_view name, bool held) {
-    queue_.push_back({Change::Kind::key, std::string(name), held ? 1.0f : 0.0f});
-}
-
-void QueuedInputSource::poll(Input& input) {
-    for (const Change& c : queue_) {
-        switch (c.kind) {
-        case Change::Kind::axis:
-            input.set_axis(c.name, c.value);
-            break;
-        case Change::Kind::button:
-            input.set_button(c.name, c.value != 0);
-            break;
-        case Change::Kind::key:
-            input.set_key(c.name, c.value != 0);
-            break;
-        }
-    }
-    queue_.clear();
-}
-
 void Input::end_of_frame() {
     for (auto* states : {&buttons_, &keys_})
         for (auto& [name, state] : *states)

@@ -74,25 +74,6 @@ public:
     virtual void poll(Input& input) = 0;
 };
 
-// The headless source: changes queued now reach Input at the start of the
-// next frame, in the order queued (a test or a recording feeds it).
-class QueuedInputSource : public InputSource {
-public:
-    void queue_axis(std::string_view name, float value);
-    void queue_button(std::string_view name, bool held);
-    void queue_key(std::string_view name, bool held);
-    std::size_t pending() const { return queue_.size(); }
-    void poll(Input& input) override;
-
-private:
-    struct Change {
-        enum class Kind : std::uint8_t { axis, button, key } kind;
-        std::string name;
-        float value;
-    };
-    std::vector<Change> queue_;
-};
-
 class Input : public EngineSystem {
 public:
     explicit Input(Engine&) {}

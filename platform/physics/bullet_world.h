@@ -267,7 +267,6 @@ private:
     // Takes its own Bullet object out of the world (or the broadphase, for a static one).
     void leave_world(ColliderState& c);
     void rebuild_shape(ColliderState& c);
-    void rebuild_compound(BodyState& b);
     void configure_body(BodyState& b);
     void sync_collider(ColliderState& c, bool moved);
     void remember_settings(const ColliderState& c);

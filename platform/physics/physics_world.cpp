@@ -1176,47 +1176,6 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
     return hit;
 }
 
-std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius, int layer_mask,
-                                                    TriggerQuery triggers) {
-    if (impl_->topology_dirty) impl_->prepare();
-    struct Collect : btCollisionWorld::ContactResultCallback {
-        Collect(const detail::WorldImpl& w, const detail::QueryFilter& f) : world(w), filter(f) {}
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
-                                 int index0, const btCollisionObjectWrapper* w1, int,
-                                 int index1) override {
-            if (cp.getDistance() > 0) return 0;
-            const bool probe_first = w0->getCollisionObject() == probe;
-            const btCollisionObject* other =
-                probe_first ? w1->getCollisionObject() : w0->getCollisionObject();
-            detail::ColliderState* c = world.collider_of(other, probe_first ? index1 : index0);
-            if (c && world.passes(*c, filter)) found.push_back(c);
-            return 0;
-        }
-        const detail::WorldImpl& world;
-        const detail::QueryFilter& filter;
-        const btCollisionObject* probe = nullptr;
-        std::vector<detail::ColliderState*> found;
-    };
-    const detail::QueryFilter f = filter_for(layer_mask, triggers);
-    btSphereShape sphere(std::max(radius, 1e-4f));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::bt(center)));
-    Collect cb(*impl_, f);
-    cb.probe = &probe;
-    {
-        const detail::BulletCall timed;
-        impl_->world.contactTest(&probe, cb);
-    }
-    std::sort(cb.found.begin(), cb.found.end(),
-              [](const auto* a, const auto* b) { return a->id < b->id; });
-    cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
-    std::vector<Collider*> out;
-    for (auto* c : cb.found)
-        out.push_back(c->collider);
-    return out;
-}
-
 std::vector<Collider*> PhysicsWorld::touching(const Collider& collider) const {
     std::vector<Collider*> out;
     const detail::ColliderState* s = collider.state_;

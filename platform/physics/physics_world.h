@@ -80,9 +80,6 @@ public:
                 float max_distance = std::numeric_limits<float>::infinity(),
                 int layer_mask = default_raycast_layers,
                 TriggerQuery triggers = TriggerQuery::collide);
-    // Colliders overlapping a sphere.
-    std::vector<Collider*> overlap_sphere(Vec3 center, float radius, int layer_mask = all_layers,
-                                          TriggerQuery triggers = TriggerQuery::collide);
 
     // Colliders the engine has reported `collider` in contact with (entered and
     // not yet exited), triggers and collisions alike, in a stable order.

@@ -68,27 +68,6 @@ void Rigidbody::set_angular_velocity(Vec3 w) {
     state_->body->activate(true);
 }
 
-void Rigidbody::add_force(Vec3 force, ForceMode mode) {
-    if (!state_ || is_kinematic) return;
-    btRigidBody& b = *state_->body;
-    const float m = std::max(mass, 1e-4f);
-    switch (mode) {
-    case ForceMode::force:
-        b.applyCentralForce(bt(force));
-        break;
-    case ForceMode::acceleration:
-        b.applyCentralForce(bt(force * m));
-        break;
-    case ForceMode::impulse:
-        b.applyCentralImpulse(bt(force));
-        break;
-    case ForceMode::velocity_change:
-        b.applyCentralImpulse(bt(force * m));
-        break;
-    }
-    b.activate(true);
-}
-
 void Rigidbody::add_impulse_at_point(Vec3 impulse, Vec3 p) {
     if (!state_ || is_kinematic) return;
     btRigidBody& b = *state_->body;

@@ -13,8 +13,6 @@ struct BodyState;
 struct WorldImpl;
 } // namespace detail
 
-enum class ForceMode { force, impulse, velocity_change, acceleration };
-
 // The settings are plain fields: the world reads them before every step, so
 // game code may change them at any time (a level slows its vehicle with
 // `drag = 10`). Colliders on this object and on children without a body of
@@ -40,7 +38,6 @@ public:
     Vec3 angular_velocity() const; // radians per second
     void set_angular_velocity(Vec3 w);
 
-    void add_force(Vec3 force, ForceMode mode = ForceMode::force);
     // An impulse (mass × velocity change) at a world point.
     void add_impulse_at_point(Vec3 impulse, Vec3 world_point);
 

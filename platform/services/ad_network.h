@@ -239,7 +239,6 @@ public:
     void set_frequency_cap(AdKind kind, double seconds) {
         cap_seconds_[index(kind)] = seconds < 0 ? 0 : seconds;
     }
-    double frequency_cap(AdKind kind) const { return cap_seconds_[index(kind)]; }
     // The next show of that kind fails to open.
     void fail_next_show(AdKind kind) { fail_show_[index(kind)] = true; }
     // Loaded ads of that kind can no longer be shown (they went stale).
@@ -252,9 +251,6 @@ public:
     // Whether a full-screen ad sends the application to the background while
     // it is up, as on a phone: a pause when it opens, a resume when it closes.
     void set_pauses_application(bool pauses) { pauses_application_ = pauses; }
-    void set_paid_value(AdValue value) { paid_value_ = std::move(value); }
-    void set_reward(Reward reward) { reward_ = std::move(reward); }
-    const Reward& reward() const { return reward_; }
 
     // The viewer, for the full-screen ad on top of the screen. False when
     // there is none (or, for a reward, it is no rewarded ad or already paid).

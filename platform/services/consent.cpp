@@ -24,7 +24,6 @@ void ConsentInformation::answer(double delay, Done done, std::optional<FormError
 }
 
 void ConsentInformation::update(const ConsentRequestParameters& parameters, Done done) {
-    ++updates_;
     last_ = parameters;
     const Device* device = engine_.find_system<Device>();
     if (device && !device->network_reachable()) {

@@ -60,7 +60,6 @@ public:
     void set_form_seconds(double seconds) { form_seconds_ = seconds < 0 ? 0 : seconds; }
 
     // What the service saw.
-    int updates() const { return updates_; }
     int forms_shown() const { return forms_shown_; }
     int can_request_ads_questions() const { return questions_; }
     const std::optional<ConsentRequestParameters>& last_parameters() const { return last_; }
@@ -83,7 +82,6 @@ private:
     bool form_required_ = false;
     double latency_ = 0.2;
     double form_seconds_ = 1;
-    int updates_ = 0;
     int forms_shown_ = 0;
     int questions_ = 0;
     std::optional<ConsentRequestParameters> last_;

@@ -27,10 +27,6 @@ std::string& default_url_setting() {
     static std::string url;
     return url;
 }
-double& default_timeout_setting() {
-    static double seconds = RemoteConfigClient::standard_timeout;
-    return seconds;
-}
 
 // Numbers keep the text they had in the body, so 2 stays "2" and 1.5 stays "1.5".
 bool value_text(const nlohmann::json& v, std::string& out) {
@@ -128,12 +124,6 @@ void RemoteConfigClient::set_default_url(std::string url) {
 }
 std::string RemoteConfigClient::default_url() {
     return default_url_setting();
-}
-void RemoteConfigClient::set_default_timeout(double seconds) {
-    default_timeout_setting() = seconds > 0 ? seconds : standard_timeout;
-}
-double RemoteConfigClient::default_timeout() {
-    return default_timeout_setting();
 }
 
 void RemoteConfigClient::check_and_fix_dependencies(std::function<void(DependencyStatus)> done) {

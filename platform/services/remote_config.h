@@ -106,19 +106,18 @@ public:
     ~RemoteConfigClient() override;
     static RemoteConfigClient& of(Engine& engine) { return engine.system<RemoteConfigClient>(); }
 
-    // Process-wide settings for clients that were given none of their own: the
-    // runner's --remote-config-url and a time-out. Not reset between tests; tests
-    // set their own client's url and time-out instead.
+    // The process-wide server for clients that were given none of their own: the
+    // runner's --remote-config-url. Not reset between tests; tests set their own
+    // client's url instead.
     static void set_default_url(std::string url);
     static std::string default_url();
-    static void set_default_timeout(double seconds);
-    static double default_timeout();
 
-    // This client's server and time-out; empty url / 0 fall back to the defaults.
+    // This client's server and time-out; an empty url falls back to the default, a
+    // time-out of 0 to the standard one.
     void set_url(std::string url) { url_ = std::move(url); }
     std::string url() const { return url_.empty() ? default_url() : url_; }
     void set_timeout(double seconds) { timeout_ = seconds; }
-    double timeout() const { return timeout_ > 0 ? timeout_ : default_timeout(); }
+    double timeout() const { return timeout_ > 0 ? timeout_ : standard_timeout; }
 
     // Makes the dependency check answer this status (tests and play scripts);
     // Available goes back to the real check.

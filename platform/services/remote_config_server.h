@@ -31,7 +31,6 @@ public:
     RemoteConfigServer(const RemoteConfigServer&) = delete;
     RemoteConfigServer& operator=(const RemoteConfigServer&) = delete;
 
-    int port() const { return port_; }
     // The address a client is pointed at: "http://127.0.0.1:PORT/config".
     std::string url() const;
 

@@ -55,8 +55,6 @@ public:
     // Where the object's rectangle stands now, or nothing when the object is
     // under no live canvas. Objects without a RectTransform fill their parent.
     std::optional<ScreenRect> screen_rect(const GameObject& object) const;
-    // The canvas scale in force for the object (screen pixels per canvas unit).
-    float scale_of(const GameObject& object) const;
 
     // The UI list of everything active and enabled, in drawing order.
     void build(UiList& out) const;

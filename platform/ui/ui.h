@@ -44,7 +44,6 @@ public:
     // not stop the rest.
     void invoke() const;
     void add_listener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
-    void remove_all_listeners() { listeners_.clear(); }
     std::size_t size() const { return bindings.size() + listeners_.size(); }
 
 private:

@@ -63,9 +63,8 @@ void EngineSound::LateUpdate() {
     }
     s->pitch = pitch_;
     s->volume = volume_;
-    // The engine runs whenever this does: a hum something stopped starts again, one held
-    // for a pause is left to its unpause.
-    if (s->loop && s->clip && !s->is_playing() && !s->is_paused()) s->play();
+    // The engine runs whenever this does: a hum something stopped starts again.
+    if (s->loop && s->clip && !s->is_playing()) s->play();
 }
 
 } // namespace furrow

@@ -152,6 +152,31 @@ TEST_F(RunnerTest, CommandLine) {
     EXPECT_EQ(level.autoplay, (std::vector<std::string>{"story", "2"}));
 }
 
+TEST_F(RunnerTest, OnlyAPlayersOwnWindowRunOpensLinks) {
+    const std::string existing = script("boot\n").string();
+    const struct {
+        std::vector<const char*> args;
+        bool opens;
+    } cases[] = {
+        {{}, true},
+        {{"--level", "story", "2"}, true},
+        {{"--window", "--fps", "30"}, false},
+        {{"--headless"}, false},
+        {{"--window", "--script", existing.c_str()}, false},
+        {{"--screenshots", "shots"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"furrow"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunnerOptions parsed;
+        std::ostringstream o, e;
+        ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), parsed, o, e),
+                  std::nullopt)
+            << e.str();
+        EXPECT_EQ(opens_links(parsed), c.opens) << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST_F(RunnerTest, AWindowRunWithoutAWindowSaysSoAndExits2) {
     options.headless = false;
     options.window = true;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace furrow::testing {
@@ -314,6 +316,37 @@ TEST_F(ScriptRunTest, StoreKeysAreTheGamesOrWrittenRaw) {
               0)
         << out.str() << err.str();
     EXPECT_EQ(engine.store().get("MyCounter"), 7);
+}
+
+// A command nobody wrote up is one a newcomer cannot find: every name in the
+// table opens a row of the language's page (or the editor's page, which the
+// language's page sends the editing commands to), as `NAME ...` in its first column.
+TEST(ScriptCommands, EveryCommandHasARowInThePlayScriptPage) {
+    std::vector<std::string> first_columns;
+    for (const char* page : {"play-scripts.md", "editor.md"}) {
+        std::ifstream in(std::filesystem::path(FURROW_SOURCE_DIR) / "docs" / page);
+        ASSERT_TRUE(in) << "docs/" << page;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("| `"))
+                first_columns.push_back(line.substr(0, line.find(" | ", 2)));
+    }
+    for (const CommandSpec* spec : all_commands()) {
+        const auto documented = [&](const std::string& column) {
+            // The name as a whole word: `expect log` does not document `expect`.
+            for (std::size_t at = column.find(spec->name); at != std::string::npos;
+                 at = column.find(spec->name, at + 1)) {
+                const char before = at == 0 ? ' ' : column[at - 1];
+                const std::size_t end = at + spec->name.size();
+                const char after = end < column.size() ? column[end] : ' ';
+                if ((before == '`' || before == ' ') &&
+                    (after == '`' || after == ' ' || after == ','))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(std::any_of(first_columns.begin(), first_columns.end(), documented))
+            << "\"" << spec->name << "\" has no row in docs/play-scripts.md or docs/editor.md";
+    }
 }
 
 } // namespace

@@ -169,9 +169,6 @@ TEST_F(AudioMixTest, PitchMutePauseAndTheListenerReachTheMix) {
         {"mute", [&] { s->mute = true; }, [&] { s->mute = false; }},
         {"volume 0", [&] { s->volume = 0; }, [&] { s->volume = 1; }},
         {"listener volume 0", [&] { listener.set_volume(0); }, [&] { listener.set_volume(1); }},
-        {"listener paused", [&] { listener.set_paused(true); },
-         [&] { listener.set_paused(false); }},
-        {"source paused", [&] { s->pause(); }, [&] { s->unpause(); }},
     };
     for (const Case& c : cases) {
         c.silence();

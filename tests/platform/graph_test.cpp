@@ -4,9 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace furrow::testing {
 namespace {
 
@@ -159,25 +156,6 @@ TEST_F(GraphTest, SvgTicksAreRoundNumbers) {
             EXPECT_THAT(svg, HasSubstr(tick)) << c.values.back();
         EXPECT_THAT(svg, Not(HasSubstr(c.absent))) << c.values.back();
     }
-}
-
-TEST_F(GraphTest, WriteSvgWritesTheFileOrSaysWhyNot) {
-    graph->set_y_values({1, 2});
-    graph->build_lines();
-    graph->layout_lines();
-    const auto dir = std::filesystem::path(::testing::TempDir());
-    const auto file = dir / "graph_test.svg";
-    ASSERT_TRUE(graph->write_svg(file, other, "t"));
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), graph->svg(other, "t"));
-    std::filesystem::remove(file);
-
-    EXPECT_FALSE(graph->write_svg(dir / "no-such-dir" / "graph.svg"));
-    EXPECT_EQ(log.count(LogLevel::error,
-                        "graph: cannot write " + (dir / "no-such-dir" / "graph.svg").string()),
-              1u);
 }
 
 } // namespace

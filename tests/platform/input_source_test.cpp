@@ -2,10 +2,37 @@
 #include "platform/input/input.h"
 #include "tests/support/engine_fixture.h"
 
+#include <string>
 #include <vector>
 
 namespace furrow::testing {
 namespace {
+
+// A source as a device is: changes queued now reach Input at the start of the next
+// frame, in the order queued.
+class QueuedInputSource : public InputSource {
+public:
+    void queue_axis(std::string_view name, float value) {
+        queue_.push_back({false, std::string(name), value});
+    }
+    void queue_button(std::string_view name, bool held) {
+        queue_.push_back({true, std::string(name), held ? 1.0f : 0.0f});
+    }
+    std::size_t pending() const { return queue_.size(); }
+    void poll(Input& input) override {
+        for (const Change& c : queue_)
+            c.button ? input.set_button(c.name, c.value != 0) : input.set_axis(c.name, c.value);
+        queue_.clear();
+    }
+
+private:
+    struct Change {
+        bool button;
+        std::string name;
+        float value;
+    };
+    std::vector<Change> queue_;
+};
 
 // Notes what Input says in Update.
 class InputReader : public Component {

@@ -114,17 +114,6 @@ TEST_F(QueryTest, SphereCastFindsTheGroundAndWhatARayWouldSlipPast) {
     EXPECT_LT(side->distance, 5);
 }
 
-TEST_F(QueryTest, OverlapSphereListsWhatItTouches) {
-    GameObject* crate = make("Crate");
-    crate->set_position({3, 0.5f, 0});
-    crate->add_component<BoxCollider>();
-    auto found = world().overlap_sphere({3, 0.5f, 0}, 0.2f);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(&found[0]->game_object(), crate);
-    EXPECT_EQ(world().overlap_sphere({3, 0.5f, 0}, 1.0f).size(), 2u); // and the ground
-    EXPECT_TRUE(world().overlap_sphere({0, 5, 0}, 1.0f).empty());
-}
-
 TEST_F(QueryTest, MeshColliderTakesTheRenderersPrimitive) {
     struct Case {
         PrimitiveShape shape;

@@ -205,7 +205,8 @@ TEST_F(RemoteConfigClientTest, DefaultUrlServesClientsWithoutTheirOwn) {
     RemoteConfigClient::set_default_url("");
     ASSERT_TRUE(done);
     EXPECT_EQ(task.status(), LastFetchStatus::Success);
-    EXPECT_EQ(RemoteConfigClient::default_timeout(), RemoteConfigClient::standard_timeout);
+    client.set_timeout(0);
+    EXPECT_EQ(client.timeout(), RemoteConfigClient::standard_timeout) << "no time-out of its own";
 }
 
 TEST_F(RemoteConfigClientTest, DependencyCheckAnswersLaterWithTheSimulatedStatus) {

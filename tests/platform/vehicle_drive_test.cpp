@@ -150,10 +150,6 @@ TEST_F(VehicleTest, EngineHumResumesAfterEveryStop) {
     frames(1);
     EXPECT_TRUE(source->is_playing());
     EXPECT_GT(loudness(), 0.01) << "back after a stop";
-    source->pause();
-    EXPECT_EQ(loudness(), 0) << "a pause holds it";
-    source->unpause();
-    EXPECT_GT(loudness(), 0.01);
     AudioSystem::of(engine).remove_sink(&heard);
 }
 

@@ -16,6 +16,6 @@ for _ in $(seq 600); do
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1
 done
-# The menu is laid out at 1280x720: Play's centre stands at (640, 320).
-xdotool mousemove --window "$window" 640 320 click 1
+# The menu is laid out at 1280x720: Play's centre stands at (640, 466).
+xdotool mousemove --window "$window" 640 466 click 1
 wait "$run"
