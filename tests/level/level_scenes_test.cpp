@@ -10,6 +10,7 @@
 #include "level/cargo_level_manager.h"
 #include "level/checkpoints.h"
 #include "level/milking_complete.h"
+#include "level/minimap.h"
 #include "level/plough_trigger.h"
 #include "level/route_arrows.h"
 #include "level/story_level_manager.h"
@@ -241,6 +242,28 @@ protected:
         return managers.empty() ? nullptr : managers.front();
     }
 };
+
+// The map's picture is redrawn every few frames, at once when shown again, and not while hidden.
+TEST_F(LevelListsTest, TheMinimapRedrawsItsPictureEveryFewFrames) {
+    ASSERT_TRUE(engine.load_scene_now("StoryMode")) << engine.last_load_error();
+    auto maps = engine.find_components<Minimap>();
+    ASSERT_EQ(maps.size(), 1u);
+    Minimap& map = *maps.front();
+    map.framesPerDraw = 4;
+    frames(2);
+    Camera* view = map.view.get();
+    ASSERT_NE(view, nullptr);
+    const int start = view->render_count();
+    ASSERT_GT(start, 0);
+    frames(8);
+    EXPECT_EQ(view->render_count(), start + 2);
+    map.shown = false;
+    frames(3);
+    EXPECT_EQ(view->render_count(), start + 2);
+    map.shown = true;
+    frames(1);
+    EXPECT_EQ(view->render_count(), start + 3);
+}
 
 // Lists the managers index by level, trolley point or setting: a short one would silently
 // leave a level's vehicle, trolley or panel unplaced.
