@@ -49,6 +49,14 @@ int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err) 
     }
     while (!Device::of(engine).quit_requested())
         engine.step();
+    // Edits not saved when the window closed are kept beside the files, never written over them.
+    try {
+        if (EditSession* s = current_edit_session(engine))
+            for (const auto& file : s->scene().save_recovery())
+                err << "furrow: unsaved edits kept in " << file.string() << '\n';
+    } catch (const EditError& e) {
+        err << "furrow: unsaved edits lost: " << e.what() << '\n';
+    }
     engine.system<EditorView>().close();
     end_edit_session();
     return exit_ok;
