@@ -9,7 +9,8 @@
 
 namespace furrow {
 
-int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err) {
+int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err,
+               const std::function<bool()>& stop) {
     std::string scene = options.edit_scene;
     if (!scene.empty() && !options.edit_level.empty()) {
         err << "furrow: edit takes a level (MODE N) or a scene (--scene NAME), not both\n";
@@ -47,7 +48,7 @@ int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err) 
         err << "furrow: " << e.what() << '\n';
         return exit_failed;
     }
-    while (!Device::of(engine).quit_requested())
+    while (!Device::of(engine).quit_requested() && !(stop && stop()))
         engine.step();
     // Edits not saved when the window closed are kept beside the files, never written over them.
     try {
