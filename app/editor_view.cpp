@@ -261,8 +261,31 @@ void EditorView::after_rebuild() {
     seen_ = &engine_.active_scene();
     // Edit mode: the game stands still and its own cameras and screens step aside.
     engine_.time().set_time_scale(0);
+    // What is not the edited level (the farm, the other levels) is drawn faded, on the
+    // renderers' own copies of their materials, so the scene's assets and files keep theirs.
+    const GameObject* level = session_ && !session_->level_path().empty()
+                                  ? engine_.find(session_->level_path())
+                                  : nullptr;
+    const auto own_point = [&](const GameObject& o) {
+        for (const char* base : {"/Points/Vehicle", "/Points/Farmer", "/Points/Trolley"})
+            if (const GameObject* p = engine_.find(base + std::to_string(session_->level_index()));
+                p && o.is_descendant_of(*p))
+                return true;
+        return false;
+    };
     engine_.for_each_object([&](GameObject& o) {
         if (o.is_descendant_of(*camera_object_) || o.is_descendant_of(*canvas_)) return;
+        if (level && !o.is_descendant_of(*level) && !(overlay_ && o.is_descendant_of(*overlay_)) &&
+            !own_point(o))
+            for (MeshRenderer* r : o.get_components<MeshRenderer>())
+                for (std::size_t slot = 0; slot < r->materials.size(); ++slot)
+                    if (Material* m = r->materials[slot] ? r->material_at(slot) : nullptr) {
+                        const Color c = m->color("_Color");
+                        const Color faded{0.62f, 0.66f, 0.6f, c.a};
+                        m->set_color("_Color",
+                                     {c.r + (faded.r - c.r) * 0.6f, c.g + (faded.g - c.g) * 0.6f,
+                                      c.b + (faded.b - c.b) * 0.6f, c.a});
+                    }
         // Kept on, so the game's parts still find their main camera, but drawing nothing.
         for (Camera* c : o.get_components<Camera>())
             if (!c->target_texture) {
