@@ -1,6 +1,7 @@
 #include "level/level_clock.h"
 
 #include "core/keys.h"
+#include "level/checkpoints.h"
 #include "level/level_rules.h"
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -36,6 +37,7 @@ void LevelClock::declare(Declaration& d) {
         .field("completePanel", completePanel)
         .field("runTime", runTime)
         .field("bestTime", bestTime)
+        .field("points", points)
         .field("failPanel", failPanel)
         .field("failReason", failReason)
         .field("levelKey", levelKey)
@@ -65,9 +67,15 @@ void LevelClock::Update() {
     const GameObject* shown = hud.get();
     if (shown && shown->active_in_hierarchy()) seconds_ += engine().time().delta_time();
     float kmh = 0;
+    bool driving = false;
     if (const GameObject* v = driven_vehicle())
-        if (const auto* c = v->get_component<VehicleController>(); c && c->driven())
+        if (const auto* c = v->get_component<VehicleController>(); c && c->driven()) {
+            driving = true;
             kmh = std::fabs(c->speed_kmh());
+        }
+    // On foot the tractor's speed means nothing to the player.
+    if (Text* t = speed.get(); t && t->game_object().active_self() != driving)
+        t->game_object().set_active(driving);
     set_text(speed, std::to_string(std::lround(kmh)) + " km/h");
     const long long whole = static_cast<long long>(seconds_);
     char buf[32];
@@ -81,6 +89,7 @@ void LevelClock::report_complete() {
     if (complete_reported_) return;
     complete_reported_ = true;
     set_text(runTime, "Time " + time_text(seconds_));
+    set_text(points, std::to_string(CheckpointsNC::count.get()));
     if (bestWord.empty() || levelKey.empty()) return;
     Store& store = engine().store();
     const int level = std::max(0, store.get(levelKey));

@@ -22,11 +22,13 @@ class LevelClock : public Component {
 public:
     std::vector<Ref<GameObject>> vehicles; // the speedometer reads the one being driven
     Ref<GameObject> hud;                   // the clock runs while this is shown
-    Ref<Text> speed;                       // "23 km/h"
+    Ref<Text> speed;                       // "23 km/h", shown only while a vehicle is driven
     Ref<Text> clock;                       // "1:05"
     Ref<GameObject> completePanel;
     Ref<Text> runTime;  // "Time 1:05.3"
     Ref<Text> bestTime; // "Best 0:58.1", or "New best!"
+    // The run's checkpoint points, in a mode whose complete panel no payout fills in.
+    Ref<Text> points;
     Ref<GameObject> failPanel;
     Ref<Text> failReason;
     std::string levelKey; // the mode's level number key

@@ -168,6 +168,7 @@ Sequence LevelManagerCore::next_steps() {
              std::to_string(engine().store().get(mode_.progress_key)));
     play_click();
     if (advance_level(engine(), mode_.progress_key, mode_.levels->size())) {
+        if (mode_.picked_level) *mode_.picked_level = engine().store().get(mode_.progress_key);
         if (mode_.next_panel >= 0) {
             hide_all(Panel);
             show_panel(engine(), Panel, mode_.next_panel);

@@ -30,8 +30,11 @@ public:
         std::vector<Ref<GameObject>>* levels; // the manager's list of levels
         std::string_view progress_key;        // the key its level number is saved under
         std::string_view next_log;            // the log line Next writes before the number
-        Ref<AudioSource>* click = nullptr;    // the click the story buttons play, if any
-        bool drags_second = true;             // Up and own set Player[1]'s drag too
+        // The level list's pick, which the story walker reads for its route arrows: Next keeps
+        // it on the level it moves on to, as a pick in the list would.
+        Shared<int>* picked_level = nullptr;
+        Ref<AudioSource>* click = nullptr; // the click the story buttons play, if any
+        bool drags_second = true;          // Up and own set Player[1]'s drag too
         // Restart, Next and Home set time running before anything else.
         bool time_first = false;
         // Restart's ad comes up with the loading overlay, not a second after it.

@@ -4,6 +4,7 @@
 #include "level/level_rules.h"
 #include "level/level_table.h"
 #include "level/vehicle_reset.h"
+#include "menu/level_selection.h"
 #include "platform/physics/collider.h"
 #include "platform/store/store.h"
 
@@ -34,6 +35,7 @@ GameManagertracOld::GameManagertracOld()
                    .levels = &Level,
                    .progress_key = keys::story_level,
                    .next_log = "Level NO::::",
+                   .picked_level = &levelSelection::levelNo,
                    .click = &clickSound}) {}
 
 void GameManagertracOld::declare(Declaration& d) {

@@ -7,7 +7,7 @@ namespace furrow {
 FURROW_COMPONENT(TargetPointer);
 
 void TargetPointer::declare(Declaration& d) {
-    d.field("arrow", arrow).field("distance", distance);
+    d.field("arrow", arrow).field("distance", distance).field("plate", plate);
     d.field("goal", goal).field("heading", heading).field("metres", metres);
 }
 
@@ -40,6 +40,7 @@ void TargetPointer::LateUpdate() {
 void TargetPointer::show(bool on) {
     if (GameObject* a = arrow.get()) a->set_active(on);
     if (Text* t = distance.get()) t->game_object().set_active(on);
+    if (GameObject* p = plate.get()) p->set_active(on);
 }
 
 } // namespace furrow

@@ -6,6 +6,7 @@
 #include "app/window/window_frontend.h"
 #include "platform/core/engine.h"
 #include "platform/core/shared_state.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/services/ad_face.h"
 #include "platform/services/remote_config.h"
@@ -42,8 +43,13 @@ Page* page = nullptr;
 void end_page(int code) {
     page->over = true;
     emscripten_cancel_main_loop();
-    // The tests read the outcome from the page.
-    EM_ASM({ Module.furrowExit = $0; }, code);
+    // The page shows that the game is over (and the tests read the outcome from it).
+    EM_ASM(
+        {
+            Module.furrowExit = $0;
+            if (Module.furrowEnded) Module.furrowEnded($0);
+        },
+        code);
     std::cout << "furrow: the run ended with code " << code << std::endl;
 }
 
@@ -56,6 +62,7 @@ bool start() {
     engine_options.real_clock = on_real_clock(options);
     page->engine = std::make_unique<Engine>(engine_options);
     Engine& engine = *page->engine;
+    Device::of(engine).set_launch_urls(opens_links(options));
     page->window = make_window_frontend();
     if (auto code = page->window->open(engine, options, std::cerr)) {
         end_page(*code);
@@ -73,7 +80,9 @@ bool start() {
     AdFace::of(engine);
     if (!options.autoplay.empty()) {
         const auto mode = autoplay_mode(options.autoplay[0]);
-        const int level = options.autoplay.size() > 1 ? std::atoi(options.autoplay[1].c_str()) : -1;
+        // The number counts from 1, as the level buttons show it; the store keeps it from 0.
+        const int level =
+            options.autoplay.size() > 1 ? std::atoi(options.autoplay[1].c_str()) - 1 : -1;
         if (!mode || level < 0) {
             std::cerr << "furrow: in the page --autoplay takes MODE LEVEL\n";
             end_page(exit_usage);

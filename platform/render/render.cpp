@@ -322,11 +322,38 @@ void Camera::set_world_to_camera_matrix(const Mat4& m) {
     custom_view_ = true;
 }
 
+namespace {
+
+// `field_of_view` is the vertical view of a screen at least as wide as it is tall. On a taller
+// one (a phone held upright) the vertical view widens so the sideways view does not shrink
+// to a slit: it keeps what a square screen sees across, up to a vertical view of 90 degrees
+// (or the camera's own, when that is wider still).
+float tall_screen_field_of_view(float field_of_view, float aspect) {
+    if (aspect >= 1 || aspect <= 0) return field_of_view;
+    const float half = std::tan(field_of_view * deg_to_rad * 0.5f);
+    const float widened = std::min(half / aspect, std::max(half, 1.0f));
+    return 2 * std::atan(widened) * rad_to_deg;
+}
+
+// How far up a tall screen the middle of the view sits, in half screen heights: a level look
+// puts the horizon a third of the way down a phone held upright (the ground ahead below it
+// rather than sky), and nowhere but the middle on a screen as wide as it is tall.
+float tall_screen_lens_shift(float aspect) {
+    if (aspect >= 1 || aspect <= 0) return 0;
+    return std::min((1 - aspect) / 0.5f, 1.0f) / 3;
+}
+
+} // namespace
+
 Mat4 Camera::projection_matrix() const {
     if (custom_projection_) return projection_;
     if (orthographic)
         return Mat4::orthographic(orthographic_size, aspect(), near_clip_plane, far_clip_plane);
-    return Mat4::perspective(field_of_view, aspect(), near_clip_plane, far_clip_plane);
+    const float a = aspect();
+    Mat4 m = Mat4::perspective(tall_screen_field_of_view(field_of_view, a), a, near_clip_plane,
+                               far_clip_plane);
+    m.at(1, 2) = -tall_screen_lens_shift(a);
+    return m;
 }
 
 void Camera::set_projection_matrix(const Mat4& m) {

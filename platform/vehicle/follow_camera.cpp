@@ -26,6 +26,23 @@ constexpr float max_elevation = 80;
 constexpr float max_cab_pitch = 60;
 constexpr float max_cab_turn = 150;
 constexpr float ease_out_speed = 6; // metres per second back out after a pull-in
+// On a tall screen the view's middle sits above the screen's (see Camera): the chase view
+// rises by up to this share of its distance and tilts so the target sits a little below the
+// screen's middle, the way ahead over it and the horizon near the top.
+constexpr float tall_rise = 0.5f;
+constexpr float tall_target_y = -0.15f; // where the target lands, in half screen heights
+
+// How far up the screen a camera puts the middle of its view (0 on a wide screen), and its
+// vertical scale, from its projection.
+struct Lens {
+    float shift = 0;
+    float scale = 1;
+};
+Lens lens_of(const Camera* camera) {
+    if (!camera || camera->orthographic) return {};
+    const Mat4 p = camera->projection_matrix();
+    return {-p.at(1, 2), p.at(1, 1)};
+}
 
 } // namespace
 
@@ -88,9 +105,11 @@ void FollowCamera::LateUpdate() {
         look_pitch_ = swing_back(look_pitch_, return_speed, dt);
     }
 
+    const Lens lens = lens_of(game_object().get_component<Camera>());
+    const float tall = std::clamp(lens.shift * 3, 0.0f, 1.0f);
     const Vec3 forward = t->forward();
     const float wanted_yaw = std::atan2(forward.x, forward.z) * rad_to_deg;
-    const float wanted_y = t->position().y + height;
+    const float wanted_y = t->position().y + height + tall * tall_rise * distance;
     if (snap_) {
         yaw_ = wanted_yaw;
         y_ = wanted_y;
@@ -142,6 +161,10 @@ void FollowCamera::LateUpdate() {
     const Vec3 p = full > 1e-4f ? pivot + (wanted - pivot) * (reach_ / full) : wanted;
     self.set_position(p);
     self.look_at(pivot);
+    if (lens.shift > 0) {
+        const float up = std::atan((lens.shift - tall_target_y) / lens.scale) * rad_to_deg;
+        self.set_rotation(self.rotation() * Quat::euler({-up, 0, 0}));
+    }
 }
 
 FURROW_COMPONENT(FollowCamera);

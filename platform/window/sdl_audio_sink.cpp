@@ -3,7 +3,9 @@
 #include "platform/core/log.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -33,6 +35,10 @@ void silent(const std::string& why) {
 // ALSA prints its own error lines for every device it fails to find; the player gets our
 // one line instead. Its library is loaded by SDL when it tries the ALSA driver; loading it
 // first (and keeping it loaded) lets the quiet handler be set before that.
+// A page has no ALSA (and no dlopen: calling it stops the page).
+#ifdef __EMSCRIPTEN__
+void quiet_alsa() {}
+#else
 extern "C" void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 void quiet_alsa() {
@@ -42,6 +48,7 @@ void quiet_alsa() {
     if (auto* set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
         set(quiet_alsa_error);
 }
+#endif
 
 } // namespace
 

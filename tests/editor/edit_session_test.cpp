@@ -109,7 +109,7 @@ const MixedEdit mixed_edits[] = {
     {"set",
      [](EditSession& s, int i) {
          s.set("/Levels/Level0/Checkpoint", "CheckpointsNC", "totalcoin",
-               FieldValue(i % 2 ? "/Canvas/Coins" : "/Canvas/Panel2/EarnedCoins"));
+               FieldValue(i % 2 ? "/Canvas/Ui/Coins" : "/Canvas/Panel2/EarnedCoins"));
      }},
     {"duplicate then delete",
      [](EditSession& s, int i) {
@@ -168,7 +168,8 @@ TEST_F(EditSessionTest, AnEditRewritesOnlyItsOwnLinesAndTheSavedFileLoads) {
     const std::string scene = read_text_file(copy.dir() / "StoryMode.json");
     const std::string before = read_text_file(copy.dir() / "levels" / "story.json");
     s.move("/Levels/Level0/Checkpoint", {0, 1, 33});
-    s.set("/Levels/Level0/Checkpoint", "CheckpointsNC", "totalcoin", FieldValue("/Canvas/Coins"));
+    s.set("/Levels/Level0/Checkpoint", "CheckpointsNC", "totalcoin",
+          FieldValue("/Canvas/Ui/Coins"));
     s.move("/Points/Vehicle0", {1, 1.2f, 0});
     s.save();
     const std::string after = read_text_file(copy.dir() / "levels" / "story.json");
@@ -177,7 +178,7 @@ TEST_F(EditSessionTest, AnEditRewritesOnlyItsOwnLinesAndTheSavedFileLoads) {
     EXPECT_NE(
         after.find("{\"prefab\": \"level_checkpoint\", \"name\": \"Checkpoint\", \"position\": "
                    "[0, 1, 33], \"overrides\": {\".\": {\"components\": {\"CheckpointsNC\": "
-                   "{\"totalcoin\": \"/Canvas/Coins\"}}}}}"),
+                   "{\"totalcoin\": \"/Canvas/Ui/Coins\"}}}}}"),
         std::string::npos);
     EXPECT_NE(after.find("\"vehicle\": [1, 1.2, 0],"), std::string::npos);
     EXPECT_FALSE(s.scene().unsaved());

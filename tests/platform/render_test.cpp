@@ -170,6 +170,33 @@ TEST_F(RenderTest, WorldToCameraLooksDownMinusZFromTheObjectsPose) {
     EXPECT_PRED2(near, cam->world_to_camera_matrix().multiply_point({5, 2, -10}), Vec3(0, 0, -5));
 }
 
+// What a perspective camera sees across and up and down, in degrees, on a screen of a shape,
+// and where a level look's horizon lands (0 the screen's middle, 1 its top edge).
+TEST_F(RenderTest, TallScreensWidenTheViewAndRaiseTheHorizon) {
+    struct Case {
+        float fov, aspect, vertical, across, horizon;
+    };
+    const Case cases[] = {
+        {60, 16.0f / 9, 60, 91.49f, 0},           // landscape: as set
+        {60, 1, 60, 60, 0},                       // square: as set
+        {60, 0.75f, 75.18f, 60, 1.0f / 6},        // a tablet upright: a square's view across
+        {60, 393.0f / 851, 90, 49.58f, 1.0f / 3}, // a phone upright: up to 90 degrees
+        {100, 0.5f, 100, 61.58f, 1.0f / 3},       // already wider than 90: as set
+    };
+    Camera* cam = camera("Cam", 0);
+    cam->near_clip_plane = 1;
+    for (const Case& c : cases) {
+        cam->field_of_view = c.fov;
+        cam->set_aspect(c.aspect);
+        const Mat4 p = cam->projection_matrix();
+        const auto degrees = [](float m) { return 2 * std::atan(1 / m) * rad_to_deg; };
+        EXPECT_NEAR(degrees(p.at(1, 1)), c.vertical, 0.05f) << c.fov << " at " << c.aspect;
+        EXPECT_NEAR(degrees(p.at(0, 0)), c.across, 0.05f) << c.fov << " at " << c.aspect;
+        EXPECT_NEAR(p.multiply_point({0, 0, -50}).y, c.horizon, 1e-4f) << c.aspect;
+        EXPECT_NEAR(p.multiply_point({0, 0, -50}).x, 0, 1e-4f) << c.aspect;
+    }
+}
+
 TEST_F(RenderTest, ProjectionFollowsSettingsUntilSetAndObliqueMovesTheNearPlane) {
     Camera* cam = camera("Cam", 0);
     cam->near_clip_plane = 1;

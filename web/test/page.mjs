@@ -183,3 +183,42 @@ export async function toMainMenu(page, touch = true) {
     return false;
   }, "the main menu", 180);
 }
+
+// Before the page's scripts run: frames at `fps` a second, most of each spent busy on the
+// main thread as a slow phone spends it, and a count of what the page's sound sends the
+// speakers, buffer by buffer: `silent` ones are all zeros, `gaps` hold a run of zeros as
+// long as 64 samples amid sound (the queue ran dry mid-buffer).
+export async function slowFramesWithSoundCount(page, fps) {
+  await page.evaluateOnNewDocument((fps) => {
+    const period = 1000 / fps;
+    const count = (window.furrowSound = { frames: 0, buffers: 0, silent: 0, gaps: 0 });
+    window.requestAnimationFrame = (frame) =>
+      setTimeout(() => {
+        const busy = performance.now() + period * 0.6;
+        while (performance.now() < busy);
+        count.frames++;
+        frame(performance.now());
+      }, period * 0.4);
+    const make = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      const node = make.apply(this, args);
+      // The page's handler fills the buffer first, then it is counted.
+      let fill = null;
+      Object.defineProperty(node, "onaudioprocess", { set: (f) => (fill = f), get: () => fill });
+      node.addEventListener("audioprocess", (e) => {
+        fill?.(e);
+        const samples = e.outputBuffer.getChannelData(0);
+        let run = 0, longest = 0, sound = false;
+        for (const v of samples) {
+          run = v === 0 ? run + 1 : 0;
+          longest = Math.max(longest, run);
+          sound ||= v !== 0;
+        }
+        count.buffers++;
+        if (!sound) count.silent++;
+        else if (longest >= 64) count.gaps++;
+      });
+      return node;
+    };
+  }, fps);
+}

@@ -1,6 +1,7 @@
 // The game in headless Chromium: it loads, a finger reaches the menus, story level 1 starts
 // and the autopilot completes it in the page, coins outlive a reload, a remote setting from a
-// loopback server applies, and WebGL reports nothing. Screenshots of the menu and level 1 at
+// loopback server applies, Quit leaves a page that says so and starts again, the sound keeps
+// up at 10 frames a second, and WebGL reports nothing. Screenshots of the menu and level 1 at
 // a phone's 393x851 and a desktop's 1280x720 go to build/web-test/ for looking at.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
@@ -122,6 +123,51 @@ test("the autopilot completes story level 1 in the page and is paid for it", { t
   const line = t.console.find((l) => /story 1: /.test(l));
   assert.match(line ?? "", /story 1: completed after [\d.]+ s, [1-9]\d* coins/);
   assert.equal(code, 0);
+  await t.page.close();
+});
+
+test("Quit ends the game, the page says so, and Play again starts it afresh", async () => {
+  const t = await tab(p.phone);
+  await p.toMainMenu(t.page);
+  await p.tap(t.page, "/Canvas/Panels/Home/Quit");
+  await p.tap(t.page, "/Canvas/QuitPanel/Box/Yes");
+  const ended = () =>
+    t.page.evaluate(() => {
+      const box = document.getElementById("ended");
+      return box.hidden ? null : { code: Module.furrowExit, text: box.textContent };
+    });
+  const { code, text } = await p.until(ended, "the page to say the game has ended", 60);
+  assert.equal(code, 0);
+  assert.match(text, /Furrow has ended/);
+  await shot(t, "ended-393x851");
+  // A finger on the button reloads the page; the game starts again at the menu.
+  const again = await (await t.page.$("#again")).boundingBox();
+  await Promise.all([
+    t.page.waitForNavigation(),
+    t.page.touchscreen.tap(again.x + again.width / 2, again.y + again.height / 2),
+  ]);
+  await p.until(async () => (await p.scene(t.page)) === "MySelection", "the menu after Play again", 120);
+  assert.equal(await ended(), null);
+  await t.page.close();
+});
+
+test("at 10 frames a second the sound does not run dry", async () => {
+  const t = await p.openTab(browser, p.phone);
+  tabs.push(t);
+  await p.slowFramesWithSoundCount(t.page, 10);
+  await t.page.goto(server.url + "?level=story,1");
+  await p.until(async () => (await p.scene(t.page)) === "StoryMode", "the story level scene", 180);
+  // The count starts once the level plays, its sounds going.
+  const started = await t.page.evaluate(() => ({ ...window.furrowSound, at: performance.now() }));
+  await new Promise((ok) => setTimeout(ok, 12000));
+  const now = await t.page.evaluate(() => ({ ...window.furrowSound, at: performance.now() }));
+  const seconds = (now.at - started.at) / 1000;
+  const frames = now.frames - started.frames;
+  const buffers = now.buffers - started.buffers;
+  const dry = now.silent - started.silent + now.gaps - started.gaps;
+  assert.ok(frames / seconds <= 11, `${frames} frames in ${seconds} s: the page ran faster than asked`);
+  assert.ok(buffers > 0, "the sound sent nothing to the speakers");
+  assert.ok(dry / buffers < 0.05, `${dry} of ${buffers} sound buffers ran dry at ${(frames / seconds).toFixed(1)} frames/s`);
   await t.page.close();
 });
 
