@@ -9,7 +9,8 @@
 
 namespace furrow {
 
-int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err) {
+int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err,
+               const std::function<bool()>& stop) {
     std::string scene = options.edit_scene;
     if (!scene.empty() && !options.edit_level.empty()) {
         err << "furrow: edit takes a level (MODE N) or a scene (--scene NAME), not both\n";
@@ -47,8 +48,16 @@ int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err) 
         err << "furrow: " << e.what() << '\n';
         return exit_failed;
     }
-    while (!Device::of(engine).quit_requested())
+    while (!Device::of(engine).quit_requested() && !(stop && stop()))
         engine.step();
+    // Edits not saved when the window closed are kept beside the files, never written over them.
+    try {
+        if (EditSession* s = current_edit_session(engine))
+            for (const auto& file : s->scene().save_recovery())
+                err << "furrow: unsaved edits kept in " << file.string() << '\n';
+    } catch (const EditError& e) {
+        err << "furrow: unsaved edits lost: " << e.what() << '\n';
+    }
     engine.system<EditorView>().close();
     end_edit_session();
     return exit_ok;

@@ -4,6 +4,7 @@
 
 #include "editor/edit_session.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -22,7 +23,9 @@ void end_edit_session();
 struct RunnerOptions;
 // `furrow edit`: loads the level or scene, opens the editor's view in the window and runs
 // frames until the window closes. Returns the exit code.
-int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err);
+// `stop` ends the editing as closing the window does (Ctrl+C in the terminal).
+int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err,
+               const std::function<bool()>& stop = {});
 
 // What running the autopilot on the edited level found, in a process of its own.
 struct EditAutoplayResult {

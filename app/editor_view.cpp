@@ -261,8 +261,31 @@ void EditorView::after_rebuild() {
     seen_ = &engine_.active_scene();
     // Edit mode: the game stands still and its own cameras and screens step aside.
     engine_.time().set_time_scale(0);
+    // What is not the edited level (the farm, the other levels) is drawn faded, on the
+    // renderers' own copies of their materials, so the scene's assets and files keep theirs.
+    const GameObject* level = session_ && !session_->level_path().empty()
+                                  ? engine_.find(session_->level_path())
+                                  : nullptr;
+    const auto own_point = [&](const GameObject& o) {
+        for (const char* base : {"/Points/Vehicle", "/Points/Farmer", "/Points/Trolley"})
+            if (const GameObject* p = engine_.find(base + std::to_string(session_->level_index()));
+                p && o.is_descendant_of(*p))
+                return true;
+        return false;
+    };
     engine_.for_each_object([&](GameObject& o) {
         if (o.is_descendant_of(*camera_object_) || o.is_descendant_of(*canvas_)) return;
+        if (level && !o.is_descendant_of(*level) && !(overlay_ && o.is_descendant_of(*overlay_)) &&
+            !own_point(o))
+            for (MeshRenderer* r : o.get_components<MeshRenderer>())
+                for (std::size_t slot = 0; slot < r->materials.size(); ++slot)
+                    if (Material* m = r->materials[slot] ? r->material_at(slot) : nullptr) {
+                        const Color c = m->color("_Color");
+                        const Color faded{0.62f, 0.66f, 0.6f, c.a};
+                        m->set_color("_Color",
+                                     {c.r + (faded.r - c.r) * 0.6f, c.g + (faded.g - c.g) * 0.6f,
+                                      c.b + (faded.b - c.b) * 0.6f, c.a});
+                    }
         // Kept on, so the game's parts still find their main camera, but drawing nothing.
         for (Camera* c : o.get_components<Camera>())
             if (!c->target_texture) {
@@ -570,8 +593,14 @@ void EditorView::update_camera(float dt) {
         eye_ = eye_ + f * (input.axis(input_names::vertical) * speed) +
                right * (input.axis(input_names::horizontal) * speed);
     }
+    // The wheel over the hierarchy scrolls it; elsewhere it flies.
     const float wheel = input.axis(input_names::scroll_wheel);
-    if (wheel != 0) eye_ = eye_ + forward_of(yaw_, pitch_) * (wheel * 4.0f);
+    const bool over_list = input_.mouse.x < 300 && input_.mouse.y > 30 &&
+                           input_.mouse.y < 60 + hierarchy_lines * line_height;
+    if (wheel != 0 && over_list)
+        scroll_list(wheel > 0 ? -3 : 3);
+    else if (wheel != 0)
+        eye_ = eye_ + forward_of(yaw_, pitch_) * (wheel * 4.0f);
     camera_object_->set_position(eye_);
     camera_object_->set_rotation(Quat::look_rotation(forward_of(yaw_, pitch_)));
 }
@@ -679,6 +708,8 @@ void EditorView::handle_keys() {
             return;
         } else if (key == "T") {
             start_trial();
+        } else if (key == "PageUp" || key == "PageDown") {
+            scroll_list(key == "PageUp" ? -hierarchy_lines : hierarchy_lines);
         } else if (key == "Escape") {
             placing_.clear();
             session_->clear_selection();
@@ -713,7 +744,8 @@ void EditorView::handle_mouse() {
     if (input_.mouse.x < 300 && input_.mouse.y > 60 &&
         input_.mouse.y < 60 + hierarchy_lines * line_height) {
         const auto line = static_cast<std::size_t>((input_.mouse.y - 60) / line_height);
-        if (line < listed_.size()) session_->select(listed_[line], input_.shift);
+        if (list_top_ + line < listed_.size())
+            session_->select(listed_[list_top_ + line], input_.shift);
         return;
     }
     if (input_.mouse.x > 900 && input_.mouse.y > 36) {
@@ -740,6 +772,12 @@ void EditorView::handle_mouse() {
     } else if (!input_.shift) {
         session_->clear_selection();
     }
+}
+
+void EditorView::scroll_list(long lines) {
+    const long top = static_cast<long>(list_top_) + lines;
+    // Kept in range when the list is drawn, which knows its length.
+    list_top_ = static_cast<std::size_t>(std::max(0L, top));
 }
 
 void EditorView::draw_selection() {
@@ -827,8 +865,26 @@ void EditorView::draw_panels() {
             }
     } catch (const EditError&) {
     }
+    // A long list scrolls: kept in range, and to a newly chosen object that is out of view.
+    const auto shown = static_cast<std::size_t>(hierarchy_lines);
+    const std::string followed =
+        session_->selection().empty() ? std::string() : session_->selection().front();
+    if (followed != list_followed_) {
+        list_followed_ = followed;
+        const auto at = std::find(listed_.begin(), listed_.end(), followed);
+        if (at != listed_.end()) {
+            const auto k = static_cast<std::size_t>(at - listed_.begin());
+            if (k < list_top_) list_top_ = k;
+            if (k >= list_top_ + shown) list_top_ = k + 1 - shown;
+        }
+    }
+    list_top_ = std::min(list_top_, listed_.size() > shown ? listed_.size() - shown : 0);
+    if (listed_.size() > shown)
+        hierarchy_->text += "  " + std::to_string(list_top_ + 1) + "\u2013" +
+                            std::to_string(std::min(listed_.size(), list_top_ + shown)) + " of " +
+                            std::to_string(listed_.size());
     GameObject* lines = hierarchy_->game_object().parent();
-    std::size_t line = 0;
+    std::size_t line = list_top_;
     for (std::size_t i = 0; i < lines->child_count(); ++i) {
         GameObject* child = lines->child(i);
         if (child->name() != "Line") continue;
@@ -885,7 +941,8 @@ void EditorView::draw_panels() {
     } else {
         for (const char* line :
              {"Click an object to select it (Shift adds).", "Right mouse held: WASD and look.",
-              "Wheel: fly; F: frame the selection.", "1-8: checkpoint, finish, fail, route arrow,",
+              "Wheel: fly (over the list: scroll); F: frame.",
+              "1-8: checkpoint, finish, fail, route arrow,",
               "field, vehicle, farmer, trolley; 9: props.", "Then click the ground (Shift: again).",
               "Drag an arrow to move, the ring to turn;",
               "Ctrl snaps. Click a value here to edit it.",

@@ -124,6 +124,9 @@ private:
     Text* hierarchy_ = nullptr;
     Text* inspector_ = nullptr;
     std::vector<std::string> listed_; // the hierarchy's paths, line by line
+    std::size_t list_top_ = 0;        // the first of them shown
+    std::string list_followed_;       // the selection the list last scrolled to
+    void scroll_list(long lines);
 
     // The inspector, line by line, and what a click on each line edits.
     struct Editable {

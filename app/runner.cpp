@@ -500,7 +500,12 @@ int run(const RunnerOptions& given, std::ostream& out, std::ostream& err, Window
     } else if (options.session) {
         code = run_session(engine, options, out, err);
     } else if (options.edit) {
-        code = run_editor(engine, options, err);
+        stop_requested = 0;
+        std::signal(SIGINT, request_stop);
+        std::signal(SIGTERM, request_stop);
+        code = run_editor(engine, options, err, [] { return stop_requested != 0; });
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
     } else {
         LogEcho echo(out);
         // A player meets ads as a live unit serves them, not on every request.

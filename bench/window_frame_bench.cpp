@@ -43,8 +43,14 @@ struct Setup {
     std::unique_ptr<furrow::Window> window;
     std::unique_ptr<furrow::GlRenderBackend> backend;
     std::unique_ptr<furrow::Engine> engine;
+    // Consecutive frames' lists, drawn in turn: the mirror and the minimap
+    // redraw their textures only every few frames, so one frame alone would
+    // show either all of that work or none of it.
+    std::vector<furrow::DrawList> frames;
     std::string error;
 };
+
+constexpr int kept_frames = 4;
 
 // One window and one loaded level for both benchmarks.
 Setup& setup() {
@@ -67,6 +73,10 @@ Setup& setup() {
             return made;
         }
         made.engine->run_frames(3); // the null back-end keeps the lists
+        for (int i = 0; i < kept_frames; ++i) {
+            made.engine->run_frames(1);
+            made.frames.push_back(furrow::RenderSystem::of(*made.engine).draw_list());
+        }
         return made;
     }();
     return s;
@@ -75,10 +85,10 @@ Setup& setup() {
 // Frames drawn by ours in a second of wall clock, the median of five runs of
 // thirty frames after a warm-up.
 double frames_per_second(Setup& s) {
-    const furrow::RenderSystem& render = furrow::RenderSystem::of(*s.engine);
     const furrow::UiList no_ui;
+    std::size_t next = 0;
     auto frame = [&] {
-        s.backend->present(render.draw_list(), no_ui);
+        s.backend->present(s.frames[next++ % s.frames.size()], no_ui);
         glFinish();
     };
     for (int i = 0; i < 10; ++i)
@@ -101,10 +111,10 @@ void render_frame_ours(benchmark::State& state) {
         state.SkipWithError(("no window: " + s.error).c_str());
         return;
     }
-    const furrow::RenderSystem& render = furrow::RenderSystem::of(*s.engine);
     const furrow::UiList no_ui;
+    std::size_t next = 0;
     for (auto _ : state) {
-        s.backend->present(render.draw_list(), no_ui);
+        s.backend->present(s.frames[next++ % s.frames.size()], no_ui);
         glFinish();
     }
     state.counters["fps"] =
@@ -124,7 +134,8 @@ BENCHMARK(render_frame_ours)
 // one instanced call per mesh over what a view culler keeps (the items whose
 // world box meets the pass's view), with the sun's depth pass drawn first
 // over the same items where the pass has one. No textures, no lights, no
-// sorting, no per-frame writes: the floor that ours is held against.
+// sorting, no per-frame writes: the floor that ours is held against, over
+// the same consecutive frames.
 void render_frame_baseline(benchmark::State& state) {
     using namespace furrow;
     Setup& s = setup();
@@ -132,7 +143,6 @@ void render_frame_baseline(benchmark::State& state) {
         state.SkipWithError(("no window: " + s.error).c_str());
         return;
     }
-    const DrawList& list = RenderSystem::of(*s.engine).draw_list();
     auto compile = [](GLenum kind, const char* source) {
         const GLuint shader = glCreateShader(kind);
         glShaderSource(shader, 1, &source, nullptr);
@@ -211,44 +221,51 @@ void main() { o_color = vec4(0.4, 0.6, 0.3, 1.0); }
         GLuint fbo = 0, color = 0, depth = 0;
         std::vector<Run> runs;
     };
+    // The same consecutive frames as ours, each frame's passes made up front.
     std::vector<float> matrices;
-    std::vector<Pass> passes;
-    for (const CameraPass& cp : list.passes) {
-        Pass p;
-        p.view_projection = cp.projection * cp.view;
-        const Frustum view(p.view_projection);
-        std::map<const BareMesh*, std::vector<const DrawItem*>> by_mesh;
-        for (std::uint32_t i = cp.first_item; i < cp.first_item + cp.item_count; ++i) {
-            const DrawItem& item = list.items[i];
-            if (item.shape == DrawShape::mesh && !item.mesh) continue;
-            if (!view.intersects({item.bounds_min, item.bounds_max})) continue;
-            by_mesh[&mesh_of(item)].push_back(&item);
+    std::vector<std::vector<Pass>> frames;
+    for (const DrawList& list : s.frames) {
+        std::vector<Pass>& passes = frames.emplace_back();
+        for (const CameraPass& cp : list.passes) {
+            Pass p;
+            p.view_projection = cp.projection * cp.view;
+            const Frustum view(p.view_projection);
+            std::map<const BareMesh*, std::vector<const DrawItem*>> by_mesh;
+            for (std::uint32_t i = cp.first_item; i < cp.first_item + cp.item_count; ++i) {
+                const DrawItem& item = list.items[i];
+                if (item.shape == DrawShape::mesh && !item.mesh) continue;
+                if (!view.intersects({item.bounds_min, item.bounds_max})) continue;
+                by_mesh[&mesh_of(item)].push_back(&item);
+            }
+            for (const auto& [mesh, items] : by_mesh) {
+                const auto first = static_cast<GLint>(matrices.size() / 16);
+                for (const DrawItem* item : items)
+                    matrices.insert(matrices.end(), &item->world.m[0][0],
+                                    &item->world.m[0][0] + 16);
+                p.runs.push_back({mesh, first, static_cast<GLsizei>(items.size())});
+            }
+            if (const DrawLight* sun = shadow_light_of(list, cp)) {
+                p.shadow = true;
+                p.light_matrix = shadow_matrix(cp, *sun);
+            }
+            if (cp.target) {
+                p.width = cp.target->width;
+                p.height = cp.target->height;
+            }
+            glGenFramebuffers(1, &p.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
+            glGenRenderbuffers(1, &p.color);
+            glBindRenderbuffer(GL_RENDERBUFFER, p.color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, p.width, p.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      p.color);
+            glGenRenderbuffers(1, &p.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, p.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, p.width, p.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      p.depth);
+            passes.push_back(std::move(p));
         }
-        for (const auto& [mesh, items] : by_mesh) {
-            const auto first = static_cast<GLint>(matrices.size() / 16);
-            for (const DrawItem* item : items)
-                matrices.insert(matrices.end(), &item->world.m[0][0], &item->world.m[0][0] + 16);
-            p.runs.push_back({mesh, first, static_cast<GLsizei>(items.size())});
-        }
-        if (const DrawLight* sun = shadow_light_of(list, cp)) {
-            p.shadow = true;
-            p.light_matrix = shadow_matrix(cp, *sun);
-        }
-        if (cp.target) {
-            p.width = cp.target->width;
-            p.height = cp.target->height;
-        }
-        glGenFramebuffers(1, &p.fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
-        glGenRenderbuffers(1, &p.color);
-        glBindRenderbuffer(GL_RENDERBUFFER, p.color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, p.width, p.height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.color);
-        glGenRenderbuffers(1, &p.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, p.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, p.width, p.height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p.depth);
-        passes.push_back(std::move(p));
     }
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(matrices.size() * sizeof(float)),
@@ -279,7 +296,9 @@ void main() { o_color = vec4(0.4, 0.6, 0.3, 1.0); }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
+    std::size_t next = 0;
     for (auto _ : state) {
+        const std::vector<Pass>& passes = frames[next++ % frames.size()];
         for (const Pass& p : passes) {
             if (p.shadow) {
                 glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
@@ -301,11 +320,12 @@ void main() { o_color = vec4(0.4, 0.6, 0.3, 1.0); }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu"] = 1;
-    for (Pass& p : passes) {
-        glDeleteFramebuffers(1, &p.fbo);
-        glDeleteRenderbuffers(1, &p.color);
-        glDeleteRenderbuffers(1, &p.depth);
-    }
+    for (std::vector<Pass>& passes : frames)
+        for (Pass& p : passes) {
+            glDeleteFramebuffers(1, &p.fbo);
+            glDeleteRenderbuffers(1, &p.color);
+            glDeleteRenderbuffers(1, &p.depth);
+        }
     for (auto& [key, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vertices);

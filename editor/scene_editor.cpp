@@ -572,6 +572,19 @@ void SceneEditor::save_to(const std::filesystem::path& to) const {
     }
 }
 
+std::vector<std::filesystem::path> SceneEditor::save_recovery() const {
+    std::vector<std::filesystem::path> out;
+    if (text_.text() != saved_) {
+        out.push_back(file_.string() + ".unsaved");
+        write_whole(out.back(), text_.text());
+    }
+    if (has_table() && table_.text() != table_saved_) {
+        out.push_back((dir_ / table_name_).string() + ".unsaved");
+        write_whole(out.back(), table_.text());
+    }
+    return out;
+}
+
 void SceneEditor::save() {
     save_to(file_);
     saved_ = text_.text();

@@ -97,6 +97,9 @@ public:
     // has one; nothing else is written.
     void save();
     void save_to(const std::filesystem::path& to) const;
+    // Writes the unsaved text beside the files it would replace, as FILE.unsaved (the scene's
+    // and its table's), leaving the files themselves as they were; returns what it wrote.
+    std::vector<std::filesystem::path> save_recovery() const;
 
     // The prefab file NAME.json, read once.
     const JsonText& prefab(std::string_view name) const;

@@ -14,6 +14,7 @@ void MirrorReflection::declare(Declaration& d) {
     d.field("m_DisablePixelLights", m_DisablePixelLights).field("m_TextureSize", m_TextureSize);
     d.field("m_ClipPlaneOffset", m_ClipPlaneOffset).field("m_ReflectLayers", m_ReflectLayers);
     d.field("m_OldReflectionTextureSize", m_OldReflectionTextureSize);
+    d.field("m_FramesPerRender", m_FramesPerRender);
     d.shared("s_InsideRendering", s_InsideRendering);
 }
 
@@ -29,6 +30,7 @@ void MirrorReflection::OnWillRenderObject() {
     // Reflections are never nested: the reflection camera sees this mirror
     // and others with the image they already have.
     if (s_InsideRendering) return;
+    if (!due(*cam)) return;
     s_InsideRendering = true;
 
     Camera* reflectionCamera = nullptr;
@@ -80,7 +82,24 @@ void MirrorReflection::OnWillRenderObject() {
     s_InsideRendering = false;
 }
 
+bool MirrorReflection::due(const Camera& viewer) {
+    const std::int64_t now = engine().time().frame_count();
+    const int id = viewer.instance_id();
+    // A new or resized texture has no image yet.
+    const bool fresh = !texture_ || m_OldReflectionTextureSize != m_TextureSize;
+    for (auto& [camera, frame] : drawn_at_)
+        if (camera == id) {
+            if (!fresh && now >= frame && now - frame < std::max(m_FramesPerRender, 1))
+                return false;
+            frame = now;
+            return true;
+        }
+    drawn_at_.emplace_back(id, now);
+    return true;
+}
+
 void MirrorReflection::OnDisable() {
+    drawn_at_.clear();
     texture_.reset();
     m_ReflectionTexture.reset();
     for (auto& [viewer, reflection] : m_ReflectionCameras)

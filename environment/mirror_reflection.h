@@ -5,6 +5,7 @@
 #include "platform/core/shared_state.h"
 #include "platform/render/render.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     std::vector<std::pair<Ref<Camera>, Ref<Camera>>> m_ReflectionCameras;
     Ref<RenderTexture> m_ReflectionTexture;
     int m_OldReflectionTextureSize = 0;
+    // Frames between two redraws of the reflection for one viewing camera; the
+    // frames between show the last image. 1 redraws it in every pass.
+    int m_FramesPerRender = 1;
 
     // While any mirror renders its reflection, no mirror starts another.
     static inline Shared<bool> s_InsideRendering{false};
@@ -44,6 +48,9 @@ public:
 
 private:
     std::unique_ptr<RenderTexture> texture_; // owned; m_ReflectionTexture points here
+    // Viewing camera's instance id -> the frame its reflection was last drawn in.
+    std::vector<std::pair<int, std::int64_t>> drawn_at_;
+    bool due(const Camera& viewer);
 };
 
 } // namespace furrow

@@ -12,7 +12,8 @@ FURROW_COMPONENT(Minimap);
 void Minimap::declare(Declaration& d) {
     d.field("view", view).field("face", face).field("picture", picture);
     d.field("marker", marker).field("goal", goal).field("patches", patches);
-    d.field("height", height).field("textureSize", textureSize).field("shown", shown);
+    d.field("height", height).field("textureSize", textureSize);
+    d.field("framesPerDraw", framesPerDraw).field("shown", shown);
 }
 
 void Minimap::Start() {
@@ -40,14 +41,25 @@ void Minimap::LateUpdate() {
     if (Input::of(engine()).key_down(input_names::map_key)) shown = !shown;
     GameObject* player = finder_ ? finder_->player() : nullptr;
     const bool on = shown && player && engine().time().time_scale() > 0;
-    place(on);
-    if (!on) return;
+    const std::int64_t now = engine().time().frame_count();
+    const bool draw =
+        on && (drawn_at_ < 0 || now < drawn_at_ || now - drawn_at_ >= std::max(framesPerDraw, 1));
+    place(on, draw);
+    if (!on) {
+        drawn_at_ = -1;
+        return;
+    }
+    if (draw) drawn_at_ = now;
 
-    const Vec3 at = player->position();
+    // Between two drawings the camera stays where the picture was taken, so the
+    // goal's dot lines up with the map it sits on.
     Camera* cam = view.get();
-    if (cam)
-        cam->game_object().set_position_and_rotation({at.x, at.y + height, at.z},
+    if (cam && draw) {
+        const Vec3 p = player->position();
+        cam->game_object().set_position_and_rotation({p.x, p.y + height, p.z},
                                                      Quat::euler({90, 0, 0}));
+    }
+    const Vec3 at = cam ? cam->game_object().position() : player->position();
     // North stays up; the arrow turns clockwise as the player turns right.
     if (GameObject* m = marker.get())
         m->set_local_euler_angles({0, 0, -signed_heading_deg({0, 0, 1}, player->forward())});
@@ -83,9 +95,9 @@ void Minimap::LateUpdate() {
     patches_left_ = left;
 }
 
-void Minimap::place(bool on) {
+void Minimap::place(bool on, bool draw) {
     if (GameObject* f = face.get(); f && f->active_self() != on) f->set_active(on);
-    if (Camera* c = view.get(); c && c->enabled() != on) c->set_enabled(on);
+    if (Camera* c = view.get(); c && c->enabled() != draw) c->set_enabled(draw);
 }
 
 } // namespace furrow

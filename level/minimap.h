@@ -9,6 +9,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace furrow {
@@ -23,6 +24,9 @@ public:
     Ref<Text> patches;      // "12 patches left" on field levels, empty otherwise
     float height = 80;      // the camera's height above the player
     int textureSize = 256;  // pixels a side
+    // The top-down view is redrawn every this many frames (the markers move
+    // every frame); the first frame it is shown always draws it.
+    int framesPerDraw = 4;
 
     bool shown = true; // run-time: M flips it
 
@@ -32,11 +36,12 @@ public:
     void OnDestroy() override;
 
 private:
-    void place(bool on);
+    void place(bool on, bool draw);
     std::unique_ptr<TargetFinder> finder_;
     std::unique_ptr<RenderTexture> texture_;
     std::unique_ptr<Sprite> sprite_;
     int patches_left_ = 0;
+    std::int64_t drawn_at_ = -1; // the frame the view was last drawn in; -1: not since shown
 };
 
 } // namespace furrow

@@ -187,6 +187,27 @@ TEST_F(EditSessionTest, AnEditRewritesOnlyItsOwnLinesAndTheSavedFileLoads) {
     EXPECT_EQ(live_position("/Points/Vehicle0"), (Vec3{1, 1.2f, 0}));
 }
 
+// Edits left unsaved when the editor closes go beside the files they would replace: only the
+// text that changed, the files themselves untouched, and nothing at all once saved.
+TEST_F(EditSessionTest, UnsavedEditsAreKeptBesideTheFilesNotOverThem) {
+    EditSession& s = open();
+    const fs::path scene = copy.dir() / "StoryMode.json";
+    const fs::path table = copy.dir() / "levels" / "story.json";
+    const std::string scene_before = read_text_file(scene);
+    const std::string table_before = read_text_file(table);
+    s.move("/Levels/Level0/Checkpoint", {0, 1, 33});
+    const std::vector<fs::path> kept = s.scene().save_recovery();
+    ASSERT_EQ(kept, (std::vector<fs::path>{table.string() + ".unsaved"}));
+    EXPECT_EQ(read_text_file(kept.front()), s.scene().table().text());
+    EXPECT_EQ(read_text_file(scene), scene_before);
+    EXPECT_EQ(read_text_file(table), table_before);
+    EXPECT_FALSE(fs::exists(scene.string() + ".unsaved"));
+    s.save();
+    fs::remove(kept.front());
+    EXPECT_TRUE(s.scene().save_recovery().empty());
+    EXPECT_FALSE(fs::exists(kept.front()));
+}
+
 // An object of a placed prefab moves through the placement's overrides; the prefab keeps
 // its bytes, and so does every other placement of it.
 TEST_F(EditSessionTest, PrefabObjectsAreEditedThroughThePlacement) {

@@ -328,5 +328,33 @@ TEST_F(MirrorTest, CameraPublishesItsCameraToWorldMatrixBeforeCulling) {
     EXPECT_EQ(Shader::of(engine).global_matrix("_Camera2World"), viewer->camera_to_world_matrix());
 }
 
+TEST_F(MirrorTest, ALowerRateRedrawsTheReflectionEveryFewFramesAndAtOnceWhenResized) {
+    struct Case {
+        int frames_per_render;
+        int renders_in_six_frames;
+    };
+    const Case cases[] = {{1, 6}, {2, 3}, {3, 2}, {0, 6}}; // 0 is held to every frame
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames_per_render);
+        mirror->set_enabled(false);
+        mirror->set_enabled(true);
+        mirror->m_FramesPerRender = c.frames_per_render;
+        frames(6);
+        ASSERT_NE(reflection(), nullptr);
+        EXPECT_EQ(reflection()->render_count(), c.renders_in_six_frames);
+    }
+    // Skipped frames keep the texture on the surface; a new size draws at once.
+    mirror->m_FramesPerRender = 100;
+    const int before = reflection()->render_count();
+    frames(2);
+    EXPECT_EQ(reflection()->render_count(), before);
+    EXPECT_EQ(
+        mirror->get_component<MeshRenderer>()->shared_materials()[0]->texture("_ReflectionTex"),
+        mirror->m_ReflectionTexture.get());
+    mirror->m_TextureSize = 64;
+    frames(1);
+    EXPECT_EQ(reflection()->render_count(), before + 1);
+}
+
 } // namespace
 } // namespace furrow::testing

@@ -6,10 +6,12 @@
 #include "characters/first_person_walk.h"
 #include "characters/story_boarding_walker.h"
 #include "core/keys.h"
+#include "editor/level_checks.h"
 #include "level/camera_zone.h"
 #include "level/cargo_level_manager.h"
 #include "level/checkpoints.h"
 #include "level/milking_complete.h"
+#include "level/minimap.h"
 #include "level/plough_trigger.h"
 #include "level/route_arrows.h"
 #include "level/story_level_manager.h"
@@ -132,56 +134,6 @@ TEST_P(LevelScenesTest, PastTheLastLevelIsNotInTheScene) {
               nullptr);
 }
 
-// The marks of a level in the order a driver meets them: nearest checkpoint or route
-// arrow first (the stretch an arrow opens counted with the rest), then the level's task
-// (milking spot, plough drop-off, the field's nearest patch) and the finish.
-std::vector<Vec3> route_of(const GameObject& level, Vec3 start) {
-    std::vector<Vec3> marks, tasks, patches, finishes;
-    std::vector<const GameObject*> todo{&level};
-    while (!todo.empty()) {
-        const GameObject* o = todo.back();
-        todo.pop_back();
-        for (std::size_t i = 0; i < o->child_count(); ++i)
-            todo.push_back(o->child(i));
-        if (o->get_component<CheckpointsNC>() || o->get_component<arrow>() ||
-            o->get_component<arrowchange>() || o->get_component<ArrowP>())
-            marks.push_back(o->position());
-        if (o->get_component<milkingcomplete>() || o->get_component<ActiveProps>())
-            tasks.push_back(o->position());
-        if (o->compare_tag("MaterialChange")) patches.push_back(o->position());
-        if (o->compare_tag("Finish")) finishes.push_back(o->position());
-    }
-    const auto flat_distance = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
-    std::vector<Vec3> route{start};
-    while (!marks.empty()) {
-        auto next = std::min_element(marks.begin(), marks.end(), [&](Vec3 a, Vec3 b) {
-            return flat_distance(a, route.back()) < flat_distance(b, route.back());
-        });
-        route.push_back(*next);
-        marks.erase(next);
-    }
-    route.insert(route.end(), tasks.begin(), tasks.end());
-    if (!patches.empty())
-        route.push_back(*std::min_element(patches.begin(), patches.end(), [&](Vec3 a, Vec3 b) {
-            return flat_distance(a, route.back()) < flat_distance(b, route.back());
-        }));
-    route.insert(route.end(), finishes.begin(), finishes.end());
-    return route;
-}
-
-float distance_to_route(Vec3 p, const std::vector<Vec3>& route) {
-    float best = std::numeric_limits<float>::infinity();
-    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
-        const float ax = route[i].x, az = route[i].z;
-        const float dx = route[i + 1].x - ax, dz = route[i + 1].z - az;
-        const float l2 = dx * dx + dz * dz;
-        const float t =
-            l2 > 0 ? std::clamp(((p.x - ax) * dx + (p.z - az) * dz) / l2, 0.0f, 1.0f) : 0;
-        best = std::min(best, std::hypot(p.x - (ax + t * dx), p.z - (az + t * dz)));
-    }
-    return best;
-}
-
 // A driver on the way never brushes a Fail object, nor the level's props (shown at its start,
 // and solid): each Fail object stands 12 m or more off the route, each prop 8 m or more; only
 // the played level's props are out.
@@ -194,13 +146,15 @@ TEST_P(LevelScenesTest, FailObjectsAndPropsStandClearOfTheRoute) {
         ASSERT_NE(own, nullptr);
         const GameObject* start = engine.find("/Points/Vehicle" + std::to_string(level));
         ASSERT_NE(start, nullptr);
-        const std::vector<Vec3> route = route_of(*own, start->position());
+        const std::vector<Vec3> route = level_route(*own, start->position());
         ASSERT_GE(route.size(), 2u);
         int fails = 0;
         for (GameObject* fail : engine.find_with_tag("Fail"))
             if (fail->is_descendant_of(*own)) {
                 ++fails;
-                EXPECT_GE(distance_to_route(fail->position(), route), 12.0f) << fail->path();
+                EXPECT_GE(distance_to_route(fail->position(), route),
+                          LevelClearances::fail_from_route)
+                    << fail->path();
             }
         EXPECT_GE(fails, 1);
 
@@ -209,7 +163,8 @@ TEST_P(LevelScenesTest, FailObjectsAndPropsStandClearOfTheRoute) {
         for (Collider* c : engine.find_components<Collider>())
             if (!c->is_trigger && c->game_object().is_descendant_of(*props)) {
                 ++props_shown;
-                EXPECT_GE(distance_to_route(c->game_object().position(), route), 8.0f)
+                EXPECT_GE(distance_to_route(c->game_object().position(), route),
+                          LevelClearances::prop_from_route)
                     << c->game_object().path();
             }
         const GameObject* other = engine.find(
@@ -241,6 +196,28 @@ protected:
         return managers.empty() ? nullptr : managers.front();
     }
 };
+
+// The map's picture is redrawn every few frames, at once when shown again, and not while hidden.
+TEST_F(LevelListsTest, TheMinimapRedrawsItsPictureEveryFewFrames) {
+    ASSERT_TRUE(engine.load_scene_now("StoryMode")) << engine.last_load_error();
+    auto maps = engine.find_components<Minimap>();
+    ASSERT_EQ(maps.size(), 1u);
+    Minimap& map = *maps.front();
+    map.framesPerDraw = 4;
+    frames(2);
+    Camera* view = map.view.get();
+    ASSERT_NE(view, nullptr);
+    const int start = view->render_count();
+    ASSERT_GT(start, 0);
+    frames(8);
+    EXPECT_EQ(view->render_count(), start + 2);
+    map.shown = false;
+    frames(3);
+    EXPECT_EQ(view->render_count(), start + 2);
+    map.shown = true;
+    frames(1);
+    EXPECT_EQ(view->render_count(), start + 3);
+}
 
 // Lists the managers index by level, trolley point or setting: a short one would silently
 // leave a level's vehicle, trolley or panel unplaced.
