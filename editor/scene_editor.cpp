@@ -66,6 +66,18 @@ void set_nested(JsonText& text, int object, const std::vector<std::string>& keys
     }
 }
 
+// The component of that type in a description's own list, or -1.
+int component_in(const JsonText& doc, int node, std::string_view component) {
+    if (const int list = doc.member(node, "components");
+        list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
+        for (int c : doc.node(list).items)
+            if (const int t = doc.member(c, "type"); t >= 0 &&
+                                                     doc.node(t).kind == JsonNode::Kind::text &&
+                                                     doc.node(t).value == component)
+                return c;
+    return -1;
+}
+
 } // namespace
 
 std::string read_text_file(const std::filesystem::path& file) {
@@ -392,16 +404,8 @@ void SceneEditor::set_field(std::string_view path, std::string_view component,
     const std::string where = std::string(path) + ": " + std::string(component);
     if (at.row >= 0) need_object(path, at);
     JsonText& doc_ = text_of(at);
-    // The component in a description's own list, or -1.
     const auto own_component = [&](const JsonText& doc, int node) {
-        if (const int list = doc.member(node, "components");
-            list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
-            for (int c : doc.node(list).items)
-                if (const int t = doc.member(c, "type"); t >= 0 &&
-                                                         doc.node(t).kind == JsonNode::Kind::text &&
-                                                         doc.node(t).value == component)
-                    return c;
-        return -1;
+        return component_in(doc, node, component);
     };
     // Whether a prefab's description (or a prefab it places) carries the component.
     const auto prefab_carries = [&](const JsonText* doc, int node) {
@@ -596,17 +600,6 @@ void SceneEditor::save() {
 namespace furrow {
 
 namespace {
-
-int component_in(const JsonText& doc, int node, std::string_view component) {
-    if (const int list = doc.member(node, "components");
-        list >= 0 && doc.node(list).kind == JsonNode::Kind::array)
-        for (int c : doc.node(list).items)
-            if (const int t = doc.member(c, "type"); t >= 0 &&
-                                                     doc.node(t).kind == JsonNode::Kind::text &&
-                                                     doc.node(t).value == component)
-                return c;
-    return -1;
-}
 
 bool same_node(const JsonText& a, int i, const JsonText& b, int j) {
     const JsonNode& x = a.node(i);
