@@ -1,6 +1,7 @@
 #include "platform/render/image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,9 +16,11 @@ namespace fs = std::filesystem;
 
 class PictureFileTest : public ::testing::Test {
 protected:
+    // One folder per process: ctest runs these tests side by side, each in its own process,
+    // and a shared folder let one test's teardown or write meet another's file.
     fs::path dir = fs::temp_directory_path() /
-                   ("furrow-picture-test-" +
-                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                   ("furrow-picture-test-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
