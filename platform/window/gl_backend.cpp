@@ -95,15 +95,20 @@ struct BatchKey {
     const gl::GpuMesh* mesh = nullptr;
     GLuint texture = 0;
     GLuint reflection = 0;
-    int variant = 0;      // of the lit program
+    int variant = 0; // of the lit program
+    // The lit program reads the shadow map. Not part of the batch's identity: a batch of items
+    // some of which the map reaches reads it for all (a look-up elsewhere finds no shadow).
+    bool shadowed = false;
     bool flipped = false; // a mirroring world matrix turns the faces over
+    // The lights the light loop reads (count, then slots 4 bits each); 0 for other variants.
+    std::uint64_t lights = 0;
     // Items are drawn in this order, whichever lit variant draws them: coplanar ones then
     // keep which of them shows.
     auto order() const {
         return std::make_tuple(mesh, texture, reflection, gl::lit_variant_unlit(variant), flipped);
     }
     bool operator==(const BatchKey& o) const {
-        return order() == o.order() && variant == o.variant;
+        return order() == o.order() && variant == o.variant && lights == o.lights;
     }
     bool operator<(const BatchKey& o) const { return order() < o.order(); }
 };
@@ -128,8 +133,9 @@ float determinant3(const Mat4& w) {
 } // namespace
 
 struct GlRenderBackend::Impl {
-    std::array<gl::LitProgram, gl::lit_variant_count> lit;
-    int lit_in_use = -1; // the variant whose program is bound, -1 for another program
+    // Each variant without the shadow map, then each with it.
+    std::array<gl::LitProgram, 2 * gl::lit_variant_count> lit;
+    int lit_in_use = -1; // the program of `lit` bound, -1 for another program
     GLuint depth = 0, sky = 0, ui = 0;
     GLuint sky_vao = 0;
     GLint depth_view_projection = -1;
@@ -185,8 +191,9 @@ struct GlRenderBackend::Impl {
     Stats* stats = nullptr;
 
     void init() {
-        for (int v = 0; v < gl::lit_variant_count; ++v)
-            lit[static_cast<std::size_t>(v)] = gl::LitProgram::make(v);
+        for (int v = 0; v < 2 * gl::lit_variant_count; ++v)
+            lit[static_cast<std::size_t>(v)] =
+                gl::LitProgram::make(v % gl::lit_variant_count, v >= gl::lit_variant_count);
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
         sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
         ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
@@ -485,9 +492,10 @@ struct GlRenderBackend::Impl {
     void group(std::vector<Entry>& entries, std::size_t& next_instance, const DrawList& scene) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            gl::write_instance(instances[next_instance + i], scene.items[e.item], pass_lights);
+            gl::write_instance(instances[next_instance + i], scene.items[e.item]);
             if (i > 0 && batches.back().key == e.key) {
                 ++batches.back().count;
+                batches.back().key.shadowed |= e.key.shadowed;
             } else {
                 batches.push_back({e.key, next_instance + i, 1});
             }
@@ -516,10 +524,14 @@ struct GlRenderBackend::Impl {
                         variant = gl::lit_variant_unreflected(variant);
                     }
                 }
-                if (variant != lit_in_use) {
-                    lit_in_use = variant;
+                const int program = variant + (batch.key.shadowed ? gl::lit_variant_count : 0);
+                if (program != lit_in_use) {
+                    lit_in_use = program;
                     glUseProgram(lit[static_cast<std::size_t>(lit_in_use)].id);
                 }
+                if (gl::lit_variant_loops(variant))
+                    gl::set_loop_lights(lit[static_cast<std::size_t>(program)], pass_lights,
+                                        batch.key.lights, pass_shadow_light);
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, texture);
                 glActiveTexture(GL_TEXTURE2);
@@ -535,6 +547,8 @@ struct GlRenderBackend::Impl {
     }
 
     bool invert_ = false;
+    // The light whose shadows the pass's map holds, null without a map.
+    const DrawLight* pass_shadow_light = nullptr;
 
     // `screen` is where screen passes go: the screen picture, or the smaller
     // one of a render scale under 1.
@@ -590,16 +604,26 @@ struct GlRenderBackend::Impl {
             e.key.reflection = item.material.reflection ? texture_for(item.material.reflection) : 0;
             e.key.variant =
                 gl::lit_variant(item, pass_lights, e.key.texture != white, e.key.reflection != 0);
+            if (gl::lit_variant_loops(e.key.variant)) {
+                const gl::ItemLights reach = gl::item_lights(item, pass_lights);
+                e.key.lights = reach.count | std::uint64_t{reach.slots} << 32;
+            }
             e.key.flipped = determinant3(item.world) < 0;
             const Vec3 p{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
             e.depth = (p - pass.eye).sqr_length();
-            const bool caster = shadow_light && item.casts_shadows && !item.material.transparent &&
-                                shadow_volume.intersects({item.bounds_min, item.bounds_max});
+            const bool in_shadow_volume =
+                shadow_light && shadow_volume.intersects({item.bounds_min, item.bounds_max});
+            // Only items the map reaches read it: elsewhere a look-up finds no shadow.
+            e.key.shadowed = in_shadow_volume && !gl::lit_variant_unlit(e.key.variant);
+            const bool caster =
+                in_shadow_volume && item.casts_shadows && !item.material.transparent;
             if (!item.in_view) {
                 if (caster) {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
                     c.key.variant = 0;
+                    c.key.shadowed = false;
+                    c.key.lights = 0;
                     casters.push_back(c);
                 }
             } else if (item.material.transparent) {
@@ -610,6 +634,8 @@ struct GlRenderBackend::Impl {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
                     c.key.variant = 0;
+                    c.key.shadowed = false;
+                    c.key.lights = 0;
                     casters.push_back(c);
                 }
             }
@@ -620,6 +646,14 @@ struct GlRenderBackend::Impl {
                          [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
         std::stable_sort(casters.begin(), casters.end(),
                          [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // No caster, no map drawn: nothing reads it.
+        const bool shadowed = shadow_light && !casters.empty();
+        if (!shadowed) {
+            for (Entry& e : opaque)
+                e.key.shadowed = false;
+            for (Entry& e : transparent)
+                e.key.shadowed = false;
+        }
         const std::size_t total = opaque.size() + transparent.size() + casters.size();
         instances.resize(total);
         batches.clear();
@@ -654,8 +688,6 @@ struct GlRenderBackend::Impl {
             draw_batches(transparent_batches, batches.size(), true);
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        const bool shadowed = shadow_light && !casters.empty();
-
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(vx, vy, vw, vh);
         // Clears keep to the viewport; a scissored clear is slow in software
@@ -684,14 +716,18 @@ struct GlRenderBackend::Impl {
             break;
         }
 
-        for (const gl::LitProgram& p : lit) {
+        pass_shadow_light = shadowed ? shadow_light : nullptr;
+        // The programs that read the map are used only when there is one.
+        const std::size_t programs = shadowed ? lit.size() : gl::lit_variant_count;
+        for (std::size_t i = 0; i < programs; ++i) {
+            const gl::LitProgram& p = lit[i];
             glUseProgram(p.id);
             gl::set_pass_uniforms(p, pass, pass_lights, light_matrix,
                                   shadowed ? shadow_light : nullptr,
                                   {static_cast<float>(vx), static_cast<float>(vy),
                                    static_cast<float>(vw), static_cast<float>(vh)});
         }
-        lit_in_use = gl::lit_variant_count - 1;
+        lit_in_use = static_cast<int>(programs) - 1;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
         invert_ = pass.invert_culling;
@@ -896,7 +932,8 @@ bool GlRenderBackend::prepare_some() {
     // A small scene of every kind of surface, drawn into a target of the
     // screen's format: the software GL compiles a variant per state it meets,
     // and every variant of the lit program is met once (unlit, by the sun
-    // alone, by a light list; with and without a picture), opaque and blended.
+    // alone, by a light list; with and without a picture; with and without
+    // the shadow map), opaque and blended.
     DrawList scene;
     CameraPass& pass = scene.passes.emplace_back();
     pass.view = Mat4::identity();
@@ -940,6 +977,9 @@ bool GlRenderBackend::prepare_some() {
     Impl::make_target(warm, 16, 16, true);
     Stats stats;
     g.stats = &stats;
+    g.draw_pass(scene, pass, warm);
+    // Again without the shadow map, for the programs that read none.
+    pass.shadows = false;
     g.draw_pass(scene, pass, warm);
     glFinish();
     Impl::release(warm);
