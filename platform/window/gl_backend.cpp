@@ -139,8 +139,7 @@ struct GlRenderBackend::Impl {
     GLuint depth = 0, sky = 0, ui = 0;
     GLuint sky_vao = 0;
     GLint depth_view_projection = -1;
-    GLint sky_inverse = -1, sky_tint = -1, sky_exposure = -1, sky_sun_direction = -1,
-          sky_sun_color = -1, sky_has_sun = -1;
+    GLint sky_inverse = -1, sky_tint = -1, sky_sun_direction = -1, sky_sun_color = -1;
     GLint ui_screen = -1, ui_texture = -1, ui_coverage = -1;
 
     std::array<gl::GpuMesh, 6> primitives{};
@@ -201,10 +200,8 @@ struct GlRenderBackend::Impl {
         depth_view_projection = loc(depth, "u_view_projection");
         sky_inverse = loc(sky, "u_inverse_view_projection");
         sky_tint = loc(sky, "u_tint");
-        sky_exposure = loc(sky, "u_exposure");
         sky_sun_direction = loc(sky, "u_sun_direction");
         sky_sun_color = loc(sky, "u_sun_color");
-        sky_has_sun = loc(sky, "u_has_sun");
         ui_screen = loc(ui, "u_screen");
         ui_texture = loc(ui, "u_texture");
         ui_coverage = loc(ui, "u_coverage");
@@ -738,15 +735,15 @@ struct GlRenderBackend::Impl {
             const Mat4 inverse = (pass.projection * rotation).inverse();
             glUseProgram(sky);
             glUniformMatrix4fv(sky_inverse, 1, GL_FALSE, &inverse.m[0][0]);
-            glUniform3f(sky_tint, pass.sky_tint.r * 2, pass.sky_tint.g * 2, pass.sky_tint.b * 2);
-            glUniform1f(sky_exposure, pass.sky_exposure);
-            glUniform1i(sky_has_sun, sun ? 1 : 0);
-            if (sun) {
-                const Vec3 d = sun->direction.normalized();
-                glUniform3f(sky_sun_direction, d.x, d.y, d.z);
-                glUniform3f(sky_sun_color, sun->color.r * sun->intensity,
-                            sun->color.g * sun->intensity, sun->color.b * sun->intensity);
-            }
+            // Exposure brightens and darkens the whole sky.
+            const float exposure =
+                2 * 1.25f * (1 - std::exp(-0.9f * std::max(pass.sky_exposure, 0.0f)));
+            glUniform3f(sky_tint, pass.sky_tint.r * exposure, pass.sky_tint.g * exposure,
+                        pass.sky_tint.b * exposure);
+            const Vec3 d = sun ? sun->direction.normalized() : Vec3{0, -1, 0};
+            const Color c = sun ? sun->color * sun->intensity : Color{0, 0, 0, 1};
+            glUniform3f(sky_sun_direction, d.x, d.y, d.z);
+            glUniform3f(sky_sun_color, c.r, c.g, c.b);
             glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);
             glBindVertexArray(sky_vao);

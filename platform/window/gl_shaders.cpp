@@ -92,7 +92,7 @@ uniform sampler2DShadow u_shadow_map;
 uniform sampler2D u_main_texture;
 uniform sampler2D u_reflection;
 uniform vec4 u_viewport;          // pixels: x, y, width, height
-uniform vec4 u_fog;               // rgb colour, density
+uniform vec4 u_fog;               // rgb colour; density squared times log2(e), 0 without fog
 out vec4 o_color;
 
 #if SHADOWED
@@ -141,8 +141,10 @@ void main() {
         vec4 at = u_loop_position[i];
         vec4 shape = u_loop_shape[i];
         vec3 d = at.xyz - v_world * at.w;
-        float dist = length(d);
-        vec3 to_light = d / max(dist, 1e-4);
+        float dist2 = max(dot(d, d), 1e-8);
+        float inverse = inversesqrt(dist2);
+        vec3 to_light = d * inverse;
+        float dist = dist2 * inverse;
         float r = clamp(1.0 - dist * shape.x, 0.0, 1.0);
         float fade = r * r * smoothstep(shape.y, shape.z, dot(-to_light, u_loop_direction[i]));
 #if SHADOWED
@@ -158,10 +160,9 @@ void main() {
     color = mix(color, texture(u_reflection, screen).rgb, 0.7);
 #endif
     color += v_emission;
-    if (u_fog.w > 0.0) {
-        float f = u_fog.w * length(v_world - u_eye);
-        color = mix(u_fog.rgb, color, exp(-f * f));
-    }
+    // exp(-(density * distance)^2) without the root; no fog leaves the colour as it is.
+    vec3 eye_to = v_world - u_eye;
+    color = mix(u_fog.rgb, color, exp2(-u_fog.w * dot(eye_to, eye_to)));
     o_color = vec4(color, base.a);
 }
 )";
@@ -192,27 +193,25 @@ void main() {
 
 const char* const sky_fragment = R"(
 in vec3 v_ray;
-uniform vec3 u_tint;       // the skybox tint, doubled: grey 0.5 leaves colours as they are
-uniform float u_exposure;
+// The skybox tint, doubled (grey 0.5 leaves colours as they are), times the exposure's
+// brightening: about 1.3 is plain daylight, 8 a glaring noon, 0.35 nearly night.
+uniform vec3 u_tint;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sun_color;
-uniform int u_has_sun;
 out vec4 o_color;
 void main() {
     vec3 ray = normalize(v_ray);
     vec3 horizon = vec3(0.80, 0.87, 0.95);
     vec3 zenith = vec3(0.24, 0.47, 0.86);
     vec3 ground = vec3(0.40, 0.38, 0.35);
-    vec3 color = ray.y >= 0.0 ? mix(horizon, zenith, sqrt(ray.y))
-                              : mix(horizon, ground, pow(-ray.y, 0.4));
-    if (u_has_sun != 0) {
-        float s = max(dot(ray, -u_sun_direction), 0.0);
-        color += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
-    }
-    // Exposure brightens and darkens the whole sky: about 1.3 is plain
-    // daylight, 8 a glaring noon, 0.35 nearly night.
-    color *= u_tint * 1.25 * (1.0 - exp(-0.9 * max(u_exposure, 0.0)));
-    o_color = vec4(color, 1.0);
+    // Software GL works out both sides of a choice on every pixel: one power serves both.
+    bool up = ray.y >= 0.0;
+    vec3 color = mix(horizon, up ? zenith : ground, pow(abs(ray.y), up ? 0.5 : 0.4));
+    // No sun: its colour is black.
+    float s = max(dot(ray, -u_sun_direction), 0.0);
+    float s2 = s * s, s4 = s2 * s2;
+    color += u_sun_color * (pow(s, 900.0) * 2.0 + s4 * s4 * s4 * 0.12);
+    o_color = vec4(color * u_tint, 1.0);
 }
 )";
 
@@ -451,8 +450,9 @@ void set_pass_uniforms(const LitProgram& lit, const CameraPass& pass, const Pass
     glUniform1i(lit.shadow_map, 1);
     glUniform1i(lit.reflection, 2);
     glUniform4f(lit.viewport, viewport.x, viewport.y, viewport.z, viewport.w);
+    constexpr float log2_e = 1.44269504f;
     glUniform4f(lit.fog, pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
-                pass.fog ? pass.fog_density : 0.0f);
+                pass.fog ? pass.fog_density * pass.fog_density * log2_e : 0.0f);
 }
 
 void set_loop_lights(const LitProgram& lit, const PassLights& lights, std::uint64_t reach,
