@@ -102,13 +102,16 @@ struct BatchKey {
     bool flipped = false; // a mirroring world matrix turns the faces over
     // The lights the light loop reads (count, then slots 4 bits each); 0 for other variants.
     std::uint64_t lights = 0;
+    // The colour the material gives off (black without the emission keyword).
+    std::array<float, 3> emission{};
     // Items are drawn in this order, whichever lit variant draws them: coplanar ones then
     // keep which of them shows.
     auto order() const {
         return std::make_tuple(mesh, texture, reflection, gl::lit_variant_unlit(variant), flipped);
     }
     bool operator==(const BatchKey& o) const {
-        return order() == o.order() && variant == o.variant && lights == o.lights;
+        return order() == o.order() && variant == o.variant && lights == o.lights &&
+               emission == o.emission;
     }
     bool operator<(const BatchKey& o) const { return order() < o.order(); }
 };
@@ -526,6 +529,8 @@ struct GlRenderBackend::Impl {
                     lit_in_use = program;
                     glUseProgram(lit[static_cast<std::size_t>(lit_in_use)].id);
                 }
+                glUniform3fv(lit[static_cast<std::size_t>(program)].emission, 1,
+                             batch.key.emission.data());
                 if (gl::lit_variant_loops(variant))
                     gl::set_loop_lights(lit[static_cast<std::size_t>(program)], pass_lights,
                                         batch.key.lights, pass_shadow_light);
@@ -601,6 +606,9 @@ struct GlRenderBackend::Impl {
             e.key.reflection = item.material.reflection ? texture_for(item.material.reflection) : 0;
             e.key.variant =
                 gl::lit_variant(item, pass_lights, e.key.texture != white, e.key.reflection != 0);
+            if (item.material.emission)
+                e.key.emission = {item.material.emission_color.r, item.material.emission_color.g,
+                                  item.material.emission_color.b};
             if (gl::lit_variant_loops(e.key.variant)) {
                 const gl::ItemLights reach = gl::item_lights(item, pass_lights);
                 e.key.lights = reach.count | std::uint64_t{reach.slots} << 32;
@@ -621,6 +629,7 @@ struct GlRenderBackend::Impl {
                     c.key.variant = 0;
                     c.key.shadowed = false;
                     c.key.lights = 0;
+                    c.key.emission = {};
                     casters.push_back(c);
                 }
             } else if (item.material.transparent) {
@@ -633,6 +642,7 @@ struct GlRenderBackend::Impl {
                     c.key.variant = 0;
                     c.key.shadowed = false;
                     c.key.lights = 0;
+                    c.key.emission = {};
                     casters.push_back(c);
                 }
             }

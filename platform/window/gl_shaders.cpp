@@ -19,15 +19,13 @@ const char* const shader_prelude = "#version 330 core\n"
                                    "#define LOC_MODEL 4\n"
                                    "#define LOC_NORMAL_MATRIX 8\n"
                                    "#define LOC_TINT 11\n"
-                                   "#define LOC_EMISSION 12\n"
-                                   "#define LOC_UV_TRANSFORM 13\n"
+                                   "#define LOC_UV_TRANSFORM 12\n"
                                    "#define MAX_LIGHTS 16\n";
 static_assert(attribute::position == 0 && attribute::normal == 1 && attribute::uv == 2 &&
                   attribute::color == 3 && attribute::model == 4 && attribute::normal_matrix == 8 &&
-                  attribute::tint == 11 && attribute::emission == 12 &&
-                  attribute::uv_transform == 13 && max_lights == 16,
+                  attribute::tint == 11 && attribute::uv_transform == 12 && max_lights == 16,
               "the prelude's locations follow the attribute constants");
-static_assert(sizeof(Instance) == 37 * 4, "the instance record is packed");
+static_assert(sizeof(Instance) == 33 * 4, "the instance record is packed");
 
 const char* const lit_vertex = R"(
 layout(location = LOC_POSITION) in vec3 a_position;
@@ -37,7 +35,6 @@ layout(location = LOC_COLOR) in vec4 a_color;
 layout(location = LOC_MODEL) in mat4 i_model;
 layout(location = LOC_NORMAL_MATRIX) in mat3 i_normal;
 layout(location = LOC_TINT) in vec4 i_color;
-layout(location = LOC_EMISSION) in vec4 i_emission;
 layout(location = LOC_UV_TRANSFORM) in vec4 i_uv;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_matrix;
@@ -45,7 +42,6 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-flat out vec3 v_emission;
 out vec4 v_light_space;
 void main() {
     vec4 world = i_model * vec4(a_position, 1.0);
@@ -53,7 +49,6 @@ void main() {
     v_normal = i_normal * a_normal;
     v_uv = a_uv * i_uv.xy + i_uv.zw;
     v_color = a_color * i_color;
-    v_emission = i_emission.rgb * i_emission.w;
     v_light_space = u_light_matrix * world;
     gl_Position = u_view_projection * world;
 }
@@ -72,14 +67,14 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-flat in vec3 v_emission; // nothing where the emission keyword is off
 in vec4 v_light_space;
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
 #if LIGHTING == 2
 // The batch's lights: a directional one as the way to it with w 0, a point or spot one as its
-// position with w 1; shape is 1 / range (0 for a directional light), the cone's outer and inner
-// cosines (below -1 for a light without a cone) and whether it casts the shadow map's shadows.
+// position with w 1; shape is 1 / range (0 for a directional light), the cosine of the cone's
+// outer edge (below -1 for a light without a cone) and 1 / the cosines' span from its outer to
+// its inner edge, and whether it casts the shadow map's shadows.
 uniform vec4 u_loop_position[LOOP_LIGHTS];
 uniform vec3 u_loop_direction[LOOP_LIGHTS];
 uniform vec3 u_loop_color[LOOP_LIGHTS];
@@ -92,6 +87,7 @@ uniform sampler2DShadow u_shadow_map;
 uniform sampler2D u_main_texture;
 uniform sampler2D u_reflection;
 uniform vec4 u_viewport;          // pixels: x, y, width, height
+uniform vec3 u_emission;          // the batch's, black where the emission keyword is off
 uniform vec4 u_fog;               // rgb colour; density squared times log2(e), 0 without fog
 out vec4 o_color;
 
@@ -146,7 +142,9 @@ void main() {
         vec3 to_light = d * inverse;
         float dist = dist2 * inverse;
         float r = clamp(1.0 - dist * shape.x, 0.0, 1.0);
-        float fade = r * r * smoothstep(shape.y, shape.z, dot(-to_light, u_loop_direction[i]));
+        // The cone's smooth edge, its width's reciprocal set once.
+        float t = clamp((dot(-to_light, u_loop_direction[i]) - shape.y) * shape.z, 0.0, 1.0);
+        float fade = r * r * (t * t * (3.0 - 2.0 * t));
 #if SHADOWED
         fade *= mix(1.0, sun_shadow, shape.w);
 #endif
@@ -159,7 +157,7 @@ void main() {
     vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
     color = mix(color, texture(u_reflection, screen).rgb, 0.7);
 #endif
-    color += v_emission;
+    color += u_emission;
     // exp(-(density * distance)^2) without the root; no fog leaves the colour as it is.
     vec3 eye_to = v_world - u_eye;
     color = mix(u_fog.rgb, color, exp2(-u_fog.w * dot(eye_to, eye_to)));
@@ -209,8 +207,15 @@ void main() {
     vec3 color = mix(horizon, up ? zenith : ground, pow(abs(ray.y), up ? 0.5 : 0.4));
     // No sun: its colour is black.
     float s = max(dot(ray, -u_sun_direction), 0.0);
-    float s2 = s * s, s4 = s2 * s2;
-    color += u_sun_color * (pow(s, 900.0) * 2.0 + s4 * s4 * s4 * 0.12);
+    // Its disc, s^900, and glow, s^12, by squaring: a power is a logarithm and an exponential.
+    float s4 = s * s;
+    s4 *= s4;
+    float s8 = s4 * s4, s128 = s8 * s8;
+    s128 *= s128;
+    s128 *= s128;
+    s128 *= s128;
+    float s256 = s128 * s128;
+    color += u_sun_color * (s256 * s256 * s256 * s128 * s4 * 2.0 + s8 * s4 * 0.12);
     o_color = vec4(color * u_tint, 1.0);
 }
 )";
@@ -355,10 +360,6 @@ void write_instance(Instance& out, const DrawItem& item) {
     out.tint[1] = m.color.g;
     out.tint[2] = m.color.b;
     out.tint[3] = m.color.a;
-    out.emission[0] = m.emission_color.r;
-    out.emission[1] = m.emission_color.g;
-    out.emission[2] = m.emission_color.b;
-    out.emission[3] = m.emission ? 1.0f : 0.0f;
     out.uv_transform[0] = m.main_texture_scale.x;
     out.uv_transform[1] = m.main_texture_scale.y;
     out.uv_transform[2] = m.main_texture_offset.x;
@@ -424,6 +425,7 @@ LitProgram LitProgram::make(int variant, bool shadowed) {
     p.sun_color = loc("u_sun_color");
     p.sun_shadow = loc("u_sun_shadow");
     p.fog = loc("u_fog");
+    p.emission = loc("u_emission");
     return p;
 }
 
@@ -465,7 +467,7 @@ void set_loop_lights(const LitProgram& lit, const PassLights& lights, std::uint6
     for (std::size_t k = 0; k < max_item_lights; ++k) {
         // An unused slot: no colour, no cone to fade by.
         shapes[k * 4 + 1] = -3.0f;
-        shapes[k * 4 + 2] = -2.0f;
+        shapes[k * 4 + 2] = 1.0f;
     }
     std::size_t i = 0;
     for (std::uint32_t k = 0; k < count && i < static_cast<std::size_t>(n); ++k) {
@@ -485,11 +487,13 @@ void set_loop_lights(const LitProgram& lit, const PassLights& lights, std::uint6
         colors[i * 3 + 1] = l.color.g * l.intensity;
         colors[i * 3 + 2] = l.color.b * l.intensity;
         const float half = l.spot_angle * 0.5f * deg_to_rad;
-        // A light without a cone: its cosines below any the shader meets, so the cone's fade is 1.
+        // A light without a cone: its edge below any cosine the shader meets, so the cone's fade
+        // is 1.
         const bool cone = l.type == DrawLightType::spot;
         shapes[i * 4] = directional ? 0.0f : 1.0f / std::max(l.range, 1e-3f);
-        shapes[i * 4 + 1] = cone ? std::cos(half) : -3.0f;
-        shapes[i * 4 + 2] = cone ? std::cos(half * 0.8f) : -2.0f;
+        const float outer = std::cos(half), inner = std::cos(half * 0.8f);
+        shapes[i * 4 + 1] = cone ? outer : -3.0f;
+        shapes[i * 4 + 2] = cone ? 1.0f / std::max(inner - outer, 1e-6f) : 1.0f;
         shapes[i * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
         ++i;
     }
@@ -556,8 +560,6 @@ void bind_instances(GLuint buffer, std::size_t first_instance) {
                               at(offsetof(Instance, normal_matrix) + c * 3 * sizeof(float)));
     glVertexAttribPointer(attribute::tint, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, tint)));
-    glVertexAttribPointer(attribute::emission, 4, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(Instance, emission)));
     glVertexAttribPointer(attribute::uv_transform, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, uv_transform)));
 }

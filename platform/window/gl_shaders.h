@@ -31,8 +31,7 @@ inline constexpr GLuint color = 3;
 inline constexpr GLuint model = 4;         // four columns: 4-7
 inline constexpr GLuint normal_matrix = 8; // three columns: 8-10
 inline constexpr GLuint tint = 11;
-inline constexpr GLuint emission = 12;
-inline constexpr GLuint uv_transform = 13;
+inline constexpr GLuint uv_transform = 12;
 inline constexpr GLuint first_instanced = model;
 inline constexpr GLuint last_instanced = uv_transform;
 } // namespace attribute
@@ -42,7 +41,6 @@ struct Instance {
     float model[16];        // object to world, column-major
     float normal_matrix[9]; // inverse transpose of the upper 3 x 3, column-major
     float tint[4];          // the material's colour
-    float emission[4];      // rgb, and w 1 when the emission keyword is on
     float uv_transform[4];  // main texture scale (xy) and offset (zw)
 };
 
@@ -117,7 +115,7 @@ struct LitProgram {
     GLint view_projection = -1, light_matrix = -1, eye = -1, ambient = -1, loop_position = -1,
           loop_direction = -1, loop_color = -1, loop_shape = -1, shadow_map = -1, main_texture = -1,
           reflection = -1, viewport = -1, sun_direction = -1, sun_color = -1, sun_shadow = -1,
-          fog = -1;
+          fog = -1, emission = -1;
     // `shadowed`: reads the shadow map (for the items a pass's map reaches).
     static LitProgram make(int variant, bool shadowed);
 };
