@@ -99,6 +99,8 @@ struct BatchKey {
     // The lit program reads the shadow map. Not part of the batch's identity: a batch of items
     // some of which the map reaches reads it for all (a look-up elsewhere finds no shadow).
     bool shadowed = false;
+    // Fogs each pixel (its triangles are long): likewise not part of its identity.
+    bool pixel_fog = false;
     bool flipped = false; // a mirroring world matrix turns the faces over
     // The lights the light loop reads (count, then slots 4 bits each); 0 for other variants.
     std::uint64_t lights = 0;
@@ -136,8 +138,8 @@ float determinant3(const Mat4& w) {
 } // namespace
 
 struct GlRenderBackend::Impl {
-    // Each variant without the shadow map, then each with it.
-    std::array<gl::LitProgram, 2 * gl::lit_variant_count> lit;
+    // Each variant without the shadow map, then each with it; the same again fogging each pixel.
+    std::array<gl::LitProgram, 4 * gl::lit_variant_count> lit;
     int lit_in_use = -1; // the program of `lit` bound, -1 for another program
     GLuint depth = 0, sky = 0, ui = 0;
     GLuint sky_vao = 0;
@@ -193,9 +195,10 @@ struct GlRenderBackend::Impl {
     Stats* stats = nullptr;
 
     void init() {
-        for (int v = 0; v < 2 * gl::lit_variant_count; ++v)
+        for (int v = 0; v < 4 * gl::lit_variant_count; ++v)
             lit[static_cast<std::size_t>(v)] =
-                gl::LitProgram::make(v % gl::lit_variant_count, v >= gl::lit_variant_count);
+                gl::LitProgram::make(v % gl::lit_variant_count, v / gl::lit_variant_count % 2 == 1,
+                                     v >= 2 * gl::lit_variant_count);
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
         sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
         ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
@@ -496,6 +499,7 @@ struct GlRenderBackend::Impl {
             if (i > 0 && batches.back().key == e.key) {
                 ++batches.back().count;
                 batches.back().key.shadowed |= e.key.shadowed;
+                batches.back().key.pixel_fog |= e.key.pixel_fog;
             } else {
                 batches.push_back({e.key, next_instance + i, 1});
             }
@@ -524,10 +528,19 @@ struct GlRenderBackend::Impl {
                         variant = gl::lit_variant_unreflected(variant);
                     }
                 }
-                const int program = variant + (batch.key.shadowed ? gl::lit_variant_count : 0);
+                const int program =
+                    variant + gl::lit_variant_count *
+                                  ((batch.key.shadowed ? 1 : 0) + (batch.key.pixel_fog ? 2 : 0));
                 if (program != lit_in_use) {
                     lit_in_use = program;
-                    glUseProgram(lit[static_cast<std::size_t>(lit_in_use)].id);
+                    const auto p = static_cast<std::size_t>(program);
+                    glUseProgram(lit[p].id);
+                    if (!uniforms_set[p]) {
+                        uniforms_set[p] = true;
+                        gl::set_pass_uniforms(lit[p], *uniforms_pass, pass_lights,
+                                              uniforms_light_matrix, pass_shadow_light,
+                                              uniforms_viewport);
+                    }
                 }
                 glUniform3fv(lit[static_cast<std::size_t>(program)].emission, 1,
                              batch.key.emission.data());
@@ -551,6 +564,13 @@ struct GlRenderBackend::Impl {
     bool invert_ = false;
     // The light whose shadows the pass's map holds, null without a map.
     const DrawLight* pass_shadow_light = nullptr;
+    // The pass's uniforms, set in each program as the pass first uses it.
+    const CameraPass* uniforms_pass = nullptr;
+    Mat4 uniforms_light_matrix = Mat4::identity();
+    Vec4 uniforms_viewport;
+    std::array<bool, 4 * gl::lit_variant_count> uniforms_set{};
+    // Every item fogs each pixel (the warm-up meets those programs too).
+    bool force_pixel_fog = false;
 
     // `screen` is where screen passes go: the screen picture, or the smaller
     // one of a render scale under 1.
@@ -614,6 +634,18 @@ struct GlRenderBackend::Impl {
                 e.key.lights = reach.count | std::uint64_t{reach.slots} << 32;
             }
             e.key.flipped = determinant3(item.world) < 0;
+            if (pass.fog) {
+                // The longest a triangle of the item can be: its mesh's longest edge stretched
+                // by the world matrix's largest scale.
+                float stretch = 0;
+                for (int c = 0; c < 3; ++c)
+                    stretch = std::max(
+                        stretch, Vec3{item.world.at(0, c), item.world.at(1, c), item.world.at(2, c)}
+                                     .length());
+                e.key.pixel_fog =
+                    gl::needs_pixel_fog(pass.fog_density, mesh->longest_edge * stretch);
+            }
+            e.key.pixel_fog = e.key.pixel_fog || force_pixel_fog;
             const Vec3 p{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
             e.depth = (p - pass.eye).sqr_length();
             const bool in_shadow_volume =
@@ -630,6 +662,7 @@ struct GlRenderBackend::Impl {
                     c.key.shadowed = false;
                     c.key.lights = 0;
                     c.key.emission = {};
+                    c.key.pixel_fog = false;
                     casters.push_back(c);
                 }
             } else if (item.material.transparent) {
@@ -643,6 +676,7 @@ struct GlRenderBackend::Impl {
                     c.key.shadowed = false;
                     c.key.lights = 0;
                     c.key.emission = {};
+                    c.key.pixel_fog = false;
                     casters.push_back(c);
                 }
             }
@@ -725,16 +759,13 @@ struct GlRenderBackend::Impl {
 
         pass_shadow_light = shadowed ? shadow_light : nullptr;
         // The programs that read the map are used only when there is one.
-        const std::size_t programs = shadowed ? lit.size() : gl::lit_variant_count;
-        for (std::size_t i = 0; i < programs; ++i) {
-            const gl::LitProgram& p = lit[i];
-            glUseProgram(p.id);
-            gl::set_pass_uniforms(p, pass, pass_lights, light_matrix,
-                                  shadowed ? shadow_light : nullptr,
-                                  {static_cast<float>(vx), static_cast<float>(vy),
-                                   static_cast<float>(vw), static_cast<float>(vh)});
-        }
-        lit_in_use = static_cast<int>(programs) - 1;
+        // Each program gets the pass's uniforms when a batch first uses it.
+        uniforms_pass = &pass;
+        uniforms_light_matrix = light_matrix;
+        uniforms_viewport = {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw),
+                             static_cast<float>(vh)};
+        uniforms_set.fill(false);
+        lit_in_use = -1;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
         invert_ = pass.invert_culling;
@@ -985,9 +1016,15 @@ bool GlRenderBackend::prepare_some() {
     Stats stats;
     g.stats = &stats;
     g.draw_pass(scene, pass, warm);
-    // Again without the shadow map, for the programs that read none.
+    // Again without the shadow map, for the programs that read none, then both fogging each
+    // pixel.
     pass.shadows = false;
     g.draw_pass(scene, pass, warm);
+    g.force_pixel_fog = true;
+    g.draw_pass(scene, pass, warm);
+    pass.shadows = true;
+    g.draw_pass(scene, pass, warm);
+    g.force_pixel_fog = false;
     glFinish();
     Impl::release(warm);
     g.stats = &stats_;

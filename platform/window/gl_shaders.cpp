@@ -38,6 +38,11 @@ layout(location = LOC_TINT) in vec4 i_color;
 layout(location = LOC_UV_TRANSFORM) in vec4 i_uv;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_matrix;
+#if !PIXEL_FOG
+uniform vec3 u_eye;
+uniform vec4 u_fog; // rgb colour; density squared times log2(e), 0 without fog
+out float v_fog;    // how much of the colour shows through the fog
+#endif
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -50,6 +55,10 @@ void main() {
     v_uv = a_uv * i_uv.xy + i_uv.zw;
     v_color = a_color * i_color;
     v_light_space = u_light_matrix * world;
+#if !PIXEL_FOG
+    vec3 eye_to = world.xyz - u_eye;
+    v_fog = exp2(-u_fog.w * dot(eye_to, eye_to));
+#endif
     gl_Position = u_view_projection * world;
 }
 )";
@@ -68,6 +77,9 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_light_space;
+#if !PIXEL_FOG
+in float v_fog;
+#endif
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
 #if LIGHTING == 2
@@ -159,8 +171,12 @@ void main() {
 #endif
     color += u_emission;
     // exp(-(density * distance)^2) without the root; no fog leaves the colour as it is.
+#if PIXEL_FOG
     vec3 eye_to = v_world - u_eye;
     color = mix(u_fog.rgb, color, exp2(-u_fog.w * dot(eye_to, eye_to)));
+#else
+    color = mix(u_fog.rgb, color, v_fog);
+#endif
     o_color = vec4(color, base.a);
 }
 )";
@@ -402,11 +418,13 @@ std::string lit_variant_defines(int variant) {
            "\n" + (loop > 0 ? "#define LOOP_LIGHTS " + std::to_string(loop) + "\n" : "");
 }
 
-LitProgram LitProgram::make(int variant, bool shadowed) {
+LitProgram LitProgram::make(int variant, bool shadowed, bool pixel_fog) {
     LitProgram p;
-    const std::string fragment = lit_variant_defines(variant) + "#define SHADOWED " +
-                                 (shadowed ? "1" : "0") + "\n" + lit_fragment;
-    p.id = program(lit_vertex, fragment.c_str(), "lit " + std::to_string(variant));
+    const std::string defines = lit_variant_defines(variant) + "#define SHADOWED " +
+                                (shadowed ? "1" : "0") + "\n#define PIXEL_FOG " +
+                                (pixel_fog ? "1" : "0") + "\n";
+    const std::string vertex = defines + lit_vertex, fragment = defines + lit_fragment;
+    p.id = program(vertex.c_str(), fragment.c_str(), "lit " + std::to_string(variant));
     auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
     p.view_projection = loc("u_view_projection");
     p.light_matrix = loc("u_light_matrix");
@@ -514,6 +532,17 @@ void update(GpuMesh& mesh, const MeshData& data) {
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     mesh.index_count = static_cast<GLsizei>(data.indices.size());
+    mesh.longest_edge = 0;
+    for (std::size_t i = 0; i + 2 < data.indices.size(); i += 3) {
+        const std::uint32_t t[3] = {data.indices[i], data.indices[i + 1], data.indices[i + 2]};
+        if (t[0] >= data.vertices.size() || t[1] >= data.vertices.size() ||
+            t[2] >= data.vertices.size())
+            continue;
+        for (int e = 0; e < 3; ++e)
+            mesh.longest_edge = std::max(
+                mesh.longest_edge,
+                (data.vertices[t[e]].position - data.vertices[t[(e + 1) % 3]].position).length());
+    }
     const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
     auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
     auto vertex = [&](GLuint location, GLint size, std::size_t offset) {

@@ -116,9 +116,20 @@ struct LitProgram {
           loop_direction = -1, loop_color = -1, loop_shape = -1, shadow_map = -1, main_texture = -1,
           reflection = -1, viewport = -1, sun_direction = -1, sun_color = -1, sun_shadow = -1,
           fog = -1, emission = -1;
-    // `shadowed`: reads the shadow map (for the items a pass's map reaches).
-    static LitProgram make(int variant, bool shadowed);
+    // `shadowed`: reads the shadow map (for the items a pass's map reaches). `pixel_fog`: fogs
+    // each pixel, else each vertex, the fog's amount then interpolated over the triangle: the
+    // fog changes so slowly with distance that over all but long triangles the two differ by
+    // less than half a colour step (see needs_pixel_fog).
+    static LitProgram make(int variant, bool shadowed, bool pixel_fog);
 };
+
+// Whether triangles whose longest edge is `edge` (world units) need their fog worked out per
+// pixel. The fog's amount f = exp(-(density d)^2) bends by |f''| <= 2 density^2 at most, so
+// over a triangle (inside a circle of radius edge / sqrt(3)) it is off the flat blend of its
+// corners by at most (density edge)^2 / 3: under half a colour step, per vertex is as good.
+constexpr bool needs_pixel_fog(float density, float edge) {
+    return density * edge * density * edge / 3 > 1.0f / 512;
+}
 
 // The lit program's uniforms for a camera pass (the program in use): camera,
 // lights (the shadow map's sun marked, null without one), ambient, fog and the
@@ -141,6 +152,7 @@ GLuint solid_texture(std::uint32_t rgba);
 struct GpuMesh {
     GLuint vao = 0, vertices = 0, indices = 0;
     GLsizei index_count = 0;
+    float longest_edge = 0; // of its triangles, in its own units
 };
 GpuMesh upload(const MeshData& data);
 void update(GpuMesh& mesh, const MeshData& data);
