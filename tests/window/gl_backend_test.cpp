@@ -106,6 +106,14 @@ TEST_F(GlBackendTest, FogFadesFarThingsIntoItsColour) {
     const PixelImage foggy = draw();
     EXPECT_GT(at(foggy, near).r, 220);
     EXPECT_GT(at(foggy, far).b, at(foggy, far).r);
+
+    // A floor of two triangles 400 m across: fog blended between its far corners would bury
+    // the spot 25 m off in fog, so its fog is the one of that spot.
+    item(DrawShape::cube, {0, -1, 0}, {400, 0.1f, 400}, {1, 0, 0, 1}).material.unlit = true;
+    const Vec3 spot{5, -0.95f, 20};
+    const float f = 0.01f * (spot - pass.eye).length();
+    const Color floor = at(draw(), on_screen(scene.passes[0], spot));
+    EXPECT_NEAR(floor.r, 255 * std::exp(-f * f), 3);
 }
 
 TEST_F(GlBackendTest, AMirrorShowsWhatItsCameraRenderedIntoTheTexture) {
