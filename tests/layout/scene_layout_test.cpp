@@ -3,6 +3,7 @@
 // text fits its rectangle in the game's font, and every picture shown is one
 // our generator makes.
 #include "level/field_work.h"
+#include "level/level_rules.h"
 #include "level/tractor_field_work.h"
 #include "menu/customisation_shop_row.h"
 #include "platform/ui/layout.h"
@@ -450,6 +451,67 @@ TEST_F(GameScenes, EveryPictureAndTextStandsUnderACanvas) {
             EXPECT_TRUE(!ui || under_canvas(o))
                 << scene << ": " << o.path() << " is under no canvas";
         });
+    }
+}
+
+// A level's panels stop time, and the on-screen controls (the walking stick, the wheel and
+// pedals) could not be used beside them: none of them is drawn or takes a press while a
+// panel is up, and all come back when it goes.
+TEST_F(GameScenes, NoControlIsShownBesideALevelPanel) {
+    for (const char* scene : {"StoryMode", "TractorMode", "CargoMode"}) {
+        ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+        frames(2);
+        std::vector<Ref<GameObject>> panels;
+        for (int i = 0; i <= 4; ++i)
+            panels.emplace_back(engine.find("/Canvas/Panel" + std::to_string(i)));
+        // Both sets shown, as on foot and after boarding.
+        std::set<std::uint64_t> controls;
+        std::vector<const GameObject*> roots;
+        std::vector<Vec2> centres;
+        for (const char* path : {"/Canvas/WalkControls", "/Canvas/DrivingControls"}) {
+            GameObject* root = engine.find(path);
+            ASSERT_TRUE(root) << scene << ": " << path;
+            root->set_active(true);
+            roots.push_back(root);
+            engine.for_each_object([&](GameObject& o) {
+                if (!inside(o, *root)) return;
+                for (const auto& c : o.components())
+                    controls.insert(static_cast<std::uint64_t>(c->instance_id()));
+                if (const auto* image = o.get_component<Image>();
+                    image && image->raycast_target && o.active_in_hierarchy())
+                    if (const auto r = UiSystem::of(engine).screen_rect(o))
+                        centres.push_back(r->center());
+            });
+        }
+        frames(1);
+        auto drawn = [&] {
+            UiList list;
+            UiSystem::of(engine).build(list);
+            return std::count_if(list.items.begin(), list.items.end(),
+                                 [&](const UiItem& item) { return controls.count(item.source); });
+        };
+        auto caught = [&] {
+            int n = 0;
+            for (const Vec2 c : centres)
+                if (const UiHit hit = UiSystem::of(engine).hit_test(c); hit.target)
+                    for (const GameObject* root : roots)
+                        n += inside(*hit.target, *root);
+            return n;
+        };
+        const auto playing = drawn();
+        EXPECT_GT(playing, 0) << scene;
+        EXPECT_GT(caught(), 0) << scene;
+        for (int i = 0; i <= 4; ++i) {
+            if (!panels[static_cast<std::size_t>(i)]) continue;
+            level_rules::show_panel(engine, panels, i);
+            frames(1);
+            EXPECT_EQ(drawn(), 0) << scene << " with panel " << i;
+            EXPECT_EQ(caught(), 0) << scene << " with panel " << i;
+            level_rules::hide_all(panels);
+            engine.time().set_time_scale(1);
+            frames(1);
+            EXPECT_EQ(drawn(), playing) << scene << " after panel " << i;
+        }
     }
 }
 
