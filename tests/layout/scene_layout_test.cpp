@@ -5,7 +5,9 @@
 #include "level/field_work.h"
 #include "level/level_rules.h"
 #include "level/tractor_field_work.h"
+#include "menu/chosen_item_mark.h"
 #include "menu/customisation_shop_row.h"
+#include "platform/store/store.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_snap.h"
 #include "platform/window/font.h"
@@ -296,6 +298,7 @@ protected:
                 << view << ": \"" << *item.text << "\" is drawn with question marks";
         }
         check_presses(view, shown);
+        check_marks_apart(view);
         check_texts_apart(view, list);
         if (shown) check_nothing_over_a_screen(view, *shown, list);
     }
@@ -352,6 +355,57 @@ protected:
                              << " lands on "
                              << (hit.target ? hit.target->path() : std::string("nothing"));
         });
+    }
+
+    // A chosen item's frame stands clear of its neighbours: a gap of at least `gap` canvas
+    // units to every other frame and to every button beside it but the one it frames.
+    void check_marks_apart(const std::string& view) {
+        constexpr float gap = 4;
+        UiSystem& ui = UiSystem::of(engine);
+        struct Placed {
+            const ChosenItemMark* mark;
+            ScreenRect rect;
+            float units; // screen pixels per canvas unit there
+        };
+        std::vector<Placed> marks;
+        for (ChosenItemMark* mark : engine.find_components<ChosenItemMark>()) {
+            if (!mark->game_object().active_in_hierarchy()) continue;
+            mark->Update(); // where this frame puts it, though the panel was shown just now
+            const auto* picture = mark->get_component<Image>();
+            const auto rect = ui.screen_rect(mark->game_object());
+            const auto* place = mark->get_component<RectTransform>();
+            if (!picture || !picture->is_active_and_enabled() || !rect || !place ||
+                place->size_delta.x <= 0)
+                continue;
+            marks.push_back({mark, *rect, rect->width / place->size_delta.x});
+        }
+        auto grown = [](const Placed& p) {
+            const float g = gap * p.units;
+            return ScreenRect{p.rect.x - g, p.rect.y - g, p.rect.width + 2 * g,
+                              p.rect.height + 2 * g};
+        };
+        for (std::size_t a = 0; a < marks.size(); ++a) {
+            const Placed& m = marks[a];
+            for (std::size_t b = a + 1; b < marks.size(); ++b)
+                EXPECT_FALSE(overlap(grown(m), marks[b].rect))
+                    << view << ": " << m.mark->game_object().path() << " " << describe(m.rect)
+                    << " runs into " << marks[b].mark->game_object().path() << " "
+                    << describe(marks[b].rect);
+            const int chosen = engine.store().get(m.mark->key);
+            const GameObject* framed =
+                chosen >= 0 && static_cast<std::size_t>(chosen) < m.mark->items.size()
+                    ? m.mark->items[static_cast<std::size_t>(chosen)].get()
+                    : nullptr;
+            engine.for_each_object([&](GameObject& o) {
+                const auto* button = o.get_component<Button>();
+                if (&o == framed || !button || !button->is_active_and_enabled()) return;
+                if (!inside(o, *m.mark->game_object().parent())) return;
+                const auto r = ui.screen_rect(o);
+                EXPECT_FALSE(r && overlap(grown(m), *r))
+                    << view << ": " << m.mark->game_object().path() << " " << describe(m.rect)
+                    << " runs into " << o.path();
+            });
+        }
     }
 
     // No two texts that are not one inside the other share pixels, unless a solid picture
