@@ -195,10 +195,6 @@ struct GlRenderBackend::Impl {
     Stats* stats = nullptr;
 
     void init() {
-        for (int v = 0; v < 4 * gl::lit_variant_count; ++v)
-            lit[static_cast<std::size_t>(v)] =
-                gl::LitProgram::make(v % gl::lit_variant_count, v / gl::lit_variant_count % 2 == 1,
-                                     v >= 2 * gl::lit_variant_count);
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
         sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
         ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
@@ -286,7 +282,7 @@ struct GlRenderBackend::Impl {
         const GLuint vaos[] = {sky_vao, ui_vao};
         glDeleteVertexArrays(2, vaos);
         for (const gl::LitProgram& p : lit)
-            glDeleteProgram(p.id);
+            if (p.id) glDeleteProgram(p.id);
         for (GLuint p : {depth, sky, ui})
             glDeleteProgram(p);
     }
@@ -534,6 +530,12 @@ struct GlRenderBackend::Impl {
                 if (program != lit_in_use) {
                     lit_in_use = program;
                     const auto p = static_cast<std::size_t>(program);
+                    // Made when first used: most scenes meet a few of them (the loading
+                    // screen's warm-up makes the common ones).
+                    if (!lit[p].id)
+                        lit[p] = gl::LitProgram::make(program % gl::lit_variant_count,
+                                                      program / gl::lit_variant_count % 2 == 1,
+                                                      program >= 2 * gl::lit_variant_count);
                     glUseProgram(lit[p].id);
                     if (!uniforms_set[p]) {
                         uniforms_set[p] = true;
