@@ -126,8 +126,8 @@ void main() {
 #endif
     vec3 color = base.rgb;
 #if LIGHTING > 0
+    // Back faces are culled: every face drawn faces the eye.
     vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
     vec3 light = u_ambient;
 #if SHADOWED
     float sun_shadow = shadow();
