@@ -144,6 +144,10 @@ std::vector<SceneEditor::Entry> SceneEditor::entries_in(const JsonText& doc, int
     std::vector<Entry> out;
     if (list < 0 || doc.node(list).kind != JsonNode::Kind::array) return out;
     for (int item : doc.node(list).items) {
+        // A template over a table the scene does not name for itself (the menu's level
+        // lists) is left as written: its objects are made from the table, not edited here.
+        if (!in_table && doc.member(item, "each_row") >= 0 && doc.member(item, "table") >= 0)
+            continue;
         const int each = in_table || !has_table() ? -1 : doc.member(item, "each_row");
         if (each < 0 || doc.node(each).kind != JsonNode::Kind::object) {
             ObjectPlace place{item, {}, nullptr, -1, in_table};
