@@ -1,0 +1,129 @@
+// A new story level made with the editor's commands in a copy of the scene folder, saved,
+// then found in the menu's level list and played there by the autopilot.
+#include "app/edit_commands.h"
+#include "tests/app/script_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace furrow::testing {
+namespace {
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A copy of the game's scenes/, there before the engine starts; the repository's own are never
+// written.
+struct ScratchScenes {
+    ScratchScenes() {
+        static int serial = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("furrow-new-level-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy(game_scene_dir(), dir / "scenes",
+                              std::filesystem::copy_options::recursive);
+    }
+    ~ScratchScenes() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+};
+
+class NewLevelTest : protected ScratchScenes, public ScriptTest {
+protected:
+    NewLevelTest() : ScriptTest(dir / "scenes") {}
+    ~NewLevelTest() override { end_edit_session(); }
+};
+
+TEST_F(NewLevelTest, ANewStoryLevelIsSavedAndPlayedFromTheMenu) {
+    const std::string repository_table = file_text(game_scene_dir() / "levels/story.json");
+    const std::filesystem::path scenes = dir / "scenes";
+    // Level 21 as a copy of level 20, then made over: its start points, three checkpoints and
+    // a finish of its own in place of the copied ones, the Fail object moved off the new
+    // route, and two props beside it.
+    EXPECT_EQ(run(R"(
+store set LevelNo 19
+load StoryMode
+frames 2
+edit new-level
+expect log "edit: new level 21 at /Levels/Level20"
+edit place vehicle_start (0,0,0)
+edit place farmer_start (-6,0,0)
+edit delete /Levels/Level20/Checkpoint
+edit delete /Levels/Level20/Checkpoint2
+edit delete /Levels/Level20/Finish
+edit move /Levels/Level20/Fail (-25,1,60)
+edit place checkpoint (8,0,30)
+edit place checkpoint (25,0,55)
+edit place checkpoint (25,0,80)
+expect log "edit: placed /Levels/Level20/Checkpoint3"
+edit place finish (5,0,105)
+edit place model_hay_bale (20,0,15)
+edit place model_fence (-15,0,95)
+edit save
+edit check
+)"),
+              0)
+        << out.str() << err.str();
+    end_edit_session();
+
+    // The tree as a save leaves it: the row, and the prefabs the scene places for it.
+    EXPECT_THAT(file_text(scenes / "levels/story.json"),
+                ::testing::HasSubstr(R"("name": "Checkpoint3", "position": [25, 1, 80])"));
+    for (const char* prefab : {"scenery_story_20", "props_story_20", "boarding_arrows_story_20"})
+        EXPECT_TRUE(std::filesystem::exists(scenes / "prefabs" / (std::string(prefab) + ".json")))
+            << prefab;
+
+    // The menu's story list has a button for it; the list glides to the level the player
+    // is at, so a tap in the middle of the screen meets level 21.
+    EXPECT_EQ(run(R"(
+store set LevelNo 20
+load MySelection
+frames 2
+press /Canvas/Panels/Home/Play
+press /Canvas/Panels/Modes/StoryMode
+wait 3
+tap 640 370
+expect log "storyMode_LevelNo: 20"
+until scene StoryMode 10
+frames 5
+expect active /Levels/Level20 true
+expect active /Points/Vehicle20 true
+autoplay
+expect active /Canvas/Panel2 true
+)"),
+              0)
+        << out.str() << err.str();
+    EXPECT_THAT(out.str(), ::testing::HasSubstr(
+                               "tapped /Canvas/Panels/StoryLevels/Content/Level21 at (640, 370)"));
+    EXPECT_EQ(file_text(game_scene_dir() / "levels/story.json"), repository_table);
+}
+
+// A new level goes into a mode's table; a dressing that cannot run says so.
+TEST_F(NewLevelTest, ANewLevelOutsideAModeAndAFailedDressingAreReported) {
+    EXPECT_EQ(run("load Garage\nframes 2\nedit new-level\n"), 2);
+    EXPECT_THAT(err.str() + out.str(),
+                ::testing::HasSubstr("Garage: new levels are added to a mode's scene"));
+    const std::filesystem::path empty = dir / "empty";
+    std::filesystem::create_directories(empty);
+    try {
+        dress_scene_folder(empty);
+        ADD_FAILURE() << "dressed a folder without levels";
+    } catch (const EditError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("tools/dress_levels.py failed"));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("the scene files are saved"));
+    }
+}
+
+} // namespace
+} // namespace furrow::testing
