@@ -45,34 +45,54 @@ protected:
     ~NewLevelTest() override { end_edit_session(); }
 };
 
+// Fills in "{N}" (the new level's row, from 0), "{N+1}" (as a player counts) and "{LAST}".
+std::string with_level(std::string text, int row) {
+    const std::pair<std::string, int> words[] = {
+        {"{N+1}", row + 1}, {"{N}", row}, {"{LAST}", row - 1}};
+    for (const auto& [word, value] : words)
+        for (std::size_t at; (at = text.find(word)) != std::string::npos;)
+            text.replace(at, word.size(), std::to_string(value));
+    return text;
+}
+
 TEST_F(NewLevelTest, ANewStoryLevelIsSavedAndPlayedFromTheMenu) {
     const std::string repository_table = file_text(game_scene_dir() / "levels/story.json");
     const std::filesystem::path scenes = dir / "scenes";
-    // Level 21 as a copy of level 20, then made over: its start points, three checkpoints and
-    // a finish of its own in place of the copied ones, the Fail object moved off the new
-    // route, and two props beside it.
-    EXPECT_EQ(run(R"(
-store set LevelNo 19
-load StoryMode
-frames 2
-edit new-level
-expect log "edit: new level 21 at /Levels/Level20"
+    // The level after the last, however many the tree holds: a copy of the last one.
+    ASSERT_EQ(run("load StoryMode\nframes 2\nedit new-level\n"), 0) << out.str() << err.str();
+    EditSession& session = edit_session(engine);
+    const int row = session.level_index();
+    ASSERT_EQ(static_cast<std::size_t>(row + 1), session.scene().row_count());
+    EXPECT_THAT(out.str() + err.str(),
+                ::testing::HasSubstr(with_level("edit: new level {N+1} at /Levels/Level{N}", row)));
+    // Made over: the copied marks and props go, the boarding point and the Fail object stay.
+    std::string clear;
+    bool fail = false;
+    for (const std::string& path : session.scene().children(session.level_path())) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        fail = fail || name == "Fail";
+        if (name != "Scenery" && name != "BoardingArrows" && name != "FarmerPoint" &&
+            name != "Fail")
+            clear += "edit delete " + path + "\n";
+    }
+    if (!fail) clear += "edit place fail (-25,0,60)\n";
+    // Its start points, three checkpoints and a finish of its own, the Fail object off the
+    // new route, and two props beside it.
+    EXPECT_EQ(run(clear + with_level(R"(
 edit place vehicle_start (0,0,0)
 edit place farmer_start (-6,0,0)
-edit delete /Levels/Level20/Checkpoint
-edit delete /Levels/Level20/Checkpoint2
-edit delete /Levels/Level20/Finish
-edit move /Levels/Level20/Fail (-25,1,60)
+edit move /Levels/Level{N}/Fail (-25,1,60)
 edit place checkpoint (8,0,30)
 edit place checkpoint (25,0,55)
 edit place checkpoint (25,0,80)
-expect log "edit: placed /Levels/Level20/Checkpoint3"
+expect log "edit: placed /Levels/Level{N}/Checkpoint3"
 edit place finish (5,0,105)
 edit place model_hay_bale (20,0,15)
 edit place model_fence (-15,0,95)
 edit save
 edit check
-)"),
+)",
+                                     row)),
               0)
         << out.str() << err.str();
     end_edit_session();
@@ -80,32 +100,35 @@ edit check
     // The tree as a save leaves it: the row, and the prefabs the scene places for it.
     EXPECT_THAT(file_text(scenes / "levels/story.json"),
                 ::testing::HasSubstr(R"("name": "Checkpoint3", "position": [25, 1, 80])"));
-    for (const char* prefab : {"scenery_story_20", "props_story_20", "boarding_arrows_story_20"})
-        EXPECT_TRUE(std::filesystem::exists(scenes / "prefabs" / (std::string(prefab) + ".json")))
+    for (const char* prefab : {"scenery_story_{N}", "props_story_{N}", "boarding_arrows_story_{N}"})
+        EXPECT_TRUE(std::filesystem::exists(scenes / "prefabs" /
+                                            with_level(std::string(prefab) + ".json", row)))
             << prefab;
 
     // The menu's story list has a button for it; the list glides to the level the player
-    // is at, so a tap in the middle of the screen meets level 21.
-    EXPECT_EQ(run(R"(
-store set LevelNo 20
+    // is at, so a tap in the middle of the screen meets the new level.
+    EXPECT_EQ(run(with_level(R"(
+store set LevelNo {N}
 load MySelection
 frames 2
 press /Canvas/Panels/Home/Play
 press /Canvas/Panels/Modes/StoryMode
 wait 3
 tap 640 370
-expect log "storyMode_LevelNo: 20"
+expect log "storyMode_LevelNo: {N}"
 until scene StoryMode 10
 frames 5
-expect active /Levels/Level20 true
-expect active /Points/Vehicle20 true
+expect active /Levels/Level{N} true
+expect active /Points/Vehicle{N} true
 autoplay
 expect active /Canvas/Panel2 true
-)"),
+)",
+                             row)),
               0)
         << out.str() << err.str();
-    EXPECT_THAT(out.str(), ::testing::HasSubstr(
-                               "tapped /Canvas/Panels/StoryLevels/Content/Level21 at (640, 370)"));
+    EXPECT_THAT(out.str(),
+                ::testing::HasSubstr(with_level(
+                    "tapped /Canvas/Panels/StoryLevels/Content/Level{N+1} at (640, 370)", row)));
     EXPECT_EQ(file_text(game_scene_dir() / "levels/story.json"), repository_table);
 }
 
