@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <ostream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,24 +91,27 @@ void dress_scene_folder(const std::filesystem::path& scene_dir) {
     char* argv[] = {const_cast<char*>(python.c_str()), const_cast<char*>(script_text.c_str()),
                     const_cast<char*>(flag.c_str()), const_cast<char*>(folder.c_str()), nullptr};
     // The script's output and errors come back through one pipe, shown as it printed them.
+    // Close-on-exec, so no other program this one starts holds the pipe open; the copies
+    // made for the script's output lose the flag.
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         throw EditError(std::string("the levels' scenery was not made: ") + std::strerror(errno) +
                         later);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, python.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
         ::close(fds[0]);
-        throw EditError("the levels' scenery was not made: python3 could not be started (" +
-                        std::string(std::strerror(spawned)) + ")" + later);
+        throw EditError(std::string("the levels' scenery was not made: ") +
+                        (spawned == ENOENT ? "python3 was not found"
+                                           : "python3 could not be started (" +
+                                                 std::string(std::strerror(spawned)) + ")") +
+                        later);
     }
     std::string output;
     char buffer[4096];
@@ -132,11 +136,8 @@ void dress_scene_folder(const std::filesystem::path& scene_dir) {
         at = end + 1;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        // python3 itself missing comes back from the shell-less spawn as exit 127.
         const std::string why =
-            WIFEXITED(status) && WEXITSTATUS(status) == 127
-                ? "python3 was not found"
-                : "tools/dress_levels.py failed" + (last.empty() ? std::string() : ": " + last);
+            "tools/dress_levels.py failed" + (last.empty() ? std::string() : ": " + last);
         throw EditError("the levels' scenery was not made: " + why + later);
     }
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -146,6 +147,16 @@ TEST_F(NewLevelTest, ANewLevelOutsideAModeAndAFailedDressingAreReported) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("tools/dress_levels.py failed"));
         EXPECT_THAT(e.what(), ::testing::HasSubstr("the scene files are saved"));
     }
+    // No python3 on the PATH: said so, not a crash or a silent save.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", empty.c_str(), 1);
+    try {
+        dress_scene_folder(dir / "scenes");
+        ADD_FAILURE() << "dressed without python3";
+    } catch (const EditError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("python3 was not found"));
+    }
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 } // namespace
