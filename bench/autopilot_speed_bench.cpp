@@ -44,7 +44,7 @@ void autopilot_speed(benchmark::State& state) {
     furrow::RunnerOptions options;
     options.headless = true;
     options.autoplay = {"all"};
-    options.scene_dir = std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes";
+    options.scene_dir = std::filesystem::path(FURROW_SCENE_DIR);
     // Every repetition's speed; the median so far stands (the last report wins).
     static std::vector<double> speeds;
     for (auto _ : state) {

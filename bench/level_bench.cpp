@@ -21,7 +21,7 @@ FURROW_BENCH_GOAL("story level start-up", 1.5);
 constexpr int kHeaviestLevel = 19;
 
 std::filesystem::path game_scene_dir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes";
+    return std::filesystem::path(FURROW_SCENE_DIR);
 }
 
 void story_startup_ours(benchmark::State& state) {

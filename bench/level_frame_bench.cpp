@@ -37,7 +37,7 @@ constexpr int kStoryLevel = 1; // the second story level
 constexpr int kWarmUpFrames = 240;
 
 std::filesystem::path game_scene_dir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes";
+    return std::filesystem::path(FURROW_SCENE_DIR);
 }
 
 // The level loaded and played past its start; played again from the start

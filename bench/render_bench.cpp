@@ -20,7 +20,7 @@ namespace {
 FURROW_BENCH_GOAL("draw-list build", 1.3);
 
 std::filesystem::path game_scene_dir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes";
+    return std::filesystem::path(FURROW_SCENE_DIR);
 }
 
 struct StoryLevel {

@@ -36,7 +36,7 @@ FURROW_BENCH_GOAL("render frame", 1.5);
 constexpr int field_level = 2;
 
 std::filesystem::path game_scene_dir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes";
+    return std::filesystem::path(FURROW_SCENE_DIR);
 }
 
 struct Setup {

@@ -12,12 +12,25 @@ FURROW_COMPONENT(Minimap);
 void Minimap::declare(Declaration& d) {
     d.field("view", view).field("face", face).field("picture", picture);
     d.field("marker", marker).field("goal", goal).field("patches", patches);
+    d.field("pointer", pointer);
     d.field("height", height).field("textureSize", textureSize);
-    d.field("framesPerDraw", framesPerDraw).field("shown", shown);
+    d.field("framesPerDraw", framesPerDraw).field("shown", shown).field("aim", aim);
+}
+
+TargetFinder* Minimap::finder() {
+    if (TargetPointer* p = pointer.get()) return &p->finder();
+    if (!own_finder_) own_finder_ = std::make_unique<TargetFinder>(engine());
+    return own_finder_.get();
+}
+
+NextTarget Minimap::next() {
+    if (TargetPointer* p = pointer.get()) return p->target();
+    return finder()->next();
 }
 
 void Minimap::Start() {
-    finder_ = std::make_unique<TargetFinder>(engine());
+    // The level's marks are all in the scene by now, shown or not.
+    finder();
     const int side = std::clamp(textureSize, 16, 2048);
     texture_ = std::make_unique<RenderTexture>(side, side);
     texture_->set_name("__Minimap" + std::to_string(instance_id()));
@@ -39,7 +52,7 @@ void Minimap::OnDestroy() {
 
 void Minimap::LateUpdate() {
     if (Input::of(engine()).key_down(input_names::map_key)) shown = !shown;
-    GameObject* player = finder_ ? finder_->player() : nullptr;
+    GameObject* player = finder()->player();
     const bool on = shown && player && engine().time().time_scale() > 0;
     const std::int64_t now = engine().time().frame_count();
     const bool draw =
@@ -47,6 +60,7 @@ void Minimap::LateUpdate() {
     place(on, draw);
     if (!on) {
         drawn_at_ = -1;
+        aim.reset(nullptr);
         return;
     }
     if (draw) drawn_at_ = now;
@@ -64,7 +78,8 @@ void Minimap::LateUpdate() {
     if (GameObject* m = marker.get())
         m->set_local_euler_angles({0, 0, -signed_heading_deg({0, 0, 1}, player->forward())});
 
-    const NextTarget next = finder_->next();
+    const NextTarget next = this->next();
+    aim.reset(next.object);
     if (GameObject* g = goal.get()) {
         g->set_active(next.reachable());
         const auto* face_rect = face ? face->get_component<RectTransform>() : nullptr;

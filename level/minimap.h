@@ -5,6 +5,7 @@
 #pragma once
 
 #include "level/next_target.h"
+#include "level/target_pointer.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -22,13 +23,16 @@ public:
     Ref<GameObject> marker; // the player's arrow, at the map's centre
     Ref<GameObject> goal;   // the next target's dot
     Ref<Text> patches;      // "12 patches left" on field levels, empty otherwise
-    float height = 80;      // the camera's height above the player
-    int textureSize = 256;  // pixels a side
+    // The HUD's pointer, whose target the dot shows; may be empty: the map then finds its own.
+    Ref<TargetPointer> pointer;
+    float height = 80;     // the camera's height above the player
+    int textureSize = 256; // pixels a side
     // The top-down view is redrawn every this many frames (the markers move
     // every frame); the first frame it is shown always draws it.
     int framesPerDraw = 4;
 
-    bool shown = true; // run-time: M flips it
+    bool shown = true;   // run-time: M flips it
+    Ref<GameObject> aim; // run-time: what the dot stands for, empty while there is none
 
     void declare(Declaration& d) override;
     void Start() override;
@@ -37,7 +41,9 @@ public:
 
 private:
     void place(bool on, bool draw);
-    std::unique_ptr<TargetFinder> finder_;
+    TargetFinder* finder();
+    NextTarget next();
+    std::unique_ptr<TargetFinder> own_finder_; // without a pointer
     std::unique_ptr<RenderTexture> texture_;
     std::unique_ptr<Sprite> sprite_;
     int patches_left_ = 0;

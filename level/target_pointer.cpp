@@ -13,13 +13,26 @@ void TargetPointer::declare(Declaration& d) {
 
 void TargetPointer::Start() {
     // The level's marks are all in the scene by now, shown or not.
-    finder_ = std::make_unique<TargetFinder>(engine());
+    finder();
+}
+
+TargetFinder& TargetPointer::finder() {
+    if (!finder_) finder_ = std::make_unique<TargetFinder>(engine());
+    return *finder_;
+}
+
+const NextTarget& TargetPointer::target() {
+    const std::int64_t now = engine().time().frame_count();
+    if (found_at_ != now) {
+        target_ = finder().next();
+        found_at_ = now;
+    }
+    return target_;
 }
 
 void TargetPointer::LateUpdate() {
-    if (!finder_) return;
-    const NextTarget next = finder_->next();
-    GameObject* player = finder_->player();
+    const NextTarget& next = target();
+    GameObject* player = finder().player();
     goal.reset(next.object);
     // Off while a panel has stopped the game, like the rest of the driving HUD.
     if (!next.reachable() || !player || engine().time().time_scale() <= 0) {

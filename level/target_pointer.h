@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace furrow {
@@ -26,9 +27,17 @@ public:
     void Start() override;
     void LateUpdate() override;
 
+    // The finder the HUD shares, and what it finds this frame: asked once a frame however many
+    // parts of the HUD ask (the minimap shows the same target), so all agree on one plan of
+    // the field's rows.
+    TargetFinder& finder();
+    const NextTarget& target();
+
 private:
     void show(bool on);
     std::unique_ptr<TargetFinder> finder_;
+    NextTarget target_;
+    std::int64_t found_at_ = -1; // the frame target_ was found in
 };
 
 } // namespace furrow

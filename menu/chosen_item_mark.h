@@ -16,7 +16,7 @@ class ChosenItemMark : public Component {
 public:
     std::string key;                    // "tractor1", "tractorwheel", "flag", "stering", "horn"
     std::vector<Ref<GameObject>> items; // the row's items, by index
-    float margin = 6;                   // how far the frame stands out round the item
+    float margin = 3;                   // how far the frame stands out round the item
     float below = 0;                    // and further down, over the item's name under it
 
     void declare(Declaration& d) override;

@@ -189,10 +189,14 @@ template <class Visit>
 void UiSystem::walk_object(const GameObject& object, const Frame& parent, int canvas, Visit& visit,
                            std::vector<Deferred>& later) const {
     if (!object.active_self()) return;
-    if (const auto* own = object.get_component<Canvas>();
-        own && own->override_sorting && own->enabled()) {
-        later.push_back({&object, parent, own->sort_order});
-        return;
+    if (const auto* own = object.get_component<Canvas>()) {
+        // A switched-off canvas draws nothing and takes no press; what is under it keeps its
+        // state, so it comes back as it was.
+        if (!own->enabled()) return;
+        if (own->override_sorting) {
+            later.push_back({&object, parent, own->sort_order});
+            return;
+        }
     }
     const Frame frame = place_in(object, parent);
     for (const auto& c : object.components())

@@ -16,7 +16,8 @@ namespace furrow {
 // order; of equal ones, the one that came alive first draws first. A canvas
 // inside another draws as part of it, in its place among its siblings, unless
 // it overrides sorting: then it draws after the rest of the outer canvas, in
-// rising sort order, and takes presses before it (a panel over the controls).
+// rising sort order, and takes presses before it (a panel over the controls). A canvas
+// inside another that is switched off draws nothing and takes no press.
 class Canvas : public Component {
 public:
     int sort_order = 0;

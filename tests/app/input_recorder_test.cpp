@@ -9,13 +9,13 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace furrow::testing {
 namespace {
@@ -40,8 +40,8 @@ std::unique_ptr<Engine> game_engine() {
 }
 
 TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("furrow-recording-" + std::to_string(::getpid()) + ".play");
+    const ScratchDir dir;
+    const auto file = dir / "furrow-recording.play";
     Vec3 ended_at;
     {
         auto engine = game_engine();
@@ -109,8 +109,8 @@ TEST(InputRecorder, ARecordedDriveReplaysToTheSameState) {
 // The story walker picks its route arrow by the level list's number, which is no stored
 // value: a recording started in a story level carries it, so the replay boards the same way.
 TEST(InputRecorder, AStoryRecordingCarriesTheLevelListsNumber) {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("furrow-recording-story-" + std::to_string(::getpid()) + ".play");
+    const ScratchDir dir;
+    const auto file = dir / "furrow-recording-story.play";
     {
         auto engine = game_engine();
         engine->store().set("LevelNo", 3);

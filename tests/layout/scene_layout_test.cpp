@@ -3,8 +3,11 @@
 // text fits its rectangle in the game's font, and every picture shown is one
 // our generator makes.
 #include "level/field_work.h"
+#include "level/level_rules.h"
 #include "level/tractor_field_work.h"
+#include "menu/chosen_item_mark.h"
 #include "menu/customisation_shop_row.h"
+#include "platform/store/store.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_snap.h"
 #include "platform/window/font.h"
@@ -295,6 +298,7 @@ protected:
                 << view << ": \"" << *item.text << "\" is drawn with question marks";
         }
         check_presses(view, shown);
+        check_marks_apart(view);
         check_texts_apart(view, list);
         if (shown) check_nothing_over_a_screen(view, *shown, list);
     }
@@ -351,6 +355,57 @@ protected:
                              << " lands on "
                              << (hit.target ? hit.target->path() : std::string("nothing"));
         });
+    }
+
+    // A chosen item's frame stands clear of its neighbours: a gap of at least `gap` canvas
+    // units to every other frame and to every button beside it but the one it frames.
+    void check_marks_apart(const std::string& view) {
+        constexpr float gap = 4;
+        UiSystem& ui = UiSystem::of(engine);
+        struct Placed {
+            const ChosenItemMark* mark;
+            ScreenRect rect;
+            float units; // screen pixels per canvas unit there
+        };
+        std::vector<Placed> marks;
+        for (ChosenItemMark* mark : engine.find_components<ChosenItemMark>()) {
+            if (!mark->game_object().active_in_hierarchy()) continue;
+            mark->Update(); // where this frame puts it, though the panel was shown just now
+            const auto* picture = mark->get_component<Image>();
+            const auto rect = ui.screen_rect(mark->game_object());
+            const auto* place = mark->get_component<RectTransform>();
+            if (!picture || !picture->is_active_and_enabled() || !rect || !place ||
+                place->size_delta.x <= 0)
+                continue;
+            marks.push_back({mark, *rect, rect->width / place->size_delta.x});
+        }
+        auto grown = [](const Placed& p) {
+            const float g = gap * p.units;
+            return ScreenRect{p.rect.x - g, p.rect.y - g, p.rect.width + 2 * g,
+                              p.rect.height + 2 * g};
+        };
+        for (std::size_t a = 0; a < marks.size(); ++a) {
+            const Placed& m = marks[a];
+            for (std::size_t b = a + 1; b < marks.size(); ++b)
+                EXPECT_FALSE(overlap(grown(m), marks[b].rect))
+                    << view << ": " << m.mark->game_object().path() << " " << describe(m.rect)
+                    << " runs into " << marks[b].mark->game_object().path() << " "
+                    << describe(marks[b].rect);
+            const int chosen = engine.store().get(m.mark->key);
+            const GameObject* framed =
+                chosen >= 0 && static_cast<std::size_t>(chosen) < m.mark->items.size()
+                    ? m.mark->items[static_cast<std::size_t>(chosen)].get()
+                    : nullptr;
+            engine.for_each_object([&](GameObject& o) {
+                const auto* button = o.get_component<Button>();
+                if (&o == framed || !button || !button->is_active_and_enabled()) return;
+                if (!inside(o, *m.mark->game_object().parent())) return;
+                const auto r = ui.screen_rect(o);
+                EXPECT_FALSE(r && overlap(grown(m), *r))
+                    << view << ": " << m.mark->game_object().path() << " " << describe(m.rect)
+                    << " runs into " << o.path();
+            });
+        }
     }
 
     // No two texts that are not one inside the other share pixels, unless a solid picture
@@ -450,6 +505,67 @@ TEST_F(GameScenes, EveryPictureAndTextStandsUnderACanvas) {
             EXPECT_TRUE(!ui || under_canvas(o))
                 << scene << ": " << o.path() << " is under no canvas";
         });
+    }
+}
+
+// A level's panels stop time, and the on-screen controls (the walking stick, the wheel and
+// pedals) could not be used beside them: none of them is drawn or takes a press while a
+// panel is up, and all come back when it goes.
+TEST_F(GameScenes, NoControlIsShownBesideALevelPanel) {
+    for (const char* scene : {"StoryMode", "TractorMode", "CargoMode"}) {
+        ASSERT_TRUE(engine.load_scene_now(scene)) << scene;
+        frames(2);
+        std::vector<Ref<GameObject>> panels;
+        for (int i = 0; i <= 4; ++i)
+            panels.emplace_back(engine.find("/Canvas/Panel" + std::to_string(i)));
+        // Both sets shown, as on foot and after boarding.
+        std::set<std::uint64_t> controls;
+        std::vector<const GameObject*> roots;
+        std::vector<Vec2> centres;
+        for (const char* path : {"/Canvas/WalkControls", "/Canvas/DrivingControls"}) {
+            GameObject* root = engine.find(path);
+            ASSERT_TRUE(root) << scene << ": " << path;
+            root->set_active(true);
+            roots.push_back(root);
+            engine.for_each_object([&](GameObject& o) {
+                if (!inside(o, *root)) return;
+                for (const auto& c : o.components())
+                    controls.insert(static_cast<std::uint64_t>(c->instance_id()));
+                if (const auto* image = o.get_component<Image>();
+                    image && image->raycast_target && o.active_in_hierarchy())
+                    if (const auto r = UiSystem::of(engine).screen_rect(o))
+                        centres.push_back(r->center());
+            });
+        }
+        frames(1);
+        auto drawn = [&] {
+            UiList list;
+            UiSystem::of(engine).build(list);
+            return std::count_if(list.items.begin(), list.items.end(),
+                                 [&](const UiItem& item) { return controls.count(item.source); });
+        };
+        auto caught = [&] {
+            int n = 0;
+            for (const Vec2 c : centres)
+                if (const UiHit hit = UiSystem::of(engine).hit_test(c); hit.target)
+                    for (const GameObject* root : roots)
+                        n += inside(*hit.target, *root);
+            return n;
+        };
+        const auto playing = drawn();
+        EXPECT_GT(playing, 0) << scene;
+        EXPECT_GT(caught(), 0) << scene;
+        for (int i = 0; i <= 4; ++i) {
+            if (!panels[static_cast<std::size_t>(i)]) continue;
+            level_rules::show_panel(engine, panels, i);
+            frames(1);
+            EXPECT_EQ(drawn(), 0) << scene << " with panel " << i;
+            EXPECT_EQ(caught(), 0) << scene << " with panel " << i;
+            level_rules::hide_all(panels);
+            engine.time().set_time_scale(1);
+            frames(1);
+            EXPECT_EQ(drawn(), playing) << scene << " after panel " << i;
+        }
     }
 }
 

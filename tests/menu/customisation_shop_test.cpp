@@ -305,6 +305,7 @@ TEST_F(EngineTest, TheChosenMarkStandsBehindTheStoredItemAndHidesWithoutOne) {
     auto* chosen = mark->add_component<ChosenItemMark>();
     chosen->key = "flag";
     chosen->items = items;
+    chosen->margin = 6;
     chosen->below = 20;
 
     engine.store().set("flag", 2);

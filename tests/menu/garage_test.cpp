@@ -4,13 +4,12 @@
 #include "level/story_level_manager.h"
 #include "platform/store/store.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace furrow::testing {
 namespace {
@@ -177,17 +176,14 @@ TEST_F(GarageTest, ViewParametersFollowTheIndexAfterAnySteps) {
 }
 
 // A menu scene of its own, so the ways out can be followed to where they land.
-std::filesystem::path menu_scene_dir() {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("furrow_garage_test_scenes_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "MySelection.json") << R"({"objects": [{"name": "Menu"}]})";
-    return dir;
-}
+struct MenuScene {
+    MenuScene() { std::ofstream(dir / "MySelection.json") << R"({"objects": [{"name": "Menu"}]})"; }
+    ScratchDir dir;
+};
 
-class GarageExitTest : public EngineTest {
+class GarageExitTest : private MenuScene, public EngineTest {
 protected:
-    GarageExitTest() : EngineTest(menu_scene_dir()) {}
+    GarageExitTest() : EngineTest(MenuScene::dir.path()) {}
 };
 
 TEST_F(GarageExitTest, BackOpensTheMenuAndSelectOpensItsLevelList) {

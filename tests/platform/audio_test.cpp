@@ -6,6 +6,7 @@
 #include "platform/core/game_object.h"
 #include "platform/render/render.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/sound_analysis.h"
 
 #include <cmath>
@@ -222,7 +223,7 @@ TEST_F(AudioMixTest, OneShotsOverlapAndEndWithTheirSource) {
 }
 
 TEST(Wav, RoundTripAndHeaderLength) {
-    const auto dir = std::filesystem::temp_directory_path();
+    const ScratchDir dir;
     const auto path = dir / "furrow-wav-test.wav";
     PcmData d;
     d.channels = 2;
@@ -242,11 +243,11 @@ TEST(Wav, RoundTripAndHeaderLength) {
     AudioClip* clip = engine.assets().get_or_create<AudioClip>("c");
     clip->set_file(path);
     EXPECT_FLOAT_EQ(clip->length, 3.0f / 48000);
-    std::filesystem::remove(path);
 }
 
 TEST(Wav, DamagedFilesAreRefusedWithTheirName) {
-    const auto path = std::filesystem::temp_directory_path() / "furrow-wav-bad.wav";
+    const ScratchDir dir;
+    const auto path = dir / "furrow-wav-bad.wav";
     for (const std::string& bytes :
          {std::string("not a wav at all"), std::string("RIFF\x10\0\0\0WAVEfmt ", 16)}) {
         std::ofstream(path, std::ios::binary) << bytes;

@@ -98,6 +98,10 @@ TEST_F(LayoutTest, UiListDrawsWhatIsShownInOrder) {
     back->find_child("Hidden")->set_active(false);
     auto* off = rect("Off", back, {10, 10})->game_object().add_component<Image>();
     off->set_enabled(false);
+    // A canvas inside another that is switched off hides everything under it.
+    GameObject* group = &rect("Group", back, {50, 50})->game_object();
+    group->add_component<Canvas>()->set_enabled(false);
+    rect("Inside", group, {10, 10})->game_object().add_component<Image>();
 
     RenderSystem::of(engine).screen_size = {2560, 1440}; // canvas scale 2
     const UiList ui = list();
@@ -298,6 +302,16 @@ TEST_F(LayoutTest, PressGoesToTheTopmostTargetOnly) {
     // A picture that does not catch presses lets them through.
     canvas->find_child("Cover")->get_component<Image>()->raycast_target = false;
     EXPECT_EQ(UiSystem::of(engine).hit_test(centre + Vec2{-280, 0}).button, open);
+    // Under a switched-off canvas a button takes no press; switched on, it takes them again.
+    GameObject* group = &rect("Group", canvas, {100, 100}, {0, -250})->game_object();
+    auto* controls = group->add_component<Canvas>();
+    button_at("Horn", group, {}, "horn");
+    controls->set_enabled(false);
+    const Vec2 horn = centre + Vec2{0, 250};
+    EXPECT_FALSE(UiSystem::press_at(engine, horn).target);
+    controls->set_enabled(true);
+    EXPECT_TRUE(UiSystem::press_at(engine, horn).pressed);
+    EXPECT_THAT(sampler->heard, ElementsAre("open", "lock", "locked", "horn"));
     // A canvas drawn later covers one drawn earlier.
     GameObject* overlay = canvas_object(1, "Overlay");
     rect("Blocker", overlay, {2000, 2000})->game_object().add_component<Image>();

@@ -49,7 +49,9 @@ TEST_F(WindowTest, ScenesMatchTheirReferencePictures) {
         if (c.panel) {
             GameObject* panel = engine.find(c.panel);
             ASSERT_TRUE(panel) << c.panel;
+            // As the game shows a level's panel: with time stopped behind it.
             panel->set_active(true);
+            engine.time().set_time_scale(0);
             engine.run_frames(2);
         }
         PixelImage image;

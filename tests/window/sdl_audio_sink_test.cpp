@@ -2,6 +2,7 @@
 // silently with one info line; with SDL's disk driver what is queued is played.
 #include "platform/core/log.h"
 #include "platform/window/sdl_audio_sink.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ TEST(SdlAudioSink, DummyDriverMeansSilenceAndOneInfoLine) {
 TEST(SdlAudioSink, AlsaWithoutACardPrintsNothingOfItsOwn) {
     ::setenv("SDL_AUDIODRIVER", "alsa", 1);
     ::setenv("ALSA_CONFIG_PATH", "/dev/null", 1); // no card here, whatever the machine has
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("furrow-alsa-stderr-" + std::to_string(::getpid()) + ".txt");
+    const ScratchDir dir;
+    const auto file = dir / "furrow-alsa-stderr.txt";
     std::fflush(stderr);
     const int saved = ::dup(2);
     std::FILE* out = std::fopen(file.c_str(), "w");
@@ -59,8 +60,8 @@ TEST(SdlAudioSink, AlsaWithoutACardPrintsNothingOfItsOwn) {
 }
 
 TEST(SdlAudioSink, QueuedFramesReachTheDevice) {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("furrow-disk-audio-" + std::to_string(::getpid()) + ".raw");
+    const ScratchDir dir;
+    const auto file = dir / "furrow-disk-audio.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     ::setenv("SDL_DISKAUDIODELAY", "0", 1);
