@@ -2,6 +2,7 @@
 // then found in the menu's level list and played there by the autopilot.
 #include "app/edit_commands.h"
 #include "tests/app/script_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace furrow::testing {
 namespace {
@@ -25,19 +25,10 @@ std::string file_text(const std::filesystem::path& file) {
 // written.
 struct ScratchScenes {
     ScratchScenes() {
-        static int serial = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("furrow-new-level-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         std::filesystem::copy(game_scene_dir(), dir / "scenes",
                               std::filesystem::copy_options::recursive);
     }
-    ~ScratchScenes() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
+    ScratchDir dir;
 };
 
 class NewLevelTest : protected ScratchScenes, public ScriptTest {
