@@ -322,14 +322,34 @@ GLuint program(const char* vertex, const char* fragment, const std::string& name
 
 namespace {
 
-// Whether a point or spot light's sphere of reach touches the box.
+// Whether a point or spot light's sphere of reach touches the box, and for a
+// spot, the box around its cone: the lamp and the cone's disc at the end of its
+// reach. The shader lights nothing outside the cone, so a pool of light on the
+// ground stays off the rest of a wide floor.
 bool reaches(const DrawLight& l, const DrawItem& item) {
     if (l.type == DrawLightType::directional) return true;
     auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
     const float dx = gap(l.position.x, item.bounds_min.x, item.bounds_max.x);
     const float dy = gap(l.position.y, item.bounds_min.y, item.bounds_max.y);
     const float dz = gap(l.position.z, item.bounds_min.z, item.bounds_max.z);
-    return dx * dx + dy * dy + dz * dz < l.range * l.range;
+    if (dx * dx + dy * dy + dz * dz >= l.range * l.range) return false;
+    const float half = l.spot_angle * 0.5f * deg_to_rad;
+    if (l.type != DrawLightType::spot || !(half < 1.5f)) return true; // near a half sphere
+    const float length = l.direction.length();
+    if (length < 1e-6f) return true;
+    const Vec3 d = l.direction * (1 / length);
+    const float radius = l.range * std::tan(half);
+    const Vec3 end = l.position + d * l.range;
+    const float ds[3] = {d.x, d.y, d.z}, ps[3] = {l.position.x, l.position.y, l.position.z},
+                es[3] = {end.x, end.y, end.z},
+                lo[3] = {item.bounds_min.x, item.bounds_min.y, item.bounds_min.z},
+                hi[3] = {item.bounds_max.x, item.bounds_max.y, item.bounds_max.z};
+    for (int k = 0; k < 3; ++k) {
+        const float spread = radius * std::sqrt(std::max(0.0f, 1 - ds[k] * ds[k]));
+        if (std::min(ps[k], es[k] - spread) > hi[k] || std::max(ps[k], es[k] + spread) < lo[k])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
