@@ -218,9 +218,12 @@ void main() {
     vec3 horizon = vec3(0.80, 0.87, 0.95);
     vec3 zenith = vec3(0.24, 0.47, 0.86);
     vec3 ground = vec3(0.40, 0.38, 0.35);
-    // Software GL works out both sides of a choice on every pixel: one power serves both.
+    // The gradient rises as |y|^0.5 above the horizon and near |y|^0.4 below it (between its
+    // square and fourth roots): square roots, since software GL works a power out as a
+    // logarithm and an exponential, on every pixel, on both sides of a choice.
     bool up = ray.y >= 0.0;
-    vec3 color = mix(horizon, up ? zenith : ground, pow(abs(ray.y), up ? 0.5 : 0.4));
+    float root = sqrt(abs(ray.y));
+    vec3 color = mix(horizon, up ? zenith : ground, up ? root : mix(sqrt(root), root, 0.6));
     // No sun: its colour is black.
     float s = max(dot(ray, -u_sun_direction), 0.0);
     // Its disc, s^900, and glow, s^12, by squaring: a power is a logarithm and an exponential.
