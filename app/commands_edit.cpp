@@ -123,6 +123,15 @@ void save(ScriptRun& run, Args) {
     });
 }
 
+// edit new-level: a new level in the mode's table (a copy of the last one), saved, dressed and
+// chosen; the edits that follow place its marks.
+void new_level(ScriptRun& run, Args) {
+    editing(run, [&](EditSession& s) {
+        const int row = add_new_level(s);
+        log_info("edit: new level " + std::to_string(row + 1) + " at " + s.level_path());
+    });
+}
+
 // expect edit PATH KEY VALUE: the value the scene's text gives an object's own key
 // (position, rotation, scale, active, name) or a component's field (CLASS.FIELD).
 void expect_edit(ScriptRun& run, Args args);
@@ -291,6 +300,7 @@ const CommandRegistration edit_commands{{
     {"edit undo", "edit undo", 0, 0, undo},
     {"edit redo", "edit redo", 0, 0, redo},
     {"edit save", "edit save", 0, 0, save},
+    {"edit new-level", "edit new-level", 0, 0, new_level},
     {"edit check", "edit check", 0, 0, check},
     {"edit autoplay", "edit autoplay [SECONDS]", 0, 1, autoplay},
     {"expect edit", "expect edit PATH KEY|CLASS.FIELD VALUE", 3, 3, expect_edit},
@@ -305,6 +315,7 @@ EditSession& edit_session(Engine& engine) {
     if (!h.session || h.engine != &engine || h.session->built_scene() != &engine.active_scene()) {
         h.session.reset();
         h.session = std::make_unique<EditSession>(engine);
+        h.session->set_dresser(dress_scene_folder);
         h.engine = &engine;
     }
     return *h.session;

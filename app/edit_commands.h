@@ -4,6 +4,7 @@
 
 #include "editor/edit_session.h"
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -26,6 +27,15 @@ struct RunnerOptions;
 // `stop` ends the editing as closing the window does (Ctrl+C in the terminal).
 int run_editor(Engine& engine, const RunnerOptions& options, std::ostream& err,
                const std::function<bool()>& stop = {});
+
+// The dressing step a save runs (EditSession::set_dresser): `python3 tools/dress_levels.py
+// --scenes DIR` from the source tree the game was built from, with its output logged line by
+// line. A missing python3 or script, or a failed run, throws EditError saying so.
+void dress_scene_folder(const std::filesystem::path& scene_dir);
+
+// A new level in the session's mode: the table's last row copied, saved and dressed, then
+// chosen and built, so the session edits it from then on. Returns its place (from 0).
+int add_new_level(EditSession& session);
 
 // What running the autopilot on the edited level found, in a process of its own.
 struct EditAutoplayResult {

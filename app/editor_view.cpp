@@ -691,6 +691,12 @@ void EditorView::handle_keys() {
                 session_->save();
                 message_ = "Saved " + session_->scene().file().filename().string();
             });
+        } else if (ctrl && key == "N") {
+            attempt([&] {
+                const int row = add_new_level(*session_);
+                message_ = "New level " + std::to_string(row + 1) +
+                           " (a copy of the last, saved): move its marks, then Ctrl+S";
+            });
         } else if (ctrl && key == "D") {
             for (const std::string& p : selected)
                 attempt([&] {
@@ -946,7 +952,8 @@ void EditorView::draw_panels() {
               "field, vehicle, farmer, trolley; 9: props.", "Then click the ground (Shift: again).",
               "Drag an arrow to move, the ring to turn;",
               "Ctrl snaps. Click a value here to edit it.",
-              "Delete, Ctrl+D, Ctrl+Z, Ctrl+Y, Ctrl+S.", "F5: play the level, Escape: back.",
+              "Delete, Ctrl+D, Ctrl+Z, Ctrl+Y, Ctrl+S.",
+              "Ctrl+N: a new level (a copy of the last).", "F5: play the level, Escape: back.",
               "T: the autopilot plays the level."})
             rows.push_back({line, std::nullopt});
     }

@@ -391,6 +391,25 @@ bool EditSession::redo() {
 
 void EditSession::save() {
     scene_.save();
+    if (!scene_.has_table() || !dresser_) return;
+    dresser_(engine_.scene_dir());
+    // The level's scenery as the dressing made it.
+    rebuild();
+}
+
+int EditSession::new_level() {
+    const int row = scene_.append_row_copy();
+    try {
+        save();
+    } catch (const EditError&) {
+        // Written but not dressed: the row stays, as saved; the scene names prefabs the
+        // dressing step has yet to make.
+        scene_.forget_history();
+        throw;
+    }
+    scene_.forget_history();
+    selection_.clear();
+    return row;
 }
 
 } // namespace furrow

@@ -9,6 +9,7 @@
 #include "platform/core/reflection.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,10 +65,27 @@ public:
     std::string duplicate(std::string_view path);
     bool undo();
     bool redo();
+    // Writes the scene (and its table), then, in a scene with a table of levels, runs the
+    // dressing step over the scene folder so every level's generated prefabs (scenery, props,
+    // boarding arrows) match the table as saved. A failed dressing throws EditError naming
+    // it, with the files already written kept.
     void save();
+    // The dressing step: given the scene folder, writes the levels' generated prefabs there,
+    // throwing EditError when it cannot. Without one, save() writes the files only.
+    using Dresser = std::function<void(const std::filesystem::path& scene_dir)>;
+    void set_dresser(Dresser dresser) { dresser_ = std::move(dresser); }
+    // Adds a level to the scene's table: a copy of its last row, where the last level
+    // stands, saved and dressed at once so the scene can build it (the new level's scenery
+    // is made by the dressing step); returns the new row's place. What was saved with it
+    // cannot be undone, so the history of edits starts again. The caller then chooses the
+    // level and rebuilds, and the session edits it.
+    int new_level();
 
     // Builds the live scene again from the edited text.
     void rebuild();
+    // Finds the level the live scene shows again (after another level was chosen and the
+    // scene rebuilt and run a few frames).
+    void find_level();
     // The scene the session last built (the engine's active scene while nothing else loaded).
     const Scene* built_scene() const { return built_; }
     // The working copy the live scene is built from, in a folder that links the rest of the
@@ -78,7 +96,6 @@ public:
 private:
     template <class F> void edit(F&& change);
     std::string start_point(std::string_view base, Vec3 where);
-    void find_level();
 
     Engine& engine_;
     SceneEditor scene_;
@@ -88,6 +105,7 @@ private:
     std::string level_path_;
     int level_index_ = -1;
     const Scene* built_ = nullptr;
+    Dresser dresser_;
 };
 
 } // namespace furrow

@@ -144,6 +144,10 @@ std::vector<SceneEditor::Entry> SceneEditor::entries_in(const JsonText& doc, int
     std::vector<Entry> out;
     if (list < 0 || doc.node(list).kind != JsonNode::Kind::array) return out;
     for (int item : doc.node(list).items) {
+        // A template over a table the scene does not name for itself (the menu's level
+        // lists) is left as written: its objects are made from the table, not edited here.
+        if (!in_table && doc.member(item, "each_row") >= 0 && doc.member(item, "table") >= 0)
+            continue;
         const int each = in_table || !has_table() ? -1 : doc.member(item, "each_row");
         if (each < 0 || doc.node(each).kind != JsonNode::Kind::object) {
             ObjectPlace place{item, {}, nullptr, -1, in_table};
@@ -354,6 +358,12 @@ void SceneEditor::remember() {
     redo_.clear();
 }
 
+std::size_t SceneEditor::row_count() const {
+    if (!has_table()) return 0;
+    const int rows = table_.member(table_.root(), "rows");
+    return rows < 0 ? 0 : table_.node(rows).items.size();
+}
+
 void SceneEditor::begin_group() {
     if (group_depth_++ == 0) group_remembered_ = false;
 }
@@ -374,6 +384,21 @@ template <class F> void guarded(JsonText& text, F&& edit) {
     }
 }
 } // namespace
+
+int SceneEditor::append_row_copy() {
+    const std::size_t count = row_count();
+    if (count == 0)
+        throw EditError(name_ + (has_table()
+                                     ? ": the table " + table_name_ + " has no level to copy"
+                                     : ": the scene has no table of levels"));
+    remember();
+    guarded(table_, [&] {
+        const int rows = table_.member(table_.root(), "rows");
+        const std::string last(table_.source(table_.node(rows).items.back()));
+        table_.insert_item(rows, count, last);
+    });
+    return static_cast<int>(count);
+}
 
 void SceneEditor::set_own(std::string_view path, std::string_view key,
                           std::string_view value_text) {

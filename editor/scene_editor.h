@@ -83,6 +83,18 @@ public:
     // A name not taken among the children of `parent`: BASE, else BASE2, BASE3, ...
     std::string free_name(std::string_view parent, std::string_view base) const;
 
+    // The table's rows (levels); 0 without a table.
+    std::size_t row_count() const;
+    // Appends a copy of the table's last row, a new level standing where the last one does,
+    // as one step of undo; returns the new row's place. Throws EditError without a table or
+    // a row to copy.
+    int append_row_copy();
+    // Forgets every step of undo and redo (after a change already written to disk).
+    void forget_history() {
+        undo_.clear();
+        redo_.clear();
+    }
+
     // Several edits as one step of undo (a grid of patches, a drag).
     void begin_group();
     void end_group();

@@ -2,9 +2,11 @@
 """Writes each level's scenery prefab from the level as its table lays it out.
 
 Run from the repository root after adding a level or moving a level's
-checkpoints, finish, fail object or field: `python3 tools/dress_levels.py`.
-With `--check` it writes nothing and fails, naming the files, when a committed
-file differs from what it would write (ctest runs it so). It reads the three
+checkpoints, finish, fail object or field: `python3 tools/dress_levels.py`
+(the level editor's save runs it). With `--check` it writes nothing and fails,
+naming the files, when a committed file differs from what it would write
+(ctest runs it so). `--scenes DIR` dresses that scene folder (a copy being
+edited) instead of the repository's scenes/. It reads the three
 level tables, scenes/levels/MODE.json (each row's start point and objects),
 follows each level's route the way a driver takes it (nearest mark
 first, the next stretch after a route arrow, then the level's task), and
@@ -347,7 +349,7 @@ def read_file(path):
 def write_file(path, text):
     if CHECK:
         PENDING[path] = text
-    else:
+    elif not path.exists() or path.read_text() != text:
         path.write_text(text)
 
 
@@ -588,11 +590,19 @@ def main():
                 write_prefab(f"boarding_arrows_story_{n}", boarding_arrows(level, start))
 
 
+def shown(path):
+    """A path as the repository names it, or whole when it is elsewhere (a --scenes copy)."""
+    try:
+        return path.relative_to(ROOT)
+    except ValueError:
+        return path
+
+
 def check():
     """True when every file the script writes is as committed; names the others."""
     stale = [p for p, text in PENDING.items() if not p.exists() or p.read_text() != text]
     for p in sorted(stale):
-        print(f"dress_levels: {p.relative_to(ROOT)} differs from what the script writes")
+        print(f"dress_levels: {shown(p)} differs from what the script writes")
     if stale:
         print("dress_levels: run python3 tools/dress_levels.py and commit what it writes")
     return not stale
@@ -601,7 +611,19 @@ def check():
 if __name__ == "__main__":
     import sys
 
-    CHECK = "--check" in sys.argv[1:]
+    args = sys.argv[1:]
+    CHECK = "--check" in args
+    if "--scenes" in args:
+        at = args.index("--scenes")
+        if at + 1 >= len(args):
+            print("usage: tools/dress_levels.py [--check] [--scenes DIR]", file=sys.stderr)
+            sys.exit(2)
+        SCENES = Path(args[at + 1]).resolve()
+        del args[at:at + 2]
+    if [a for a in args if a != "--check"] or not (SCENES / "levels").is_dir():
+        print("usage: tools/dress_levels.py [--check] [--scenes DIR]  (DIR holds levels/ and prefabs/)",
+              file=sys.stderr)
+        sys.exit(2)
     if CHECK:
         import contextlib
         import io

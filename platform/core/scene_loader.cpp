@@ -412,10 +412,17 @@ Vec3 read_vec3(const json& j, const BuildTrail& trail, std::size_t index, const 
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
-// The rows of a scene's table, repeated into the scene data (see scene_loader.h).
+// The rows of a table, repeated into the scene data (see scene_loader.h).
+struct RowTable {
+    const json* rows = nullptr; // null: the scene names no table
+    std::string label;          // "Farm.json: table levels/farm.json"
+};
+
 class RowExpander {
 public:
-    RowExpander(const json& rows, std::string label) : rows_(rows), label_(std::move(label)) {}
+    // `own` is the scene's own table; `other` reads a table a placeholder names by itself.
+    RowExpander(RowTable own, std::function<RowTable(const json& name)> other)
+        : own_(std::move(own)), other_(std::move(other)) {}
 
     // Replaces every placeholder under `node`.
     void expand(json& node) {
@@ -452,22 +459,28 @@ private:
         const json& data;
         std::size_t n; // its place in the table
         std::size_t k; // its place among the rows the placeholder takes
+        const std::string& label;
     };
 
     std::vector<json> repeat(const json& placeholder) {
+        const std::string& scene_label = own_.label;
         for (const auto& [key, value] : placeholder.items())
-            if (key != "each_row" && key != "if")
-                fail(label_, "each_row: unknown key \"" + key + "\"");
+            if (key != "each_row" && key != "if" && key != "table")
+                fail(scene_label, "each_row: unknown key \"" + key + "\"");
         std::string only;
         if (const auto it = placeholder.find("if"); it != placeholder.end()) {
-            if (!it->is_string()) fail(label_, "each_row: \"if\" must name a row member");
+            if (!it->is_string()) fail(scene_label, "each_row: \"if\" must name a row member");
             only = it->get<std::string>();
         }
+        RowTable table = own_;
+        if (const auto it = placeholder.find("table"); it != placeholder.end()) table = other_(*it);
+        if (!table.rows) fail(scene_label, "each_row: the scene names no table, nor does the row");
         std::vector<json> out;
         std::size_t k = 0;
-        for (std::size_t n = 0; n < rows_.size(); ++n) {
-            if (!only.empty() && !present(rows_[n], only)) continue;
-            out.push_back(fill(placeholder["each_row"], Row{rows_[n], n, k++}));
+        for (std::size_t n = 0; n < table.rows->size(); ++n) {
+            const json& row = (*table.rows)[n];
+            if (!only.empty() && !present(row, only)) continue;
+            out.push_back(fill(placeholder["each_row"], Row{row, n, k++, table.label}));
         }
         return out;
     }
@@ -498,14 +511,15 @@ private:
         }
         if (!t.is_object()) return t;
         if (t.contains("row")) return pick(t, row);
+        if (t.contains("row_place")) return place(t, row);
         if (t.contains("if_row")) {
             for (const auto& [key, value] : t.items())
                 if (key != "if_row" && key != "then" && key != "else")
-                    fail(label_, "if_row: unknown key \"" + key + "\"");
-            if (!t["if_row"].is_string()) fail(label_, "if_row must name a row member");
+                    fail(row.label, "if_row: unknown key \"" + key + "\"");
+            if (!t["if_row"].is_string()) fail(row.label, "if_row must name a row member");
             const bool yes = present(row.data, t["if_row"].get<std::string>());
             const char* branch = yes ? "then" : "else";
-            if (!t.contains(branch)) fail(label_, std::string("if_row: no \"") + branch + "\"");
+            if (!t.contains(branch)) fail(row.label, std::string("if_row: no \"") + branch + "\"");
             return fill(t[branch], row);
         }
         json out = json::object();
@@ -517,16 +531,39 @@ private:
     json pick(const json& t, const Row& row) {
         for (const auto& [key, value] : t.items())
             if (key != "row" && key != "default" && key != "splice")
-                fail(label_, "row: unknown key \"" + key + "\"");
-        if (!t["row"].is_string()) fail(label_, "row must name a row member");
+                fail(row.label, "row: unknown key \"" + key + "\"");
+        if (!t["row"].is_string()) fail(row.label, "row must name a row member");
         const std::string member = t["row"].get<std::string>();
         if (const auto it = row.data.find(member); it != row.data.end()) return *it;
         if (t.contains("default")) return fill(t["default"], row);
         fail(where(row), "no \"" + member + "\"");
     }
 
-    std::string where(const Row& row) const {
-        return label_ + ": row " + std::to_string(row.n + 1);
+    // {"row_place": "n" | "n+1" | "k", "times": STEP}: the row's place as a number, times STEP.
+    json place(const json& t, const Row& row) {
+        for (const auto& [key, value] : t.items())
+            if (key != "row_place" && key != "times")
+                fail(row.label, "row_place: unknown key \"" + key + "\"");
+        const json& which = t["row_place"];
+        std::size_t number = 0;
+        if (which == "n")
+            number = row.n;
+        else if (which == "n+1")
+            number = row.n + 1;
+        else if (which == "k")
+            number = row.k;
+        else
+            fail(row.label, "row_place must be \"n\", \"n+1\" or \"k\"");
+        const auto times = t.find("times");
+        if (times == t.end()) return number;
+        if (!is_float(*times)) fail(row.label, "row_place: \"times\" must be a number");
+        if (times->is_number_integer())
+            return times->get<std::int64_t>() * static_cast<std::int64_t>(number);
+        return times->get<double>() * static_cast<double>(number);
+    }
+
+    static std::string where(const Row& row) {
+        return row.label + ": row " + std::to_string(row.n + 1);
     }
 
     // "{n}" is the row's place from 0, "{n+1}" from 1, "{k}" its place among the rows taken.
@@ -543,8 +580,8 @@ private:
         return text;
     }
 
-    const json& rows_;
-    std::string label_;
+    RowTable own_;
+    std::function<RowTable(const json&)> other_;
 };
 
 // Reads the table a scene file names, beside the scene file: {"rows": [ROW, ...]}.
@@ -596,12 +633,23 @@ std::shared_ptr<SceneBlueprint> parse_scene(const std::filesystem::path& file,
         if (!doc.is_object()) fail(label, "a scene must be a JSON object");
         for (const auto& [key, value] : doc.items())
             if (key != "objects" && key != "table") fail(label, "unknown key \"" + key + "\"");
+        RowTable own{nullptr, label};
         if (doc.contains("table")) {
             blueprint->rows = read_table(file, doc["table"], label, blueprint->sources);
-            if (doc.contains("objects"))
-                RowExpander(blueprint->rows, label + ": table " + doc["table"].get<std::string>())
-                    .expand(doc["objects"]);
+            own = {&blueprint->rows, label + ": table " + doc["table"].get<std::string>()};
         }
+        // Tables other parts of the scene name for themselves ({"each_row": T, "table": F}),
+        // each read once.
+        std::map<std::string, json> others;
+        const auto other = [&](const json& name) -> RowTable {
+            if (!name.is_string()) fail(label, "each_row: table must name a file");
+            const std::string key = name.get<std::string>();
+            auto it = others.find(key);
+            if (it == others.end())
+                it = others.emplace(key, read_table(file, name, label, blueprint->sources)).first;
+            return {&it->second, label + ": table " + key};
+        };
+        if (doc.contains("objects")) RowExpander(own, other).expand(doc["objects"]);
         if (doc.contains("objects")) {
             if (!doc["objects"].is_array()) fail(label, "objects must be a list");
             PrefabExpander expander(prefab_dir, label, *blueprint);

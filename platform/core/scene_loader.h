@@ -16,13 +16,19 @@
 //   {"each_row": TEMPLATE}               in a list: one TEMPLATE per row, in row order, in its
 //                                        place; as a member's value: the list of them.
 //   {"each_row": TEMPLATE, "if": "m"}    only the rows whose member m is there and not false.
+//   {"each_row": TEMPLATE, "table": F}   the rows of table F (named as above) instead of the
+//                                        scene's own: a scene with no table of its own, such as
+//                                        the menu's level lists, repeats parts of itself so.
 // Inside a TEMPLATE, for each row:
 //   "{n}", "{n+1}", "{k}" in texts       the row's place from 0, from 1, and its place among
 //                                        the rows taken (from 0);
 //   {"row": "m"}                         the row's member m; {"row": "m", "default": T} uses T
 //                                        when the row has none; {"row": "m", "splice": true}
 //                                        in a list puts the items of the row's list there;
-//   {"if_row": "m", "then": A, "else": B} A when the row has m (not false), else B.
+//   {"if_row": "m", "then": A, "else": B} A when the row has m (not false), else B;
+//   {"row_place": "n", "times": STEP}    the row's place as a number ("n", "n+1" or "k"),
+//                                        times STEP when given: [{"row_place": "n", "times":
+//                                        240}, 0] puts each row's button 240 along.
 // The built scene keeps the rows (Scene::table()) for its components to read.
 // References in field values are object paths: "/Root/Child" from the scene root,
 // or relative to the object carrying the component ("Child", "..", "../Sibling", ".").

@@ -95,15 +95,25 @@ struct BatchKey {
     const gl::GpuMesh* mesh = nullptr;
     GLuint texture = 0;
     GLuint reflection = 0;
-    int variant = 0;      // of the lit program
+    int variant = 0; // of the lit program
+    // The lit program reads the shadow map. Not part of the batch's identity: a batch of items
+    // some of which the map reaches reads it for all (a look-up elsewhere finds no shadow).
+    bool shadowed = false;
+    // Fogs each pixel (its triangles are long): likewise not part of its identity.
+    bool pixel_fog = false;
     bool flipped = false; // a mirroring world matrix turns the faces over
+    // The lights the light loop reads (count, then slots 4 bits each); 0 for other variants.
+    std::uint64_t lights = 0;
+    // The colour the material gives off (black without the emission keyword).
+    std::array<float, 3> emission{};
     // Items are drawn in this order, whichever lit variant draws them: coplanar ones then
     // keep which of them shows.
     auto order() const {
         return std::make_tuple(mesh, texture, reflection, gl::lit_variant_unlit(variant), flipped);
     }
     bool operator==(const BatchKey& o) const {
-        return order() == o.order() && variant == o.variant;
+        return order() == o.order() && variant == o.variant && lights == o.lights &&
+               emission == o.emission;
     }
     bool operator<(const BatchKey& o) const { return order() < o.order(); }
 };
@@ -128,13 +138,13 @@ float determinant3(const Mat4& w) {
 } // namespace
 
 struct GlRenderBackend::Impl {
-    std::array<gl::LitProgram, gl::lit_variant_count> lit;
-    int lit_in_use = -1; // the variant whose program is bound, -1 for another program
+    // Each variant without the shadow map, then each with it; the same again fogging each pixel.
+    std::array<gl::LitProgram, 4 * gl::lit_variant_count> lit;
+    int lit_in_use = -1; // the program of `lit` bound, -1 for another program
     GLuint depth = 0, sky = 0, ui = 0;
     GLuint sky_vao = 0;
     GLint depth_view_projection = -1;
-    GLint sky_inverse = -1, sky_tint = -1, sky_exposure = -1, sky_sun_direction = -1,
-          sky_sun_color = -1, sky_has_sun = -1;
+    GLint sky_inverse = -1, sky_tint = -1, sky_sun_direction = -1, sky_sun_color = -1;
     GLint ui_screen = -1, ui_texture = -1, ui_coverage = -1;
 
     std::array<gl::GpuMesh, 6> primitives{};
@@ -185,8 +195,6 @@ struct GlRenderBackend::Impl {
     Stats* stats = nullptr;
 
     void init() {
-        for (int v = 0; v < gl::lit_variant_count; ++v)
-            lit[static_cast<std::size_t>(v)] = gl::LitProgram::make(v);
         depth = gl::program(gl::depth_vertex, gl::depth_fragment, "depth");
         sky = gl::program(gl::sky_vertex, gl::sky_fragment, "sky");
         ui = gl::program(gl::ui_vertex, gl::ui_fragment, "ui");
@@ -194,10 +202,8 @@ struct GlRenderBackend::Impl {
         depth_view_projection = loc(depth, "u_view_projection");
         sky_inverse = loc(sky, "u_inverse_view_projection");
         sky_tint = loc(sky, "u_tint");
-        sky_exposure = loc(sky, "u_exposure");
         sky_sun_direction = loc(sky, "u_sun_direction");
         sky_sun_color = loc(sky, "u_sun_color");
-        sky_has_sun = loc(sky, "u_has_sun");
         ui_screen = loc(ui, "u_screen");
         ui_texture = loc(ui, "u_texture");
         ui_coverage = loc(ui, "u_coverage");
@@ -276,7 +282,7 @@ struct GlRenderBackend::Impl {
         const GLuint vaos[] = {sky_vao, ui_vao};
         glDeleteVertexArrays(2, vaos);
         for (const gl::LitProgram& p : lit)
-            glDeleteProgram(p.id);
+            if (p.id) glDeleteProgram(p.id);
         for (GLuint p : {depth, sky, ui})
             glDeleteProgram(p);
     }
@@ -485,9 +491,11 @@ struct GlRenderBackend::Impl {
     void group(std::vector<Entry>& entries, std::size_t& next_instance, const DrawList& scene) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            gl::write_instance(instances[next_instance + i], scene.items[e.item], pass_lights);
+            gl::write_instance(instances[next_instance + i], scene.items[e.item]);
             if (i > 0 && batches.back().key == e.key) {
                 ++batches.back().count;
+                batches.back().key.shadowed |= e.key.shadowed;
+                batches.back().key.pixel_fog |= e.key.pixel_fog;
             } else {
                 batches.push_back({e.key, next_instance + i, 1});
             }
@@ -516,10 +524,31 @@ struct GlRenderBackend::Impl {
                         variant = gl::lit_variant_unreflected(variant);
                     }
                 }
-                if (variant != lit_in_use) {
-                    lit_in_use = variant;
-                    glUseProgram(lit[static_cast<std::size_t>(lit_in_use)].id);
+                const int program =
+                    variant + gl::lit_variant_count *
+                                  ((batch.key.shadowed ? 1 : 0) + (batch.key.pixel_fog ? 2 : 0));
+                if (program != lit_in_use) {
+                    lit_in_use = program;
+                    const auto p = static_cast<std::size_t>(program);
+                    // Made when first used: most scenes meet a few of them (the loading
+                    // screen's warm-up makes the common ones).
+                    if (!lit[p].id)
+                        lit[p] = gl::LitProgram::make(program % gl::lit_variant_count,
+                                                      program / gl::lit_variant_count % 2 == 1,
+                                                      program >= 2 * gl::lit_variant_count);
+                    glUseProgram(lit[p].id);
+                    if (!uniforms_set[p]) {
+                        uniforms_set[p] = true;
+                        gl::set_pass_uniforms(lit[p], *uniforms_pass, pass_lights,
+                                              uniforms_light_matrix, pass_shadow_light,
+                                              uniforms_viewport);
+                    }
                 }
+                glUniform3fv(lit[static_cast<std::size_t>(program)].emission, 1,
+                             batch.key.emission.data());
+                if (gl::lit_variant_loops(variant))
+                    gl::set_loop_lights(lit[static_cast<std::size_t>(program)], pass_lights,
+                                        batch.key.lights, pass_shadow_light);
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, texture);
                 glActiveTexture(GL_TEXTURE2);
@@ -535,6 +564,15 @@ struct GlRenderBackend::Impl {
     }
 
     bool invert_ = false;
+    // The light whose shadows the pass's map holds, null without a map.
+    const DrawLight* pass_shadow_light = nullptr;
+    // The pass's uniforms, set in each program as the pass first uses it.
+    const CameraPass* uniforms_pass = nullptr;
+    Mat4 uniforms_light_matrix = Mat4::identity();
+    Vec4 uniforms_viewport;
+    std::array<bool, 4 * gl::lit_variant_count> uniforms_set{};
+    // Every item fogs each pixel (the warm-up meets those programs too).
+    bool force_pixel_fog = false;
 
     // `screen` is where screen passes go: the screen picture, or the smaller
     // one of a render scale under 1.
@@ -590,16 +628,43 @@ struct GlRenderBackend::Impl {
             e.key.reflection = item.material.reflection ? texture_for(item.material.reflection) : 0;
             e.key.variant =
                 gl::lit_variant(item, pass_lights, e.key.texture != white, e.key.reflection != 0);
+            if (item.material.emission)
+                e.key.emission = {item.material.emission_color.r, item.material.emission_color.g,
+                                  item.material.emission_color.b};
+            if (gl::lit_variant_loops(e.key.variant)) {
+                const gl::ItemLights reach = gl::item_lights(item, pass_lights);
+                e.key.lights = reach.count | std::uint64_t{reach.slots} << 32;
+            }
             e.key.flipped = determinant3(item.world) < 0;
+            if (pass.fog) {
+                // The longest a triangle of the item can be: its mesh's longest edge stretched
+                // by the world matrix's largest scale.
+                float stretch = 0;
+                for (int c = 0; c < 3; ++c)
+                    stretch = std::max(
+                        stretch, Vec3{item.world.at(0, c), item.world.at(1, c), item.world.at(2, c)}
+                                     .length());
+                e.key.pixel_fog =
+                    gl::needs_pixel_fog(pass.fog_density, mesh->longest_edge * stretch);
+            }
+            e.key.pixel_fog = e.key.pixel_fog || force_pixel_fog;
             const Vec3 p{item.world.at(0, 3), item.world.at(1, 3), item.world.at(2, 3)};
             e.depth = (p - pass.eye).sqr_length();
-            const bool caster = shadow_light && item.casts_shadows && !item.material.transparent &&
-                                shadow_volume.intersects({item.bounds_min, item.bounds_max});
+            const bool in_shadow_volume =
+                shadow_light && shadow_volume.intersects({item.bounds_min, item.bounds_max});
+            // Only items the map reaches read it: elsewhere a look-up finds no shadow.
+            e.key.shadowed = in_shadow_volume && !gl::lit_variant_unlit(e.key.variant);
+            const bool caster =
+                in_shadow_volume && item.casts_shadows && !item.material.transparent;
             if (!item.in_view) {
                 if (caster) {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
                     c.key.variant = 0;
+                    c.key.shadowed = false;
+                    c.key.lights = 0;
+                    c.key.emission = {};
+                    c.key.pixel_fog = false;
                     casters.push_back(c);
                 }
             } else if (item.material.transparent) {
@@ -610,6 +675,10 @@ struct GlRenderBackend::Impl {
                     Entry c = e;
                     c.key.texture = c.key.reflection = 0;
                     c.key.variant = 0;
+                    c.key.shadowed = false;
+                    c.key.lights = 0;
+                    c.key.emission = {};
+                    c.key.pixel_fog = false;
                     casters.push_back(c);
                 }
             }
@@ -620,6 +689,14 @@ struct GlRenderBackend::Impl {
                          [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
         std::stable_sort(casters.begin(), casters.end(),
                          [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // No caster, no map drawn: nothing reads it.
+        const bool shadowed = shadow_light && !casters.empty();
+        if (!shadowed) {
+            for (Entry& e : opaque)
+                e.key.shadowed = false;
+            for (Entry& e : transparent)
+                e.key.shadowed = false;
+        }
         const std::size_t total = opaque.size() + transparent.size() + casters.size();
         instances.resize(total);
         batches.clear();
@@ -654,8 +731,6 @@ struct GlRenderBackend::Impl {
             draw_batches(transparent_batches, batches.size(), true);
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        const bool shadowed = shadow_light && !casters.empty();
-
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(vx, vy, vw, vh);
         // Clears keep to the viewport; a scissored clear is slow in software
@@ -684,14 +759,15 @@ struct GlRenderBackend::Impl {
             break;
         }
 
-        for (const gl::LitProgram& p : lit) {
-            glUseProgram(p.id);
-            gl::set_pass_uniforms(p, pass, pass_lights, light_matrix,
-                                  shadowed ? shadow_light : nullptr,
-                                  {static_cast<float>(vx), static_cast<float>(vy),
-                                   static_cast<float>(vw), static_cast<float>(vh)});
-        }
-        lit_in_use = gl::lit_variant_count - 1;
+        pass_shadow_light = shadowed ? shadow_light : nullptr;
+        // The programs that read the map are used only when there is one.
+        // Each program gets the pass's uniforms when a batch first uses it.
+        uniforms_pass = &pass;
+        uniforms_light_matrix = light_matrix;
+        uniforms_viewport = {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw),
+                             static_cast<float>(vh)};
+        uniforms_set.fill(false);
+        lit_in_use = -1;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map);
         invert_ = pass.invert_culling;
@@ -702,15 +778,15 @@ struct GlRenderBackend::Impl {
             const Mat4 inverse = (pass.projection * rotation).inverse();
             glUseProgram(sky);
             glUniformMatrix4fv(sky_inverse, 1, GL_FALSE, &inverse.m[0][0]);
-            glUniform3f(sky_tint, pass.sky_tint.r * 2, pass.sky_tint.g * 2, pass.sky_tint.b * 2);
-            glUniform1f(sky_exposure, pass.sky_exposure);
-            glUniform1i(sky_has_sun, sun ? 1 : 0);
-            if (sun) {
-                const Vec3 d = sun->direction.normalized();
-                glUniform3f(sky_sun_direction, d.x, d.y, d.z);
-                glUniform3f(sky_sun_color, sun->color.r * sun->intensity,
-                            sun->color.g * sun->intensity, sun->color.b * sun->intensity);
-            }
+            // Exposure brightens and darkens the whole sky.
+            const float exposure =
+                2 * 1.25f * (1 - std::exp(-0.9f * std::max(pass.sky_exposure, 0.0f)));
+            glUniform3f(sky_tint, pass.sky_tint.r * exposure, pass.sky_tint.g * exposure,
+                        pass.sky_tint.b * exposure);
+            const Vec3 d = sun ? sun->direction.normalized() : Vec3{0, -1, 0};
+            const Color c = sun ? sun->color * sun->intensity : Color{0, 0, 0, 1};
+            glUniform3f(sky_sun_direction, d.x, d.y, d.z);
+            glUniform3f(sky_sun_color, c.r, c.g, c.b);
             glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);
             glBindVertexArray(sky_vao);
@@ -896,7 +972,8 @@ bool GlRenderBackend::prepare_some() {
     // A small scene of every kind of surface, drawn into a target of the
     // screen's format: the software GL compiles a variant per state it meets,
     // and every variant of the lit program is met once (unlit, by the sun
-    // alone, by a light list; with and without a picture), opaque and blended.
+    // alone, by a light list; with and without a picture; with and without
+    // the shadow map), opaque and blended.
     DrawList scene;
     CameraPass& pass = scene.passes.emplace_back();
     pass.view = Mat4::identity();
@@ -941,6 +1018,15 @@ bool GlRenderBackend::prepare_some() {
     Stats stats;
     g.stats = &stats;
     g.draw_pass(scene, pass, warm);
+    // Again without the shadow map, for the programs that read none, then both fogging each
+    // pixel.
+    pass.shadows = false;
+    g.draw_pass(scene, pass, warm);
+    g.force_pixel_fog = true;
+    g.draw_pass(scene, pass, warm);
+    pass.shadows = true;
+    g.draw_pass(scene, pass, warm);
+    g.force_pixel_fog = false;
     glFinish();
     Impl::release(warm);
     g.stats = &stats_;

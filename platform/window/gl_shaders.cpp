@@ -19,16 +19,13 @@ const char* const shader_prelude = "#version 330 core\n"
                                    "#define LOC_MODEL 4\n"
                                    "#define LOC_NORMAL_MATRIX 8\n"
                                    "#define LOC_TINT 11\n"
-                                   "#define LOC_EMISSION 12\n"
-                                   "#define LOC_UV_TRANSFORM 13\n"
-                                   "#define LOC_LIGHTS 14\n"
+                                   "#define LOC_UV_TRANSFORM 12\n"
                                    "#define MAX_LIGHTS 16\n";
 static_assert(attribute::position == 0 && attribute::normal == 1 && attribute::uv == 2 &&
                   attribute::color == 3 && attribute::model == 4 && attribute::normal_matrix == 8 &&
-                  attribute::tint == 11 && attribute::emission == 12 &&
-                  attribute::uv_transform == 13 && attribute::lights == 14 && max_lights == 16,
+                  attribute::tint == 11 && attribute::uv_transform == 12 && max_lights == 16,
               "the prelude's locations follow the attribute constants");
-static_assert(sizeof(Instance) == 39 * 4, "the instance record is packed");
+static_assert(sizeof(Instance) == 33 * 4, "the instance record is packed");
 
 const char* const lit_vertex = R"(
 layout(location = LOC_POSITION) in vec3 a_position;
@@ -38,61 +35,75 @@ layout(location = LOC_COLOR) in vec4 a_color;
 layout(location = LOC_MODEL) in mat4 i_model;
 layout(location = LOC_NORMAL_MATRIX) in mat3 i_normal;
 layout(location = LOC_TINT) in vec4 i_color;
-layout(location = LOC_EMISSION) in vec4 i_emission;
 layout(location = LOC_UV_TRANSFORM) in vec4 i_uv;
-layout(location = LOC_LIGHTS) in uvec2 i_lights;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_matrix;
+#if !PIXEL_FOG
+uniform vec3 u_eye;
+uniform vec4 u_fog; // rgb colour; density squared times log2(e), 0 without fog
+out float v_fog;    // how much of the colour shows through the fog
+#endif
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec4 v_emission;
 out vec4 v_light_space;
-flat out uvec2 v_lights;
 void main() {
     vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = i_normal * a_normal;
-    v_lights = i_lights;
     v_uv = a_uv * i_uv.xy + i_uv.zw;
     v_color = a_color * i_color;
-    v_emission = i_emission;
     v_light_space = u_light_matrix * world;
+#if !PIXEL_FOG
+    vec3 eye_to = world.xyz - u_eye;
+    v_fog = exp2(-u_fog.w * dot(eye_to, eye_to));
+#endif
     gl_Position = u_view_projection * world;
 }
 )";
 
 // Compiled once per variant (see lit_variant_defines): LIGHTING 0 draws unlit, 1 lights by the
-// pass's sun alone, 2 loops over the item's lights; TEXTURED 0 leaves the white picture unread;
-// REFLECTED 1 mixes in a mirror's picture. Software GL shades every pixel on the CPU and runs
-// the body of every branch for every pixel, taken or not, so what an item does not use is
-// left out of its program rather than skipped by a uniform.
+// pass's sun alone, 2 loops over the batch's lights; TEXTURED 0 leaves the white picture unread;
+// REFLECTED 1 mixes in a mirror's picture; SHADOWED 0 (a pass without a shadow map, or items
+// out of its reach) reads no map. Software GL shades every pixel on the CPU and runs the body
+// of every branch for every pixel, taken or not, so what an item does not use is left out of
+// its program rather than skipped by a uniform, and the light loop has no branch on the
+// light's kind. Its interpolated inputs cost per pixel too: what is the same over an item is
+// flat, and the light space position is only passed where a map is read.
 const char* const lit_fragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec4 v_emission;
 in vec4 v_light_space;
-flat in uvec2 v_lights; // how many lights reach the item, their slots 4 bits each
+#if !PIXEL_FOG
+in float v_fog;
+#endif
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
-uniform vec4 u_light_position[MAX_LIGHTS]; // w: 0 directional, 1 point, 2 spot
-uniform vec3 u_light_direction[MAX_LIGHTS];
-uniform vec3 u_light_color[MAX_LIGHTS];
-uniform vec4 u_light_shape[MAX_LIGHTS];    // range, cos outer, cos inner, casts the shadow
+#if LIGHTING == 2
+// The batch's lights: a directional one as the way to it with w 0, a point or spot one as its
+// position with w 1; shape is 1 / range (0 for a directional light), the cosine of the cone's
+// outer edge (below -1 for a light without a cone) and 1 / the cosines' span from its outer to
+// its inner edge, and whether it casts the shadow map's shadows.
+uniform vec4 u_loop_position[LOOP_LIGHTS];
+uniform vec3 u_loop_direction[LOOP_LIGHTS];
+uniform vec3 u_loop_color[LOOP_LIGHTS];
+uniform vec4 u_loop_shape[LOOP_LIGHTS];
+#endif
 uniform vec3 u_sun_direction;              // the pass's one directional light, for LIGHTING 1
 uniform vec3 u_sun_color;
 uniform int u_sun_shadow;                  // it casts the shadow map's shadows
 uniform sampler2DShadow u_shadow_map;
-uniform int u_has_shadow;
 uniform sampler2D u_main_texture;
 uniform sampler2D u_reflection;
 uniform vec4 u_viewport;          // pixels: x, y, width, height
-uniform vec4 u_fog;               // rgb colour, density
+uniform vec3 u_emission;          // the batch's, black where the emission keyword is off
+uniform vec4 u_fog;               // rgb colour; density squared times log2(e), 0 without fog
 out vec4 o_color;
 
+#if SHADOWED
 float shadow() {
     if (v_light_space.w <= 0.0) return 1.0; // behind a spot light
     vec3 p = v_light_space.xyz / v_light_space.w * 0.5 + 0.5;
@@ -101,6 +112,7 @@ float shadow() {
     // comparisons, soft enough at this map's 4 cm texels.
     return texture(u_shadow_map, p);
 }
+#endif
 
 void main() {
     // Textures are stored premultiplied; a mesh's colour is the one seen
@@ -114,40 +126,41 @@ void main() {
 #endif
     vec3 color = base.rgb;
 #if LIGHTING > 0
+    // Back faces are culled: every face drawn faces the eye.
     vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
     vec3 light = u_ambient;
-#if LIGHTING == 1
+#if SHADOWED
+    float sun_shadow = shadow();
+#endif
     {
+        // The pass's one directional light (none: no colour) lights every item.
         float ndl = max(dot(n, -u_sun_direction), 0.0);
         float fade = 1.0;
-        if (u_sun_shadow != 0) fade *= shadow();
+#if SHADOWED
+        if (u_sun_shadow != 0) fade *= sun_shadow;
+#endif
         light += u_sun_color * ndl * fade;
     }
-#else
-    // Looked up once: software GL runs a branch's body for every pixel, taken or not.
-    float sun_shadow = 1.0;
-    if (u_has_shadow != 0) sun_shadow = shadow();
-    for (uint k = 0u; k < v_lights.x; ++k) {
-        int i = int((v_lights.y >> (4u * k)) & 15u);
-        vec3 to_light;
-        float fade = 1.0;
-        if (u_light_position[i].w == 0.0) {
-            to_light = -u_light_direction[i];
-        } else {
-            vec3 d = u_light_position[i].xyz - v_world;
-            float dist = length(d);
-            to_light = d / max(dist, 1e-4);
-            float r = clamp(1.0 - dist / u_light_shape[i].x, 0.0, 1.0);
-            fade = r * r;
-            if (u_light_position[i].w == 2.0) {
-                float c = dot(-to_light, u_light_direction[i]);
-                fade *= smoothstep(u_light_shape[i].y, u_light_shape[i].z, c);
-            }
-        }
-        float ndl = max(dot(n, to_light), 0.0);
-        if (u_light_shape[i].w > 0.5) fade *= sun_shadow;
-        light += u_light_color[i] * ndl * fade;
+#if LIGHTING == 2
+    // A fixed count, unrolled: a loop of a varying count, or lights looked up by a varying
+    // slot, cost software GL several times more. Slots past the batch's lights are dark. The
+    // loop holds the item's other lights: points, spots and any second directional one.
+    for (int i = 0; i < LOOP_LIGHTS; ++i) {
+        vec4 at = u_loop_position[i];
+        vec4 shape = u_loop_shape[i];
+        vec3 d = at.xyz - v_world * at.w;
+        float dist2 = max(dot(d, d), 1e-8);
+        float inverse = inversesqrt(dist2);
+        vec3 to_light = d * inverse;
+        float dist = dist2 * inverse;
+        float r = clamp(1.0 - dist * shape.x, 0.0, 1.0);
+        // The cone's smooth edge, its width's reciprocal set once.
+        float t = clamp((dot(-to_light, u_loop_direction[i]) - shape.y) * shape.z, 0.0, 1.0);
+        float fade = r * r * (t * t * (3.0 - 2.0 * t));
+#if SHADOWED
+        fade *= mix(1.0, sun_shadow, shape.w);
+#endif
+        light += u_loop_color[i] * (max(dot(n, to_light), 0.0) * fade);
     }
 #endif
     color *= light;
@@ -156,11 +169,14 @@ void main() {
     vec2 screen = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw;
     color = mix(color, texture(u_reflection, screen).rgb, 0.7);
 #endif
-    if (v_emission.w > 0.5) color += v_emission.rgb;
-    if (u_fog.w > 0.0) {
-        float f = u_fog.w * length(v_world - u_eye);
-        color = mix(u_fog.rgb, color, exp(-f * f));
-    }
+    color += u_emission;
+    // exp(-(density * distance)^2) without the root; no fog leaves the colour as it is.
+#if PIXEL_FOG
+    vec3 eye_to = v_world - u_eye;
+    color = mix(u_fog.rgb, color, exp2(-u_fog.w * dot(eye_to, eye_to)));
+#else
+    color = mix(u_fog.rgb, color, v_fog);
+#endif
     o_color = vec4(color, base.a);
 }
 )";
@@ -191,27 +207,32 @@ void main() {
 
 const char* const sky_fragment = R"(
 in vec3 v_ray;
-uniform vec3 u_tint;       // the skybox tint, doubled: grey 0.5 leaves colours as they are
-uniform float u_exposure;
+// The skybox tint, doubled (grey 0.5 leaves colours as they are), times the exposure's
+// brightening: about 1.3 is plain daylight, 8 a glaring noon, 0.35 nearly night.
+uniform vec3 u_tint;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sun_color;
-uniform int u_has_sun;
 out vec4 o_color;
 void main() {
     vec3 ray = normalize(v_ray);
     vec3 horizon = vec3(0.80, 0.87, 0.95);
     vec3 zenith = vec3(0.24, 0.47, 0.86);
     vec3 ground = vec3(0.40, 0.38, 0.35);
-    vec3 color = ray.y >= 0.0 ? mix(horizon, zenith, sqrt(ray.y))
-                              : mix(horizon, ground, pow(-ray.y, 0.4));
-    if (u_has_sun != 0) {
-        float s = max(dot(ray, -u_sun_direction), 0.0);
-        color += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
-    }
-    // Exposure brightens and darkens the whole sky: about 1.3 is plain
-    // daylight, 8 a glaring noon, 0.35 nearly night.
-    color *= u_tint * 1.25 * (1.0 - exp(-0.9 * max(u_exposure, 0.0)));
-    o_color = vec4(color, 1.0);
+    // Software GL works out both sides of a choice on every pixel: one power serves both.
+    bool up = ray.y >= 0.0;
+    vec3 color = mix(horizon, up ? zenith : ground, pow(abs(ray.y), up ? 0.5 : 0.4));
+    // No sun: its colour is black.
+    float s = max(dot(ray, -u_sun_direction), 0.0);
+    // Its disc, s^900, and glow, s^12, by squaring: a power is a logarithm and an exponential.
+    float s4 = s * s;
+    s4 *= s4;
+    float s8 = s4 * s4, s128 = s8 * s8;
+    s128 *= s128;
+    s128 *= s128;
+    s128 *= s128;
+    float s256 = s128 * s128;
+    color += u_sun_color * (s256 * s256 * s256 * s128 * s4 * 2.0 + s8 * s4 * 0.12);
+    o_color = vec4(color * u_tint, 1.0);
 }
 )";
 
@@ -323,10 +344,16 @@ PassLights pass_lights(const DrawList& scene, const CameraPass& pass) {
         if (pass.pixel_light_count <= 0 && l.type != DrawLightType::directional) continue;
         out.slots[static_cast<std::size_t>(out.count++)] = &l;
     }
+    int directional = 0;
+    for (int i = 0; i < out.count; ++i)
+        if (const DrawLight* l = out.slots[static_cast<std::size_t>(i)];
+            l->type == DrawLightType::directional && directional++ == 0)
+            out.sun = l;
+    if (directional > 1) out.sun = nullptr;
     return out;
 }
 
-void write_instance(Instance& out, const DrawItem& item, const PassLights& lights) {
+void write_instance(Instance& out, const DrawItem& item) {
     std::memcpy(out.model, item.world.m.data(), sizeof out.model);
     // Normals go through the inverse transpose of the upper 3 x 3, here its
     // cofactors with the determinant's sign (the shader normalises).
@@ -349,17 +376,17 @@ void write_instance(Instance& out, const DrawItem& item, const PassLights& light
     out.tint[1] = m.color.g;
     out.tint[2] = m.color.b;
     out.tint[3] = m.color.a;
-    out.emission[0] = m.emission_color.r;
-    out.emission[1] = m.emission_color.g;
-    out.emission[2] = m.emission_color.b;
-    out.emission[3] = m.emission ? 1.0f : 0.0f;
     out.uv_transform[0] = m.main_texture_scale.x;
     out.uv_transform[1] = m.main_texture_scale.y;
     out.uv_transform[2] = m.main_texture_offset.x;
     out.uv_transform[3] = m.main_texture_offset.y;
-    const ItemLights reach = item_lights(item, lights);
-    out.lights[0] = reach.count;
-    out.lights[1] = reach.slots;
+}
+
+std::uint32_t loop_light_count(const ItemLights& reach, const PassLights& lights) {
+    std::uint32_t loop = 0;
+    for (std::uint32_t k = 0; k < reach.count; ++k)
+        if (lights.slots[(reach.slots >> (4 * k)) & 15u] != lights.sun) ++loop;
+    return loop;
 }
 
 ItemLights item_lights(const DrawItem& item, const PassLights& lights) {
@@ -373,38 +400,42 @@ ItemLights item_lights(const DrawItem& item, const PassLights& lights) {
 }
 
 int lit_variant(const DrawItem& item, const PassLights& lights, bool textured, bool reflected) {
-    int lighting = 2;
-    if (item.material.unlit) {
-        lighting = 0;
-    } else if (const ItemLights reach = item_lights(item, lights);
-               reach.count == 1 &&
-               lights.slots[reach.slots & 15u]->type == DrawLightType::directional) {
+    // 0 unlit, 1 the sun alone, 2 and on the sun and a loop over 1, 2, 4 or 8 more lights.
+    int lighting = 0;
+    if (!item.material.unlit) {
+        const std::uint32_t loop = loop_light_count(item_lights(item, lights), lights);
         lighting = 1;
+        while (lighting < 5 && loop > (lighting == 1 ? 0u : 1u << (lighting - 2)))
+            ++lighting;
     }
     return lighting * 4 + (reflected ? 2 : 0) + (textured ? 1 : 0);
 }
 
 std::string lit_variant_defines(int variant) {
-    return "#define LIGHTING " + std::to_string(variant / 4) + "\n#define REFLECTED " +
+    const int loop = lit_variant_loop_lights(variant);
+    return "#define LIGHTING " + std::to_string(std::min(variant / 4, 2)) + "\n#define REFLECTED " +
            std::to_string(variant / 2 % 2) + "\n#define TEXTURED " + std::to_string(variant % 2) +
-           "\n";
+           "\n" + (loop > 0 ? "#define LOOP_LIGHTS " + std::to_string(loop) + "\n" : "");
 }
 
-LitProgram LitProgram::make(int variant) {
+LitProgram LitProgram::make(int variant, bool shadowed, bool pixel_fog) {
     LitProgram p;
-    const std::string fragment = lit_variant_defines(variant) + lit_fragment;
-    p.id = program(lit_vertex, fragment.c_str(), "lit " + std::to_string(variant));
+    const std::string defines = lit_variant_defines(variant) + "#define SHADOWED " +
+                                (shadowed ? "1" : "0") + "\n#define PIXEL_FOG " +
+                                (pixel_fog ? "1" : "0") + "\n";
+    const std::string vertex = defines + lit_vertex, fragment = defines + lit_fragment;
+    p.id = program(vertex.c_str(), fragment.c_str(), "lit " + std::to_string(variant));
     auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
     p.view_projection = loc("u_view_projection");
     p.light_matrix = loc("u_light_matrix");
     p.eye = loc("u_eye");
     p.ambient = loc("u_ambient");
-    p.light_position = loc("u_light_position");
-    p.light_direction = loc("u_light_direction");
-    p.light_color = loc("u_light_color");
-    p.light_shape = loc("u_light_shape");
+    p.loop_lights = lit_variant_loop_lights(variant);
+    p.loop_position = loc("u_loop_position");
+    p.loop_direction = loc("u_loop_direction");
+    p.loop_color = loc("u_loop_color");
+    p.loop_shape = loc("u_loop_shape");
     p.shadow_map = loc("u_shadow_map");
-    p.has_shadow = loc("u_has_shadow");
     p.main_texture = loc("u_main_texture");
     p.reflection = loc("u_reflection");
     p.viewport = loc("u_viewport");
@@ -412,6 +443,7 @@ LitProgram LitProgram::make(int variant) {
     p.sun_color = loc("u_sun_color");
     p.sun_shadow = loc("u_sun_shadow");
     p.fog = loc("u_fog");
+    p.emission = loc("u_emission");
     return p;
 }
 
@@ -422,42 +454,8 @@ void set_pass_uniforms(const LitProgram& lit, const CameraPass& pass, const Pass
     glUniformMatrix4fv(lit.light_matrix, 1, GL_FALSE, &light_matrix.m[0][0]);
     glUniform3f(lit.eye, pass.eye.x, pass.eye.y, pass.eye.z);
     glUniform3f(lit.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
-    std::array<float, max_lights * 4> positions{}, shapes{};
-    std::array<float, max_lights * 3> directions{}, colors{};
-    for (int i = 0; i < lights.count; ++i) {
-        const DrawLight& l = *lights.slots[static_cast<std::size_t>(i)];
-        const auto k = static_cast<std::size_t>(i);
-        const Vec3 d = l.direction.normalized();
-        positions[k * 4] = l.position.x;
-        positions[k * 4 + 1] = l.position.y;
-        positions[k * 4 + 2] = l.position.z;
-        positions[k * 4 + 3] = l.type == DrawLightType::directional ? 0.0f
-                               : l.type == DrawLightType::point     ? 1.0f
-                                                                    : 2.0f;
-        directions[k * 3] = d.x;
-        directions[k * 3 + 1] = d.y;
-        directions[k * 3 + 2] = d.z;
-        colors[k * 3] = l.color.r * l.intensity;
-        colors[k * 3 + 1] = l.color.g * l.intensity;
-        colors[k * 3 + 2] = l.color.b * l.intensity;
-        const float half = l.spot_angle * 0.5f * deg_to_rad;
-        shapes[k * 4] = std::max(l.range, 1e-3f);
-        shapes[k * 4 + 1] = std::cos(half);
-        shapes[k * 4 + 2] = std::cos(half * 0.8f);
-        shapes[k * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
-    }
-    glUniform4fv(lit.light_position, max_lights, positions.data());
-    glUniform3fv(lit.light_direction, max_lights, directions.data());
-    glUniform3fv(lit.light_color, max_lights, colors.data());
-    glUniform4fv(lit.light_shape, max_lights, shapes.data());
-    // The one directional light, for items that only it reaches.
-    const DrawLight* sun = nullptr;
-    int directional = 0;
-    for (int i = 0; i < lights.count; ++i)
-        if (const DrawLight* l = lights.slots[static_cast<std::size_t>(i)];
-            l->type == DrawLightType::directional && directional++ == 0)
-            sun = l;
-    if (sun && directional == 1) {
+    // The one directional light, outside the loop.
+    if (const DrawLight* sun = lights.sun) {
         const Vec3 d = sun->direction.normalized();
         glUniform3f(lit.sun_direction, d.x, d.y, d.z);
         glUniform3f(lit.sun_color, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
@@ -471,10 +469,56 @@ void set_pass_uniforms(const LitProgram& lit, const CameraPass& pass, const Pass
     glUniform1i(lit.main_texture, 0);
     glUniform1i(lit.shadow_map, 1);
     glUniform1i(lit.reflection, 2);
-    glUniform1i(lit.has_shadow, shadow_light ? 1 : 0);
     glUniform4f(lit.viewport, viewport.x, viewport.y, viewport.z, viewport.w);
+    constexpr float log2_e = 1.44269504f;
     glUniform4f(lit.fog, pass.fog_color.r, pass.fog_color.g, pass.fog_color.b,
-                pass.fog ? pass.fog_density : 0.0f);
+                pass.fog ? pass.fog_density * pass.fog_density * log2_e : 0.0f);
+}
+
+void set_loop_lights(const LitProgram& lit, const PassLights& lights, std::uint64_t reach,
+                     const DrawLight* shadow_light) {
+    const int n = lit.loop_lights;
+    std::array<float, max_item_lights * 4> positions{}, shapes{};
+    std::array<float, max_item_lights * 3> directions{}, colors{};
+    const auto count = static_cast<std::uint32_t>(reach & 0xFFFFFFFFu);
+    const auto slots = static_cast<std::uint32_t>(reach >> 32);
+    for (std::size_t k = 0; k < max_item_lights; ++k) {
+        // An unused slot: no colour, no cone to fade by.
+        shapes[k * 4 + 1] = -3.0f;
+        shapes[k * 4 + 2] = 1.0f;
+    }
+    std::size_t i = 0;
+    for (std::uint32_t k = 0; k < count && i < static_cast<std::size_t>(n); ++k) {
+        const DrawLight& l = *lights.slots[(slots >> (4 * k)) & 15u];
+        if (&l == lights.sun) continue; // lit outside the loop
+        const Vec3 d = l.direction.normalized();
+        const bool directional = l.type == DrawLightType::directional;
+        const Vec3 at = directional ? -d : l.position;
+        positions[i * 4] = at.x;
+        positions[i * 4 + 1] = at.y;
+        positions[i * 4 + 2] = at.z;
+        positions[i * 4 + 3] = directional ? 0.0f : 1.0f;
+        directions[i * 3] = d.x;
+        directions[i * 3 + 1] = d.y;
+        directions[i * 3 + 2] = d.z;
+        colors[i * 3] = l.color.r * l.intensity;
+        colors[i * 3 + 1] = l.color.g * l.intensity;
+        colors[i * 3 + 2] = l.color.b * l.intensity;
+        const float half = l.spot_angle * 0.5f * deg_to_rad;
+        // A light without a cone: its edge below any cosine the shader meets, so the cone's fade
+        // is 1.
+        const bool cone = l.type == DrawLightType::spot;
+        shapes[i * 4] = directional ? 0.0f : 1.0f / std::max(l.range, 1e-3f);
+        const float outer = std::cos(half), inner = std::cos(half * 0.8f);
+        shapes[i * 4 + 1] = cone ? outer : -3.0f;
+        shapes[i * 4 + 2] = cone ? 1.0f / std::max(inner - outer, 1e-6f) : 1.0f;
+        shapes[i * 4 + 3] = &l == shadow_light ? 1.0f : 0.0f;
+        ++i;
+    }
+    glUniform4fv(lit.loop_position, n, positions.data());
+    glUniform3fv(lit.loop_direction, n, directions.data());
+    glUniform3fv(lit.loop_color, n, colors.data());
+    glUniform4fv(lit.loop_shape, n, shapes.data());
 }
 
 void update(GpuMesh& mesh, const MeshData& data) {
@@ -488,6 +532,17 @@ void update(GpuMesh& mesh, const MeshData& data) {
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     mesh.index_count = static_cast<GLsizei>(data.indices.size());
+    mesh.longest_edge = 0;
+    for (std::size_t i = 0; i + 2 < data.indices.size(); i += 3) {
+        const std::uint32_t t[3] = {data.indices[i], data.indices[i + 1], data.indices[i + 2]};
+        if (t[0] >= data.vertices.size() || t[1] >= data.vertices.size() ||
+            t[2] >= data.vertices.size())
+            continue;
+        for (int e = 0; e < 3; ++e)
+            mesh.longest_edge = std::max(
+                mesh.longest_edge,
+                (data.vertices[t[e]].position - data.vertices[t[(e + 1) % 3]].position).length());
+    }
     const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
     auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
     auto vertex = [&](GLuint location, GLint size, std::size_t offset) {
@@ -534,12 +589,8 @@ void bind_instances(GLuint buffer, std::size_t first_instance) {
                               at(offsetof(Instance, normal_matrix) + c * 3 * sizeof(float)));
     glVertexAttribPointer(attribute::tint, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, tint)));
-    glVertexAttribPointer(attribute::emission, 4, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(Instance, emission)));
     glVertexAttribPointer(attribute::uv_transform, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, uv_transform)));
-    glVertexAttribIPointer(attribute::lights, 2, GL_UNSIGNED_INT, stride,
-                           at(offsetof(Instance, lights)));
 }
 
 } // namespace furrow::gl

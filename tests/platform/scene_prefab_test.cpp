@@ -430,6 +430,35 @@ TEST_F(ScenePrefabTest, TableRowsRepeatObjectsAndFieldLists) {
     EXPECT_EQ(*engine.active_scene().table()[1].member("hint")->as<std::string>(), "second");
 }
 
+// A part of a scene may repeat itself over a table of its own choosing, as the menu's level
+// lists do: one button per level, numbered and spaced by the row's place.
+TEST_F(ScenePrefabTest, APlaceholderMayNameItsOwnTable) {
+    std::filesystem::create_directories(dir_ / "levels");
+    write("levels/farm.json", R"({"rows": [{"hint": "a"}, {"hint": "b"}, {"hint": "c"}]})");
+    write("levels/barn.json", R"({"rows": [{"hint": "x"}, {"hint": "y"}]})");
+    write("Menu.json", R"({"objects": [
+        {"name": "Farm", "children": [{"table": "levels/farm.json", "each_row": {"name": "Level{n+1}",
+            "position": [{"row_place": "n", "times": 240}, {"row_place": "n+1"}, 0.5],
+            "components": [{"type": "Sampler", "fields": {"count": {"row_place": "n"},
+                "text": {"row": "hint"}}}]}}]},
+        {"name": "Barn", "children": [{"table": "levels/barn.json", "each_row": {"name": "B{n}",
+            "position": [{"row_place": "n", "times": 1.5}, 0, 0]}}]}]})");
+    ASSERT_TRUE(engine.load_scene_now("Menu")) << engine.last_load_error();
+    EXPECT_EQ(engine.find("/Farm")->children().size(), 3u);
+    EXPECT_EQ(engine.find("/Farm/Level3")->position(), Vec3(480, 3, 0.5f));
+    EXPECT_EQ(engine.find("/Farm/Level3")->get_component<Sampler>()->count, 2);
+    EXPECT_EQ(engine.find("/Farm/Level2")->get_component<Sampler>()->text, "b");
+    EXPECT_EQ(engine.find("/Barn/B1")->position(), Vec3(1.5f, 0, 0));
+    EXPECT_EQ(engine.find("/Barn/B2"), nullptr);
+    EXPECT_TRUE(engine.active_scene().table().empty());
+
+    // A row added to the table is one more object, with nothing else changed.
+    write("levels/farm.json",
+          R"({"rows": [{"hint": "a"}, {"hint": "b"}, {"hint": "c"}, {"hint": "d"}]})");
+    ASSERT_TRUE(engine.load_scene_now("Menu")) << engine.last_load_error();
+    EXPECT_EQ(engine.find("/Farm/Level4")->position(), Vec3(720, 4, 0.5f));
+}
+
 // A table that cannot be read or used refuses the scene, naming the table and the row.
 TEST_F(ScenePrefabTest, BadTablesAreRefusedWithTheirRow) {
     std::filesystem::create_directories(dir_ / "levels");
@@ -461,6 +490,15 @@ TEST_F(ScenePrefabTest, BadTablesAreRefusedWithTheirRow) {
         {"UnknownPlaceholderKey",
          R"({"table": "levels/rows.json", "objects": [{"each_row": {}, "when": "hint"}]})", nullptr,
          "each_row: unknown key \"when\""},
+        {"NoTableAnywhere", R"({"objects": [{"each_row": {"name": "x"}}]})", nullptr,
+         "each_row: the scene names no table"},
+        {"OwnTableMissing",
+         R"({"objects": [{"each_row": {"name": "x"}, "table": "levels/gone.json"}]})", nullptr,
+         "table levels/gone.json: cannot read the file"},
+        {"BadPlace",
+         R"({"objects": [{"each_row": {"name": "x", "layer": {"row_place": "m"}},
+             "table": "levels/rows.json"}]})",
+         nullptr, "table levels/rows.json: row_place must be \"n\", \"n+1\" or \"k\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

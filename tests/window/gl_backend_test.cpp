@@ -106,6 +106,14 @@ TEST_F(GlBackendTest, FogFadesFarThingsIntoItsColour) {
     const PixelImage foggy = draw();
     EXPECT_GT(at(foggy, near).r, 220);
     EXPECT_GT(at(foggy, far).b, at(foggy, far).r);
+
+    // A floor of two triangles 400 m across: fog blended between its far corners would bury
+    // the spot 25 m off in fog, so its fog is the one of that spot.
+    item(DrawShape::cube, {0, -1, 0}, {400, 0.1f, 400}, {1, 0, 0, 1}).material.unlit = true;
+    const Vec3 spot{5, -0.95f, 20};
+    const float f = 0.01f * (spot - pass.eye).length();
+    const Color floor = at(draw(), on_screen(scene.passes[0], spot));
+    EXPECT_NEAR(floor.r, 255 * std::exp(-f * f), 3);
 }
 
 TEST_F(GlBackendTest, AMirrorShowsWhatItsCameraRenderedIntoTheTexture) {
@@ -265,11 +273,8 @@ TEST_F(GlBackendTest, APointLightLightsOnlyTheItemsItsRangeReaches) {
     // The lists behind it: the near tile gets the light's slot, the far none;
     // lights past what an item can hold are left off, in the pass's order.
     const gl::PassLights lights = gl::pass_lights(scene, pass);
-    gl::Instance near{}, far{};
-    gl::write_instance(near, scene.items[0], lights);
-    gl::write_instance(far, scene.items[1], lights);
-    EXPECT_EQ(near.lights[0], 1u);
-    EXPECT_EQ(far.lights[0], 0u);
+    EXPECT_EQ(gl::item_lights(scene.items[0], lights).count, 1u);
+    EXPECT_EQ(gl::item_lights(scene.items[1], lights).count, 0u);
     for (int i = 0; i < 20; ++i) {
         DrawLight headlight = point;
         headlight.type = DrawLightType::spot;
@@ -279,9 +284,9 @@ TEST_F(GlBackendTest, APointLightLightsOnlyTheItemsItsRangeReaches) {
     scene.passes[0].light_count = 21;
     const gl::PassLights many = gl::pass_lights(scene, scene.passes[0]);
     EXPECT_EQ(many.count, gl::max_lights);
-    gl::write_instance(near, scene.items[0], many);
-    EXPECT_EQ(near.lights[0], gl::max_item_lights);
-    EXPECT_EQ(near.lights[1], 0x76543210u);
+    const gl::ItemLights near = gl::item_lights(scene.items[0], many);
+    EXPECT_EQ(near.count, gl::max_item_lights);
+    EXPECT_EQ(near.slots, 0x76543210u);
 }
 
 TEST(LitVariant, AnItemGetsTheCheapestProgramThatStillDrawsAllItUses) {
@@ -306,19 +311,21 @@ TEST(LitVariant, AnItemGetsTheCheapestProgramThatStillDrawsAllItUses) {
         std::vector<DrawLight> lights;
         DrawItem item;
         bool textured, reflected;
-        int lighting; // 0 unlit, 1 the sun alone, 2 the light loop
+        int lighting; // 0 unlit, 1 the sun alone, 2 the sun and the light loop
+        int loop;     // lights the loop runs over
     };
     DrawLight second_sun = sun;
     second_sun.direction = {1, 0, 0};
     const Case cases[] = {
-        {"only the sun reaches it", {sun, lamp}, box_at(0), false, false, 1},
-        {"the lamp reaches it too", {sun, lamp}, box_at(9), false, false, 2},
-        {"only the lamp reaches it", {lamp}, box_at(9), false, false, 2},
-        {"no light at all", {lamp}, box_at(0), false, false, 2},
-        {"two suns", {sun, second_sun}, box_at(0), false, false, 2},
-        {"unlit, the lamp beside it", {sun, lamp}, box_at(9, true), false, false, 0},
-        {"painted and mirrored", {sun}, box_at(0), true, true, 1},
-        {"painted, unlit", {sun}, box_at(0, true), true, false, 0},
+        {"only the sun reaches it", {sun, lamp}, box_at(0), false, false, 1, 0},
+        {"the lamp reaches it too", {sun, lamp}, box_at(9), false, false, 2, 1},
+        {"only the lamp reaches it", {lamp}, box_at(9), false, false, 2, 1},
+        {"no light at all", {lamp}, box_at(0), false, false, 1, 0},
+        {"two suns: both in the loop", {sun, second_sun}, box_at(0), false, false, 2, 2},
+        {"three lamps and the sun", {sun, lamp, lamp, lamp}, box_at(9), false, false, 2, 4},
+        {"unlit, the lamp beside it", {sun, lamp}, box_at(9, true), false, false, 0, 0},
+        {"painted and mirrored", {sun}, box_at(0), true, true, 1, 0},
+        {"painted, unlit", {sun}, box_at(0, true), true, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,9 +343,11 @@ TEST(LitVariant, AnItemGetsTheCheapestProgramThatStillDrawsAllItUses) {
         EXPECT_NE(defines.find(std::string("REFLECTED ") + (c.reflected ? "1" : "0")),
                   std::string::npos);
         EXPECT_EQ(gl::lit_variant_unlit(variant), c.lighting == 0);
+        EXPECT_EQ(gl::lit_variant_loop_lights(variant), c.loop);
         EXPECT_EQ(gl::lit_variant_defines(gl::lit_variant_unreflected(variant)),
                   "#define LIGHTING " + std::to_string(c.lighting) +
-                      "\n#define REFLECTED 0\n#define TEXTURED " + (c.textured ? "1" : "0") + "\n");
+                      "\n#define REFLECTED 0\n#define TEXTURED " + (c.textured ? "1" : "0") + "\n" +
+                      (c.loop ? "#define LOOP_LIGHTS " + std::to_string(c.loop) + "\n" : ""));
     }
 }
 
