@@ -84,6 +84,11 @@ void dress_scene_folder(const std::filesystem::path& scene_dir) {
                               " --scenes " + scene_dir.string() + " before playing the level";
     if (!std::filesystem::exists(script))
         throw EditError("the levels' scenery was not made: no " + script.string() + later);
+#ifdef __EMSCRIPTEN__
+    // The page has no programs to start; its scene folder is a read-only copy anyway.
+    throw EditError("the levels' scenery was not made: the browser build starts no programs" +
+                    later);
+#else
     const std::string folder = std::filesystem::absolute(scene_dir).string();
     const std::string python = "python3";
     const std::string script_text = script.string();
@@ -140,6 +145,7 @@ void dress_scene_folder(const std::filesystem::path& scene_dir) {
             "tools/dress_levels.py failed" + (last.empty() ? std::string() : ": " + last);
         throw EditError("the levels' scenery was not made: " + why + later);
     }
+#endif
 }
 
 int add_new_level(EditSession& session) {

@@ -114,6 +114,10 @@ void LevelManagerCore::send(std::string_view Mode::Events::*event) {
 }
 
 void LevelManagerCore::Paused() {
+    // A panel that has stopped the game (failed, complete, paused already, settings) has its own
+    // way back: a second pause would put the pause panel in its place, and Resume would then
+    // carry on a level that had ended.
+    if (engine().time().time_scale() <= 0) return;
     hide_all(Panel);
     show_panel(engine(), Panel, 1);
     play_click();

@@ -12,7 +12,7 @@ FURROW_COMPONENT(Minimap);
 void Minimap::declare(Declaration& d) {
     d.field("view", view).field("face", face).field("picture", picture);
     d.field("marker", marker).field("goal", goal).field("patches", patches);
-    d.field("pointer", pointer);
+    d.field("pointer", pointer).field("hud", hud);
     d.field("height", height).field("textureSize", textureSize);
     d.field("framesPerDraw", framesPerDraw).field("shown", shown).field("aim", aim);
 }
@@ -53,7 +53,9 @@ void Minimap::OnDestroy() {
 void Minimap::LateUpdate() {
     if (Input::of(engine()).key_down(input_names::map_key)) shown = !shown;
     GameObject* player = finder()->player();
-    const bool on = shown && player && engine().time().time_scale() > 0;
+    const GameObject* plates = hud.get();
+    const bool on = shown && player && engine().time().time_scale() > 0 &&
+                    (!plates || plates->active_in_hierarchy());
     const std::int64_t now = engine().time().frame_count();
     const bool draw =
         on && (drawn_at_ < 0 || now < drawn_at_ || now - drawn_at_ >= std::max(framesPerDraw, 1));

@@ -1,7 +1,8 @@
 // The minimap in a corner of the HUD: a camera looking straight down on the player draws the
 // road and the field into a texture of its own, with the player's arrow turned to its heading
 // and a dot at the next target (on the map's edge while it is further off). M hides and
-// shows it; it is off while a panel has stopped the game.
+// shows it; it is off while a panel has stopped the game, and while the rest of the driving
+// HUD is away ("WELL DONE!" at the end of a level).
 #pragma once
 
 #include "level/next_target.h"
@@ -25,6 +26,8 @@ public:
     Ref<Text> patches;      // "12 patches left" on field levels, empty otherwise
     // The HUD's pointer, whose target the dot shows; may be empty: the map then finds its own.
     Ref<TargetPointer> pointer;
+    // The HUD's plate group: the map is shown only while it is; may be empty.
+    Ref<GameObject> hud;
     float height = 80;     // the camera's height above the player
     int textureSize = 256; // pixels a side
     // The top-down view is redrawn every this many frames (the markers move

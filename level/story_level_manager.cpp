@@ -138,7 +138,9 @@ GameObject* GameManagertracOld::load_named(const std::string& name) {
 
 void GameManagertracOld::apply_sound() {
     const bool muted = sound_muted(engine());
-    set_volume(engine(), muted ? 0.0f : 1.0f);
+    // The switch stays live beside the panels: muting there is heard at once, but the sound comes
+    // back only when the game runs again (the panel's way out restores what the switch says).
+    if (muted || engine().time().time_scale() > 0) set_volume(engine(), muted ? 0.0f : 1.0f);
     set_active(btnOff, !muted);
     set_active(btnOn, muted);
 }

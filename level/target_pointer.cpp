@@ -7,7 +7,7 @@ namespace furrow {
 FURROW_COMPONENT(TargetPointer);
 
 void TargetPointer::declare(Declaration& d) {
-    d.field("arrow", arrow).field("distance", distance).field("plate", plate);
+    d.field("arrow", arrow).field("distance", distance).field("plate", plate).field("hud", hud);
     d.field("goal", goal).field("heading", heading).field("metres", metres);
 }
 
@@ -34,8 +34,11 @@ void TargetPointer::LateUpdate() {
     const NextTarget& next = target();
     GameObject* player = finder().player();
     goal.reset(next.object);
-    // Off while a panel has stopped the game, like the rest of the driving HUD.
-    if (!next.reachable() || !player || engine().time().time_scale() <= 0) {
+    // Off while a panel has stopped the game or the plates have stepped aside ("WELL DONE!"),
+    // like the rest of the driving HUD.
+    const GameObject* plates = hud.get();
+    if (!next.reachable() || !player || engine().time().time_scale() <= 0 ||
+        (plates && !plates->active_in_hierarchy())) {
         show(false);
         return;
     }

@@ -16,6 +16,8 @@ public:
     Ref<GameObject> arrow; // points up when the target is straight ahead
     Ref<Text> distance;    // "42 m"
     Ref<GameObject> plate; // behind the distance, so it reads against a bright sky; may be empty
+    Ref<GameObject>
+        hud; // the HUD's plate group: the pointer shows only while it does; may be empty
 
     // Run-time: what it points at (empty while there is nothing to reach), the turn from the
     // player's heading (degrees, + to the right) and the distance.

@@ -5,6 +5,7 @@
 #include "ads/call_ads.h"
 #include "core/coins.h"
 #include "core/keys.h"
+#include "platform/device/device.h"
 #include "platform/store/store.h"
 
 #include <string>
@@ -18,7 +19,8 @@ void CLAIMREWARD::declare(Declaration& d) {
         .field("load", load)
         .field("coinsText", coinsText)
         .operation("acceptpermission", &CLAIMREWARD::acceptpermission)
-        .operation("close", &CLAIMREWARD::close);
+        .operation("close", &CLAIMREWARD::close)
+        .operation("Open_URL", &CLAIMREWARD::Open_URL);
 }
 
 void CLAIMREWARD::Start() {
@@ -44,6 +46,10 @@ void CLAIMREWARD::acceptpermission() {
     group.commit();
     if (Text* coins = coinsText.get()) coins->text = std::to_string(balance);
     start_sequence(acceptExit());
+}
+
+void CLAIMREWARD::Open_URL(std::string link) {
+    Device::of(engine()).open_url(link); // refuses anything but http and https, and logs it
 }
 
 void CLAIMREWARD::close() {

@@ -1,9 +1,11 @@
-// The first-run screen: the policy to accept once, with a welcome reward of 500 coins; on
+// The first-run screen: the policy to read and accept once, with a welcome reward of 500 coins; on
 // later starts it moves straight on through its loading object.
 #pragma once
 
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
+
+#include <string>
 
 namespace furrow {
 
@@ -22,6 +24,9 @@ public:
     // Button handlers.
     void acceptpermission();
     void close();
+    // The "Read the privacy policy" link: opens the policy (the menu's PRIVACY address) and
+    // leaves the choice open: nothing is stored, the panel stays up.
+    void Open_URL(std::string link);
 
 private:
     Sequence quickExit();

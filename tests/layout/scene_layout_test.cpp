@@ -300,6 +300,7 @@ protected:
         check_presses(view, shown);
         check_marks_apart(view);
         check_texts_apart(view, list);
+        check_button_margins(view, list);
         if (shown) check_nothing_over_a_screen(view, *shown, list);
     }
 
@@ -405,6 +406,41 @@ protected:
                     << view << ": " << m.mark->game_object().path() << " " << describe(m.rect)
                     << " runs into " << o.path();
             });
+        }
+    }
+
+    // A button's label keeps clear of the button's sides: its ink stands at least `margin`
+    // canvas units inside the picture it is written on (the frame the button's picture paints
+    // takes about half of that).
+    void check_button_margins(const std::string& view, const UiList& list) {
+        constexpr float margin = 12;
+        UiSystem& ui = UiSystem::of(engine);
+        std::map<std::uint64_t, const Text*> texts;
+        engine.for_each_object([&](GameObject& o) {
+            if (const auto* t = o.get_component<Text>())
+                texts[static_cast<std::uint64_t>(t->instance_id())] = t;
+        });
+        for (const UiItem& item : list.items) {
+            if (item.kind != UiItem::Kind::text || !item.text || item.text->empty()) continue;
+            const Text* text = texts[item.source];
+            if (!text || text->font_size <= 0) continue;
+            const GameObject& label = text->game_object();
+            const GameObject* face = label.get_component<Button>() ? &label : label.parent();
+            const auto* picture = face ? face->get_component<Image>() : nullptr;
+            if (!face || !face->get_component<Button>() || !picture ||
+                !picture->is_active_and_enabled() || picture->color.a <= 0)
+                continue;
+            const auto box = ink(item);
+            const auto edge = ui.screen_rect(*face);
+            // A caption under a tile is not written on it.
+            if (!box || !edge ||
+                !covers_all(*edge, {item.rect.x, item.rect.y, item.rect.z, item.rect.w}))
+                continue;
+            const float m = margin * item.font_size / static_cast<float>(text->font_size);
+            EXPECT_TRUE(box->x >= edge->x + m - 0.5f &&
+                        box->x + box->width <= edge->x + edge->width - m + 0.5f)
+                << view << ": \"" << *item.text << "\" " << describe(*box) << " runs within "
+                << margin << " units of the edge of " << face->path() << " " << describe(*edge);
         }
     }
 

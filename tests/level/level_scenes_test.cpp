@@ -16,9 +16,11 @@
 #include "level/route_arrows.h"
 #include "level/story_level_manager.h"
 #include "level/tractor_level_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "platform/ui/layout.h"
 #include "tests/support/engine_fixture.h"
 
 #include <algorithm>
@@ -217,6 +219,36 @@ TEST_F(LevelListsTest, TheMinimapRedrawsItsPictureEveryFewFrames) {
     map.shown = true;
     frames(1);
     EXPECT_EQ(view->render_count(), start + 3);
+}
+
+// Behind the pause panel the sound switch stays live: muting is heard at once, turning the sound
+// back on waits for Resume, and the pause button steps aside until then.
+TEST_F(LevelListsTest, TheSoundSwitchBehindThePausePanelKeepsTheGameSilent) {
+    auto* found = manager_of<GameManagertracOld>("StoryMode");
+    ASSERT_NE(found, nullptr);
+    GameManagertracOld& m = *found;
+    frames(2);
+    auto& listener = AudioListener::of(engine);
+    GameObject* button = engine.find("/Canvas/Ui/Pause");
+    ASSERT_NE(button, nullptr);
+    const auto* pause = button->get_component<Canvas>();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_TRUE(pause->enabled());
+    m.core.Paused();
+    frames(1);
+    EXPECT_FALSE(pause->enabled());
+    EXPECT_EQ(listener.volume(), 0);
+    m.SoundsButton(1); // muted
+    m.SoundsButton(0); // and on again, while paused
+    frames(1);
+    EXPECT_EQ(engine.store().get(keys::sound), 0);
+    EXPECT_EQ(listener.volume(), 0);
+    m.core.Resume();
+    frames(1);
+    EXPECT_EQ(listener.volume(), 1);
+    EXPECT_TRUE(pause->enabled());
+    m.SoundsButton(1);
+    EXPECT_EQ(listener.volume(), 0);
 }
 
 // Lists the managers index by level, trolley point or setting: a short one would silently
