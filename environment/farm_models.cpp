@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace furrow::farm_models {
 namespace {
@@ -105,9 +107,34 @@ void make_pine_crown(Mesh& m) {
     mesh::cone(m, {0, 2.3f, 0}, 0.75f, 1.7f, 10);
 }
 
+// Far past the hedge at the edge of the playable ground, so the hills run on into the fog.
+constexpr float terrain_size = 2000;
+constexpr int terrain_cells = 100;
+constexpr float terrain_uv_tile = 27;
+
 void make_terrain(Mesh& m) {
-    // Far past the hedge at the edge of the playable ground, so the hills run on into the fog.
-    mesh::terrain(m, {}, {2000, 2000}, 100, 100, ground_height, 27);
+    mesh::terrain(m, {}, {terrain_size, terrain_size}, terrain_cells, terrain_cells, ground_height,
+                  terrain_uv_tile);
+}
+
+// One piece of the same grid: its corners fall on the whole grid's vertices,
+// so neighbours share their edge vertices exactly and shade alike.
+template <int I, int J> void make_terrain_chunk(Mesh& m) {
+    const auto [x0, x1] = terrain_chunk_span(I);
+    const auto [z0, z1] = terrain_chunk_span(J);
+    const float cell = terrain_size / terrain_cells;
+    mesh::terrain(m, {(x0 + x1) / 2, 0, (z0 + z1) / 2}, {x1 - x0, z1 - z0},
+                  static_cast<int>(std::lround((x1 - x0) / cell)),
+                  static_cast<int>(std::lround((z1 - z0) / cell)), ground_height, terrain_uv_tile);
+}
+
+template <int I, int... J> void add_terrain_row(std::integer_sequence<int, J...>) {
+    (MeshLibrary::add(terrain_chunk_name(I, J), make_terrain_chunk<I, J>), ...);
+}
+
+template <int... I> bool add_terrain_chunks(std::integer_sequence<int, I...>) {
+    (add_terrain_row<I>(std::make_integer_sequence<int, terrain_chunks>{}), ...);
+    return true;
 }
 
 void make_checkpoint_arch(Mesh& m) {
@@ -136,8 +163,19 @@ FURROW_MESH("PineCrown", make_pine_crown);
 FURROW_MESH("FarmTerrain", make_terrain);
 FURROW_MESH("CheckpointArch", make_checkpoint_arch);
 FURROW_MESH("FinishArch", make_finish_arch);
+[[maybe_unused]] const bool terrain_chunks_registered =
+    add_terrain_chunks(std::make_integer_sequence<int, terrain_chunks>{});
 
 } // namespace
+
+std::pair<float, float> terrain_chunk_span(int i) {
+    return {terrain_chunk_edges[static_cast<std::size_t>(i)],
+            terrain_chunk_edges[static_cast<std::size_t>(i) + 1]};
+}
+
+std::string terrain_chunk_name(int i, int j) {
+    return "FarmTerrain_" + std::to_string(i) + "_" + std::to_string(j);
+}
 
 float ground_height(float x, float z) {
     const float d = std::max(std::fabs(x), std::fabs(z));

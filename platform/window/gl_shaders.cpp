@@ -218,9 +218,12 @@ void main() {
     vec3 horizon = vec3(0.80, 0.87, 0.95);
     vec3 zenith = vec3(0.24, 0.47, 0.86);
     vec3 ground = vec3(0.40, 0.38, 0.35);
-    // Software GL works out both sides of a choice on every pixel: one power serves both.
+    // The gradient rises as |y|^0.5 above the horizon and near |y|^0.4 below it (between its
+    // square and fourth roots): square roots, since software GL works a power out as a
+    // logarithm and an exponential, on every pixel, on both sides of a choice.
     bool up = ray.y >= 0.0;
-    vec3 color = mix(horizon, up ? zenith : ground, pow(abs(ray.y), up ? 0.5 : 0.4));
+    float root = sqrt(abs(ray.y));
+    vec3 color = mix(horizon, up ? zenith : ground, up ? root : mix(sqrt(root), root, 0.6));
     // No sun: its colour is black.
     float s = max(dot(ray, -u_sun_direction), 0.0);
     // Its disc, s^900, and glow, s^12, by squaring: a power is a logarithm and an exponential.
@@ -322,14 +325,34 @@ GLuint program(const char* vertex, const char* fragment, const std::string& name
 
 namespace {
 
-// Whether a point or spot light's sphere of reach touches the box.
+// Whether a point or spot light's sphere of reach touches the box, and for a
+// spot, the box around its cone: the lamp and the cone's disc at the end of its
+// reach. The shader lights nothing outside the cone, so a pool of light on the
+// ground stays off the rest of a wide floor.
 bool reaches(const DrawLight& l, const DrawItem& item) {
     if (l.type == DrawLightType::directional) return true;
     auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
     const float dx = gap(l.position.x, item.bounds_min.x, item.bounds_max.x);
     const float dy = gap(l.position.y, item.bounds_min.y, item.bounds_max.y);
     const float dz = gap(l.position.z, item.bounds_min.z, item.bounds_max.z);
-    return dx * dx + dy * dy + dz * dz < l.range * l.range;
+    if (dx * dx + dy * dy + dz * dz >= l.range * l.range) return false;
+    const float half = l.spot_angle * 0.5f * deg_to_rad;
+    if (l.type != DrawLightType::spot || !(half < 1.5f)) return true; // near a half sphere
+    const float length = l.direction.length();
+    if (length < 1e-6f) return true;
+    const Vec3 d = l.direction * (1 / length);
+    const float radius = l.range * std::tan(half);
+    const Vec3 end = l.position + d * l.range;
+    const float ds[3] = {d.x, d.y, d.z}, ps[3] = {l.position.x, l.position.y, l.position.z},
+                es[3] = {end.x, end.y, end.z},
+                lo[3] = {item.bounds_min.x, item.bounds_min.y, item.bounds_min.z},
+                hi[3] = {item.bounds_max.x, item.bounds_max.y, item.bounds_max.z};
+    for (int k = 0; k < 3; ++k) {
+        const float spread = radius * std::sqrt(std::max(0.0f, 1 - ds[k] * ds[k]));
+        if (std::min(ps[k], es[k] - spread) > hi[k] || std::max(ps[k], es[k] + spread) < lo[k])
+            return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 namespace furrow {
 namespace {
 
@@ -50,6 +54,48 @@ TEST(FarmModels, ModelsKeepTheSizesPrefabsAreBuiltFor) {
         EXPECT_GE(b.min.z, s.min.z - 0.01f);
         EXPECT_LE(b.max.z, s.max.z + 0.01f);
     }
+}
+
+// The ground in pieces is the whole ground cut along its grid: every piece's
+// vertex is one of the whole's with the same height, slope and uv, so the pieces
+// meet without a seam, and together they cover it once.
+TEST(FarmModels, TerrainPiecesTileTheWholeGroundWithoutSeams) {
+    Mesh whole;
+    ASSERT_TRUE(MeshLibrary::build("FarmTerrain", whole));
+    std::map<std::pair<float, float>, std::size_t> at;
+    for (std::size_t i = 0; i < whole.positions.size(); ++i)
+        at.emplace(std::pair{whole.positions[i].x, whole.positions[i].z}, i);
+    std::size_t triangles = 0;
+    float area = 0;
+    for (int i = 0; i < farm_models::terrain_chunks; ++i)
+        for (int j = 0; j < farm_models::terrain_chunks; ++j) {
+            const std::string name = farm_models::terrain_chunk_name(i, j);
+            SCOPED_TRACE(name);
+            Mesh piece;
+            ASSERT_TRUE(MeshLibrary::build(name, piece));
+            expect_well_formed(piece);
+            const auto [x0, x1] = farm_models::terrain_chunk_span(i);
+            const auto [z0, z1] = farm_models::terrain_chunk_span(j);
+            const auto b = mesh::bounds(piece);
+            EXPECT_EQ(b.min.x, x0);
+            EXPECT_EQ(b.max.x, x1);
+            EXPECT_EQ(b.min.z, z0);
+            EXPECT_EQ(b.max.z, z1);
+            area += (x1 - x0) * (z1 - z0);
+            triangles += piece.indices.size() / 3;
+            for (std::size_t v = 0; v < piece.positions.size(); ++v) {
+                const Vec3 p = piece.positions[v];
+                const auto found = at.find({p.x, p.z});
+                ASSERT_NE(found, at.end()) << p.x << ", " << p.z;
+                EXPECT_EQ(p.y, whole.positions[found->second].y);
+                EXPECT_EQ(piece.normals[v], whole.normals[found->second]);
+                EXPECT_EQ(piece.uvs[v].x, whole.uvs[found->second].x);
+                EXPECT_EQ(piece.uvs[v].y, whole.uvs[found->second].y);
+            }
+        }
+    EXPECT_EQ(triangles, whole.indices.size() / 3);
+    const auto b = mesh::bounds(whole);
+    EXPECT_EQ(area, (b.max.x - b.min.x) * (b.max.z - b.min.z));
 }
 
 // The levels are driven on flat ground at y = 0; the hills start past them.

@@ -289,6 +289,44 @@ TEST_F(GlBackendTest, APointLightLightsOnlyTheItemsItsRangeReaches) {
     EXPECT_EQ(near.slots, 0x76543210u);
 }
 
+TEST_F(GlBackendTest, ASpotLightReachesOnlyTheItemsItsConeCanTouch) {
+    CameraPass& pass = camera({0, 14, -0.01f}, {0, 0, 0});
+    pass.ambient = Color::black();
+    // A lamp 10 m up over a tile; a second tile 8 m aside is inside its range
+    // but outside its cone, unless the lamp is turned to it.
+    item(DrawShape::plane, {0, 0, 0}, {0.1f, 1, 0.1f});
+    item(DrawShape::plane, {8, 0, 0}, {0.1f, 1, 0.1f});
+    DrawLight spot;
+    spot.type = DrawLightType::spot;
+    spot.position = {0, 10, 0};
+    spot.range = 20;
+    spot.spot_angle = 30;
+    spot.intensity = 4;
+    const struct {
+        Vec3 direction;
+        unsigned under, aside; // the lists
+        bool lit_under, lit_aside;
+    } aims[] = {
+        {{0, -1, 0}, 1, 0, true, false}, // straight down: the tile below only
+        // At the far tile: the box round the cone still holds the lamp's foot,
+        // which the shader leaves dark.
+        {{8, -10, 0}, 1, 1, false, true},
+        {{0, 1, 0}, 0, 0, false, false}, // up: neither, though both are in range
+    };
+    scene.lights.push_back(spot);
+    pass.light_count = 1;
+    for (const auto& a : aims) {
+        SCOPED_TRACE(a.direction.x);
+        scene.lights.back().direction = a.direction.normalized();
+        const gl::PassLights lights = gl::pass_lights(scene, scene.passes[0]);
+        EXPECT_EQ(gl::item_lights(scene.items[0], lights).count, a.under);
+        EXPECT_EQ(gl::item_lights(scene.items[1], lights).count, a.aside);
+        const PixelImage image = draw();
+        EXPECT_EQ(brightness(at(image, on_screen(scene.passes[0], {0, 0, 0}))) > 20, a.lit_under);
+        EXPECT_EQ(brightness(at(image, on_screen(scene.passes[0], {8, 0, 0}))) > 20, a.lit_aside);
+    }
+}
+
 TEST(LitVariant, AnItemGetsTheCheapestProgramThatStillDrawsAllItUses) {
     // The sun with a lamp at x = 10 that reaches 2 m; items are 1 m boxes.
     DrawList scene;
