@@ -135,9 +135,11 @@ BENCHMARK(level_frame_ours)
     ->Unit(benchmark::kMicrosecond);
 
 // The plain walk, run in the render phase just before the render system: it
-// finds the cache as the frame left it for ours, not as ours left it. Its
-// lists are gathered again (not counted) only when they no longer stand: an
-// engine keeps them as objects come and go.
+// finds the cache as the frame left it for ours, not as ours left it, and the
+// cameras as this frame switched them (the minimap's only every few frames),
+// the mirror's reflections as due this frame. Its lists are gathered again
+// (not counted) only when they no longer stand: an engine keeps them as
+// objects come and go.
 class PlainWalkPhase : public furrow::EngineSystem {
 public:
     explicit PlainWalkPhase(furrow::Engine& engine) : engine_(engine) {}
@@ -148,9 +150,7 @@ public:
     }
     void run(furrow::FramePhase) override {
         if (!timer) return;
-        // Until the render system's pass, its list is the last frame's.
-        const furrow::DrawList& last = furrow::RenderSystem::of(engine_).draw_list();
-        if (walk.stale(engine_, last)) walk.gather(engine_, last);
+        if (walk.stale(engine_)) walk.gather(engine_);
         const auto start = std::chrono::steady_clock::now();
         walk.walk(list);
         benchmark::DoNotOptimize(list.items.data());
@@ -191,14 +191,14 @@ void level_frame_baseline(benchmark::State& state) {
         level.run();
         furrow::detail::bullet_time = nullptr;
         plain.timer = nullptr;
-        // Ours drew what the walk wrote, or a light came or went since the
-        // walk's lists were gathered (they are gathered again for the next
-        // frame). More than the odd such frame is not the same work.
+        // Ours drew what the walk wrote, or a camera or light came or went
+        // since the walk's lists were gathered (they are gathered again for
+        // the next frame). More than the odd such frame is not the same work.
         ++frames;
         const furrow::DrawList& ours = furrow::RenderSystem::of(level.engine()).draw_list();
         if (!furrow::bench::PlainDrawWalk::same_counts(plain.list, ours)) {
             ++unlike;
-            plain.walk.gather(level.engine(), ours);
+            plain.walk.gather(level.engine());
         }
         state.SetIterationTime(static_cast<double>(inside) * 1e-9);
     }

@@ -66,7 +66,7 @@ void draw_list_baseline(benchmark::State& state) {
     render.render();
     const furrow::DrawList& theirs = render.draw_list();
     furrow::bench::PlainDrawWalk walk;
-    walk.gather(level.engine, theirs);
+    walk.gather(level.engine);
     furrow::DrawList list;
     list.passes.reserve(theirs.passes.size());
     list.items.reserve(theirs.items.size());

@@ -82,15 +82,22 @@ void MirrorReflection::OnWillRenderObject() {
     s_InsideRendering = false;
 }
 
-bool MirrorReflection::due(const Camera& viewer) {
+bool MirrorReflection::due_for(const Camera& viewer) const {
+    // A new or resized texture has no image yet.
+    if (!texture_ || m_OldReflectionTextureSize != m_TextureSize) return true;
     const std::int64_t now = engine().time().frame_count();
     const int id = viewer.instance_id();
-    // A new or resized texture has no image yet.
-    const bool fresh = !texture_ || m_OldReflectionTextureSize != m_TextureSize;
+    for (const auto& [camera, frame] : drawn_at_)
+        if (camera == id) return now < frame || now - frame >= std::max(m_FramesPerRender, 1);
+    return true;
+}
+
+bool MirrorReflection::due(const Camera& viewer) {
+    if (!due_for(viewer)) return false;
+    const std::int64_t now = engine().time().frame_count();
+    const int id = viewer.instance_id();
     for (auto& [camera, frame] : drawn_at_)
         if (camera == id) {
-            if (!fresh && now >= frame && now - frame < std::max(m_FramesPerRender, 1))
-                return false;
             frame = now;
             return true;
         }

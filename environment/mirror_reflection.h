@@ -45,6 +45,9 @@ public:
 
     // The reflection camera serving `viewer`, or null.
     Camera* reflection_camera_for(const Camera* viewer) const;
+    // Whether `viewer`'s next pass over the surface in this frame redraws its
+    // reflection (between redraws it shows the last image). Changes nothing.
+    bool due_for(const Camera& viewer) const;
 
 private:
     std::unique_ptr<RenderTexture> texture_; // owned; m_ReflectionTexture points here

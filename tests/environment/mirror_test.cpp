@@ -73,6 +73,15 @@ public:
     }
 };
 
+// Asks the mirror, as its viewing camera's pass starts, whether that pass
+// will redraw the reflection.
+class DueProbe : public Component {
+public:
+    const MirrorReflection* mirror = nullptr;
+    std::vector<bool> said;
+    void OnPreCull() override { said.push_back(mirror->due_for(*get_component<Camera>())); }
+};
+
 class MirrorTest : public EngineTest {
 protected:
     MirrorTest() {
@@ -334,13 +343,22 @@ TEST_F(MirrorTest, ALowerRateRedrawsTheReflectionEveryFewFramesAndAtOnceWhenResi
         int renders_in_six_frames;
     };
     const Case cases[] = {{1, 6}, {2, 3}, {3, 2}, {0, 6}}; // 0 is held to every frame
+    auto* probe = viewer->game_object().add_component<DueProbe>();
+    probe->mirror = mirror;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames_per_render);
         mirror->set_enabled(false);
         mirror->set_enabled(true);
         mirror->m_FramesPerRender = c.frames_per_render;
-        frames(6);
-        ASSERT_NE(reflection(), nullptr);
+        // The query says in each frame, before the pass, whether it redraws.
+        for (int i = 0; i < 6; ++i) {
+            const int before = reflection() ? reflection()->render_count() : 0;
+            frames(1);
+            ASSERT_NE(reflection(), nullptr);
+            ASSERT_FALSE(probe->said.empty());
+            EXPECT_EQ(reflection()->render_count() - before, probe->said.back() ? 1 : 0)
+                << "frame " << i;
+        }
         EXPECT_EQ(reflection()->render_count(), c.renders_in_six_frames);
     }
     // Skipped frames keep the texture on the surface; a new size draws at once.
