@@ -90,17 +90,7 @@ void PlainDrawWalk::walk(DrawList& list) {
         }
         write_pass(*camera, own, list);
     }
-    // Passes into textures ahead of the screen's, keeping their order.
-    auto& passes = list.passes;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < passes.size(); ++i) {
-        if (!passes[i].target) continue;
-        if (i != next)
-            std::rotate(passes.begin() + static_cast<std::ptrdiff_t>(next),
-                        passes.begin() + static_cast<std::ptrdiff_t>(i),
-                        passes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        ++next;
-    }
+    list.move_texture_passes_first(); // as the render system orders them
 }
 
 void PlainDrawWalk::write_pass(const Camera& camera, const View& view, DrawList& list) const {

@@ -143,6 +143,9 @@ struct DrawList {
         items.clear();
         lights.clear();
     }
+    // Moves the passes into render textures ahead of the screen's, each group keeping its
+    // order, so a texture is drawn before a pass that shows it.
+    void move_texture_passes_first();
     std::span<const DrawItem> items_of(const CameraPass& pass) const {
         return std::span<const DrawItem>(items).subspan(pass.first_item, pass.item_count);
     }

@@ -705,7 +705,7 @@ void RenderSystem::render() {
         Camera* camera = camera_order_[i];
         if (camera->is_active_and_enabled()) render_camera(*camera);
     }
-    move_texture_passes_first();
+    draw_list_.move_texture_passes_first();
     ++passes_;
 }
 
@@ -714,8 +714,7 @@ void RenderSystem::present() {
     (backend ? *backend : static_cast<RenderBackend&>(null_backend_)).present(draw_list_, ui_list_);
 }
 
-void RenderSystem::move_texture_passes_first() {
-    auto& passes = draw_list_.passes;
+void DrawList::move_texture_passes_first() {
     std::size_t next = 0;
     for (std::size_t i = 0; i < passes.size(); ++i) {
         if (!passes[i].target) continue;

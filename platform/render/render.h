@@ -484,7 +484,6 @@ private:
     // Whether `r` is the first of its object's renderers to reach this
     // stamp's pass (and marks it).
     static bool first_of_object(MeshRenderer& r, std::uint64_t stamp);
-    void move_texture_passes_first();
     void list_renderer(MeshRenderer& r);
     void unlist_renderer(MeshRenderer& r);
     void compact_renderers();
